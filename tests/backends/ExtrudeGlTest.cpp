@@ -1,0 +1,172 @@
+#include "backends/DirectXModule.h"
+#include "backends/ThvDirectXCanvas.h"
+#include "scene3d/ThvBitmap.h"
+#include "scene3d/ThvLight.h"
+#include "scene3d/ThvMaterial.h"
+
+#include "graphics/TwzPathData.h"
+#include "platform/rtl/Component.h"
+
+#include "tests/backends/BackendTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace backendtest;
+
+namespace {
+
+constexpr TwzPoint kEnd = TwzPathData::kFigureEnd;
+constexpr uint32_t kBackground = 0xFF000000;
+constexpr uint32_t kInk = 0xFFFFFFFF;
+
+TwzPolygon Square(float x0, float y0, float x1, float y1, bool clockwise)
+{
+    if (clockwise)
+        return { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 }, { x0, y0 }, kEnd };
+    return { { x0, y0 }, { x0, y1 }, { x1, y1 }, { x1, y0 }, { x0, y0 }, kEnd };
+}
+
+TwzPolygon Join(TwzPolygon a, const TwzPolygon& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Caps and walls rendered by OpenGL (llvmpipe here) into small bitmap canvases.
+class ExtrudeGlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!StartOpenGl())
+            GTEST_SKIP() << "No EGL display or OpenGL context here: the canvas cannot render";
+        m_bitmap = std::make_unique<ThvBitmap>(32, 32);
+        m_canvas = MakeBitmapCanvas(*m_bitmap);
+        ASSERT_TRUE(m_canvas->GetDevice());
+    }
+
+    void TearDown() override
+    {
+        m_canvas.reset();
+        m_bitmap.reset();
+    }
+
+    /// A frame in pixel units: the outline's plane is the bitmap's, one unit a pixel.
+    void BeginPixels()
+    {
+        ASSERT_TRUE(BeginFrame(*m_canvas, kBackground));
+        UseColor(*m_canvas, kInk);
+        m_canvas->SetState(hvStateCullNone);
+        m_canvas->SetState(hvStateScreenProjection);
+        m_canvas->SetMatrix(hvIdentityMatrix);
+    }
+
+    /// Fills the front cap of `points`, laid out in the whole 32 x 32 bitmap.
+    void FillCap(const TwzPolygon& points)
+    {
+        m_canvas->FillPolygon({ 16, 16, 0, 1 }, { 32, 32, 0, 1 }, MakeRect(0, 0, 32, 32), points, 1, true, false,
+            false);
+    }
+
+    uint32_t Pixel(int32_t x, int32_t y) const { return PixelAt(*m_bitmap, x, y); }
+
+    ModuleGuard m_guard;
+    std::unique_ptr<ThvBitmap> m_bitmap;
+    CanvasPtr m_canvas;
+};
+
+} // namespace
+
+TEST_F(ExtrudeGlTest, CapsFollowTheEvenOddRuleWhateverWayTheContoursRun)
+{
+    struct Case {
+        const char* name;
+        TwzPolygon points;
+        std::vector<std::pair<int, int>> painted;
+        std::vector<std::pair<int, int>> empty;
+    };
+    const Case cases[] = {
+        { "a ring, both clockwise", Join(Square(4, 4, 28, 28, true), Square(12, 12, 20, 20, true)),
+            { { 7, 7 }, { 24, 16 } }, { { 16, 16 }, { 1, 1 }, { 30, 16 } } },
+        { "a ring, the hole the other way", Join(Square(4, 4, 28, 28, true), Square(12, 12, 20, 20, false)),
+            { { 7, 7 }, { 24, 16 } }, { { 16, 16 }, { 1, 1 } } },
+        { "a ring, the outline the other way", Join(Square(4, 4, 28, 28, false), Square(12, 12, 20, 20, true)),
+            { { 7, 7 }, { 24, 16 } }, { { 16, 16 }, { 1, 1 } } },
+        { "two overlapping squares", Join(Square(2, 2, 20, 20, true), Square(12, 12, 30, 30, true)),
+            { { 5, 5 }, { 26, 26 } }, { { 16, 16 }, { 26, 5 } } },
+        // A concave outline: its fan has triangles of both windings.
+        { "an L shape", { { 4, 4 }, { 12, 4 }, { 12, 20 }, { 28, 20 }, { 28, 28 }, { 4, 28 }, { 4, 4 }, kEnd },
+            { { 8, 8 }, { 8, 24 }, { 24, 24 } }, { { 20, 10 }, { 30, 30 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginPixels();
+        FillCap(c.points);
+        m_canvas->EndScene();
+        for (const auto& [x, y] : c.painted)
+            EXPECT_TRUE(Near(Pixel(x, y), kInk)) << "at " << x << ", " << y;
+        for (const auto& [x, y] : c.empty)
+            EXPECT_TRUE(Near(Pixel(x, y), kBackground)) << "at " << x << ", " << y;
+    }
+}
+
+TEST_F(ExtrudeGlTest, EachCapStartsFromAClearStencil)
+{
+    // A cap covering a pixel an even number of times must not leave it odd for the next one.
+    BeginPixels();
+    FillCap(Join(Square(4, 4, 28, 28, true), Square(12, 12, 20, 20, true)));
+    UseColor(*m_canvas, 0xFF0000FF);
+    FillCap(Square(14, 14, 30, 30, true));
+    m_canvas->EndScene();
+    EXPECT_TRUE(Near(Pixel(16, 16), 0xFF0000FF));
+    EXPECT_TRUE(Near(Pixel(29, 29), 0xFF0000FF));
+    EXPECT_TRUE(Near(Pixel(7, 7), kInk));
+    EXPECT_TRUE(Near(Pixel(13, 13), kBackground));
+}
+
+TEST_F(ExtrudeGlTest, WallsFacingALightAreLitOnlyWhenTheOutlineRunsClockwise)
+{
+    // The camera looks along +Y at the wall built from the outline's bottom edge, over the
+    // depth test; the light shines the same way. A wall whose normal points out of the shape
+    // faces both.
+    rtl::TOwned<rtl::TComponent> owner(new rtl::TComponent(nullptr));
+    auto* light = new ThvLight(owner.get());
+    struct Case {
+        const char* name;
+        bool clockwise;
+        bool lit;
+    };
+    for (const Case& c : { Case { "clockwise", true, true }, Case { "the other way", false, false } }) {
+        SCOPED_TRACE(c.name);
+        m_canvas->ResetScene();
+        m_canvas->SetLighting(true);
+        m_canvas->SetAmbientColor(0xFF202020);
+        const ThvMatrix view = FrontView();
+        ThvMatrix inverse = view;
+        hvInvertMatrix(inverse);
+        m_canvas->SetViewMatrices(view, inverse);
+        m_canvas->AddLight(light);
+        ASSERT_TRUE(m_canvas->BeginScene());
+        for (ThvRenderState state : { hvStateGouraud, hvStateCameraProjection, hvStateZTestOn,
+                 hvStateZWriteOn, hvStateLightingOn, hvStateCullNone })
+            m_canvas->SetState(state);
+        m_canvas->Clear(kBackground);
+        UseColor(*m_canvas, kInk, true);
+        m_canvas->SetMatrix(hvIdentityMatrix);
+        m_canvas->FillPolygon(
+            { 0, 0, 0, 1 }, { 4, 4, 4, 1 }, {}, Square(0, 0, 1, 1, c.clockwise), 1, false, false, true);
+        m_canvas->EndScene();
+        const uint32_t centre = Pixel(16, 16);
+        const int green = static_cast<int>((centre >> 8) & 0xFF);
+        EXPECT_EQ(centre >> 24, 0xFFu);
+        // Unlit by the light's direction, a wall still gets the light's own ambient part
+        // ($69) and the scene's ($20).
+        if (c.lit)
+            EXPECT_GT(green, 230);
+        else
+            EXPECT_NEAR(green, 0x69 + 0x20, 8);
+    }
+}
