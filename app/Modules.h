@@ -5,9 +5,10 @@
 
 /// Starts, in order: the 2D library (its classes and categories, the 2D codec and canvas
 /// classes, the drawing back end); the Direct3D module (the device runtime, the 3D codec and
-/// canvas classes, the Direct3D object); the physics module (the engine class); the 3D scene
-/// module with the 3D animation classes; the primitives and extruded shapes. A second call
-/// does nothing until StopModules.
+/// canvas classes, the Direct3D object); the 3D animation classes; the physics module (the
+/// engine class); the layers of 2D content in the 3D scene and the plain visual object for
+/// streaming; the 3D scene module; the primitives and extruded shapes. A second call does
+/// nothing until StopModules.
 void StartModules();
 
 /// Shuts down what StartModules started, in the reverse order, once every window and scene
