@@ -1,11 +1,13 @@
 // Picture codecs at the sizes the application meets: a camera photo loaded whole and as a
-// picture-strip thumbnail, and a rendered 2048 x 2048 export saved as PNG.
+// picture-strip thumbnail, and a rendered 2048 x 2048 export saved as PNG and as GIF.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 using namespace platform::raster;
@@ -78,5 +80,33 @@ void BM_EncodePng2048x2048(benchmark::State& state)
     state.counters["MB"] = double(size) / 1e6;
 }
 BENCHMARK(BM_EncodePng2048x2048)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same pictures as GIF, where the palette is chosen: the noisy one holds about as many
+// colours as pixels, the smooth one a few hundred thousand. "error" is the mean difference
+// per channel between the opaque pixels and their palette colours.
+void BM_EncodeGif2048x2048(benchmark::State& state)
+{
+    const Image picture = Photo(2048, 2048, false, state.range(0) != 0);
+    std::optional<std::vector<uint8_t>> gif;
+    for (auto _ : state) {
+        gif = EncodeImage(picture, ImageFormat::Gif);
+        benchmark::DoNotOptimize(gif);
+    }
+    std::optional<Image> back = gif ? DecodeImage(*gif) : std::nullopt;
+    if (!back || back->pixels.size() != picture.pixels.size()) {
+        state.SkipWithError("the GIF did not read back");
+        return;
+    }
+    uint64_t error = 0;
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = int(picture.pixels[i] >> shift & 0xFF), b = int(back->pixels[i] >> shift & 0xFF);
+            error += uint64_t(std::abs(a - b));
+        }
+    }
+    state.counters["MB"] = double(gif->size()) / 1e6;
+    state.counters["error"] = double(error) / double(picture.pixels.size() * 3);
+}
+BENCHMARK(BM_EncodeGif2048x2048)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

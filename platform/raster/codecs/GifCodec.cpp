@@ -3,6 +3,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
+#include "platform/raster/codecs/Quantizer.h"
 
 #include <gif_lib.h>
 
@@ -10,7 +11,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace platform::raster::detail {
 namespace {
@@ -149,13 +149,6 @@ struct MapFree {
     void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
-// giflib's quantiser sorts through a file-scope variable, so two calls must not overlap.
-std::mutex& QuantizerMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 constexpr uint32_t kOpaqueThreshold = 128;
 constexpr int32_t kMaxGifSide = 65535;
 
@@ -212,49 +205,40 @@ EncodedBytes GifEncode(ImageView view)
         return std::nullopt;
     const size_t count = size_t(view.width) * size_t(view.height);
 
-    // The quantiser sees only the pixels that stay visible, so the transparent ones cost no
+    // The palette is chosen from the pixels that stay visible, so the transparent ones cost no
     // palette entries; index 255 is kept for them.
-    std::vector<GifByteType> red, green, blue;
-    red.reserve(count);
-    green.reserve(count);
-    blue.reserve(count);
-    std::vector<uint32_t> straight(count);
-    UnpremultiplyPixels(view.pixels, straight.data(), count);
-    for (uint32_t p : straight) {
-        if ((p >> 24) >= kOpaqueThreshold) {
-            red.push_back(GifByteType(p >> 16));
-            green.push_back(GifByteType(p >> 8));
-            blue.push_back(GifByteType(p));
+    ColorHistogram histogram;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = UnpremultiplyPixel(view.pixels[i]);
+        if ((p >> 24) >= kOpaqueThreshold)
+            histogram.Add(p);
+    }
+    const bool hasTransparent = histogram.PixelCount() < count;
+    const std::vector<uint32_t> colors = ChoosePalette(histogram, hasTransparent ? 255 : 256);
+    std::array<GifColorType, 256> palette {};
+    for (size_t k = 0; k < colors.size(); ++k)
+        palette[k] = { GifByteType(colors[k] >> 16), GifByteType(colors[k] >> 8), GifByteType(colors[k]) };
+    const int paletteSize = colors.empty() ? 2 : 256;
+    const int transparentIndex = colors.empty() ? 0 : hasTransparent ? 255 : NO_TRANSPARENT_COLOR;
+
+    std::vector<GifByteType> indexes(count, GifByteType(transparentIndex));
+    if (!colors.empty()) {
+        NearestColors nearest(colors);
+        // Rendered pictures repeat a colour along a row, so the last answer is kept.
+        uint32_t last = ~view.pixels[0];
+        GifByteType lastIndex = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = view.pixels[i];
+            if (p != last) {
+                const uint32_t straight = UnpremultiplyPixel(p);
+                if ((straight >> 24) < kOpaqueThreshold)
+                    continue;
+                last = p;
+                lastIndex = nearest.Find(straight);
+            }
+            indexes[i] = lastIndex;
         }
     }
-    const size_t visible = red.size();
-    const bool hasTransparent = visible < count;
-    std::array<GifColorType, 256> palette {};
-    int paletteSize = 2;
-    int transparentIndex = NO_TRANSPARENT_COLOR;
-    std::vector<GifByteType> visibleIndexes(visible);
-    if (visible > 0) {
-        int colors = hasTransparent ? 255 : 256;
-        const std::lock_guard<std::mutex> lock(QuantizerMutex());
-        if (visible > UINT32_MAX
-            || GifQuantizeBuffer(unsigned(visible), 1, &colors, red.data(), green.data(), blue.data(),
-                   visibleIndexes.data(), palette.data())
-                == GIF_ERROR)
-            return std::nullopt;
-        paletteSize = 256;
-        if (hasTransparent)
-            transparentIndex = 255;
-    } else {
-        transparentIndex = 0;
-    }
-    red = {};
-    green = {};
-    blue = {};
-
-    std::vector<GifByteType> indexes(count);
-    for (size_t i = 0, k = 0; i < count; ++i)
-        indexes[i]
-            = (straight[i] >> 24) >= kOpaqueThreshold ? visibleIndexes[k++] : GifByteType(transparentIndex);
 
     std::unique_ptr<ColorMapObject, MapFree> map(GifMakeMapObject(paletteSize, palette.data()));
     if (!map)

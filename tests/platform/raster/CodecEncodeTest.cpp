@@ -326,7 +326,7 @@ TEST(CodecEncode, RotateQuarterTurns)
 }
 
 // Saves may run beside each other and beside decodes: no encoder may share state between
-// calls (giflib's quantiser keeps some in a file-scope variable).
+// calls.
 TEST(CodecEncode, ConcurrentEncodesAgreeWithSerialOnes)
 {
     const Image picture = TranslucentGradient();
