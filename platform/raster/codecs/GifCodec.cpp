@@ -207,9 +207,10 @@ EncodedBytes GifEncode(ImageView view)
 
     // The palette is chosen from the pixels that stay visible, so the transparent ones cost no
     // palette entries; index 255 is kept for them.
+    const auto straightColor = [](uint32_t p) { return (p >> 24) == 0xFF ? p : UnpremultiplyPixel(p); };
     ColorHistogram histogram;
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = UnpremultiplyPixel(view.pixels[i]);
+        const uint32_t p = straightColor(view.pixels[i]);
         if ((p >> 24) >= kOpaqueThreshold)
             histogram.Add(p);
     }
@@ -230,7 +231,7 @@ EncodedBytes GifEncode(ImageView view)
         for (size_t i = 0; i < count; ++i) {
             const uint32_t p = view.pixels[i];
             if (p != last) {
-                const uint32_t straight = UnpremultiplyPixel(p);
+                const uint32_t straight = straightColor(p);
                 if ((straight >> 24) < kOpaqueThreshold)
                     continue;
                 last = p;

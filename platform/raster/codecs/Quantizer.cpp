@@ -234,7 +234,7 @@ std::vector<uint32_t> Refine(std::span<const Bin> bins, std::vector<uint32_t> pa
     return best;
 }
 
-constexpr int kRegionShift = 4;
+constexpr int kRegionShift = 3;
 constexpr int kRegionSide = 256 >> kRegionShift;
 constexpr uint32_t kUnmade = UINT32_MAX;
 
@@ -345,42 +345,46 @@ std::vector<uint32_t> ChoosePalette(const ColorHistogram& histogram, size_t maxC
 }
 
 NearestColors::NearestColors(std::span<const uint32_t> palette)
-    : m_palette(palette.begin(), palette.end())
-    , m_regionStart(size_t(kRegionSide) * kRegionSide * kRegionSide, kUnmade)
+    : m_regionStart(size_t(kRegionSide) * kRegionSide * kRegionSide, kUnmade)
     , m_regionCount(m_regionStart.size(), 0)
 {
-    for (uint32_t& c : m_palette)
-        c &= kRgbMask;
+    for (uint32_t c : palette.first(std::min<size_t>(palette.size(), 256))) {
+        m_red.push_back(Channel(c, 0));
+        m_green.push_back(Channel(c, 1));
+        m_blue.push_back(Channel(c, 2));
+    }
+    m_closest.resize(m_red.size());
+    m_farthest.resize(m_red.size());
 }
 
 void NearestColors::FillRegion(uint32_t region)
 {
-    std::array<int32_t, 3> low {};
-    low[0] = int32_t(region / (kRegionSide * kRegionSide)) << kRegionShift;
-    low[1] = int32_t(region / kRegionSide % kRegionSide) << kRegionShift;
-    low[2] = int32_t(region % kRegionSide) << kRegionShift;
     constexpr int32_t kSpan = (1 << kRegionShift) - 1;
+    const int32_t lowRed = int32_t(region / (kRegionSide * kRegionSide)) << kRegionShift;
+    const int32_t lowGreen = int32_t(region / kRegionSide % kRegionSide) << kRegionShift;
+    const int32_t lowBlue = int32_t(region % kRegionSide) << kRegionShift;
+    const auto outside
+        = [](int32_t v, int32_t low) { return std::max(low - v, 0) + std::max(v - low - kSpan, 0); };
+    const auto across = [](int32_t v, int32_t low) { return std::max(v - low, low + kSpan - v); };
 
     // An entry can be nearest somewhere in the region only when its least distance from the
     // region is within the greatest distance of the entry that is closest at its far corner.
-    m_scratch.clear();
+    const size_t count = m_red.size();
     int32_t limit = INT32_MAX;
-    for (size_t k = 0; k < m_palette.size(); ++k) {
-        Candidate candidate { Channel(m_palette[k], 0), Channel(m_palette[k], 1), Channel(m_palette[k], 2), 0,
-            uint32_t(k) };
-        const std::array<int32_t, 3> value { candidate.red, candidate.green, candidate.blue };
-        int32_t farthest = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            const int32_t high = low[size_t(axis)] + kSpan;
-            const int32_t v = value[size_t(axis)];
-            const int32_t outside = v < low[size_t(axis)] ? low[size_t(axis)] - v : v > high ? v - high : 0;
-            candidate.closest += Squared(outside);
-            farthest += Squared(std::max(v - low[size_t(axis)], high - v));
-        }
-        limit = std::min(limit, farthest);
-        m_scratch.push_back(candidate);
+    for (size_t k = 0; k < count; ++k) {
+        m_closest[k] = Squared(outside(m_red[k], lowRed)) + Squared(outside(m_green[k], lowGreen))
+            + Squared(outside(m_blue[k], lowBlue));
+        m_farthest[k] = Squared(across(m_red[k], lowRed)) + Squared(across(m_green[k], lowGreen))
+            + Squared(across(m_blue[k], lowBlue));
     }
-    std::erase_if(m_scratch, [limit](const Candidate& c) { return c.closest > limit; });
+    for (size_t k = 0; k < count; ++k)
+        limit = std::min(limit, m_farthest[k]);
+    m_scratch.clear();
+    for (size_t k = 0; k < count; ++k) {
+        if (m_closest[k] <= limit)
+            m_scratch.push_back(
+                { uint8_t(m_red[k]), uint8_t(m_green[k]), uint8_t(m_blue[k]), uint8_t(k), m_closest[k] });
+    }
     std::sort(m_scratch.begin(), m_scratch.end(), [](const Candidate& a, const Candidate& b) {
         return a.closest < b.closest || (a.closest == b.closest && a.index < b.index);
     });

@@ -72,16 +72,21 @@ public:
 
 private:
     struct Candidate {
-        int32_t red = 0;
-        int32_t green = 0;
-        int32_t blue = 0;
+        uint8_t red = 0;
+        uint8_t green = 0;
+        uint8_t blue = 0;
+        uint8_t index = 0;
         int32_t closest = 0; // the least squared distance from any colour of the region
-        uint32_t index = 0;
     };
 
     void FillRegion(uint32_t region);
 
-    std::vector<uint32_t> m_palette;
+    // The entries' channels side by side, so a region's distances are worked out together.
+    std::vector<int32_t> m_red;
+    std::vector<int32_t> m_green;
+    std::vector<int32_t> m_blue;
+    std::vector<int32_t> m_closest;
+    std::vector<int32_t> m_farthest;
     std::vector<uint32_t> m_regionStart; // into m_candidates; kUnmade until first asked for
     std::vector<uint16_t> m_regionCount;
     std::vector<Candidate> m_candidates;
