@@ -19,20 +19,46 @@ run_tests() {
   xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
 }
+# True when the output CTest logged for the test named $2 in the log $1 shows that its one
+# failure is the leak checker's tracer crashing at exit.
+tracer_crash_only() {
+  awk -v name="$2" '
+    $0 ~ /^[0-9]+\/[0-9]+ Test: / { inside = (substr($0, index($0, "Test: ") + 6) == name) }
+    !inside { next }
+    /LeakSanitizer has encountered a fatal error/ { fatal = 1 }
+    /Tracer caught signal/ { tracer = 1 }
+    /^\[  PASSED  \] 1 test\./ { passed = 1 }
+    /^\[  FAILED  \]|ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:/ { other = 1 }
+    END { exit !(fatal && tracer && passed && !other) }
+  ' "$1"
+}
 status=0
 run_tests "$@" || status=$?
 if [ "$status" -ne 0 ]; then
-  # The leak checker stops every thread to scan it; now and then, on a loaded machine, its
-  # tracer crashes ("Tracer caught signal 11") on a thread of the window libraries that is
-  # ending as the process exits, after every check of the test has passed. When each failure
-  # is that crash, and only then, the failed tests run once more; any other failure stands.
+  # The leak checker stops every thread to scan it; its tracer can crash ("Tracer caught
+  # signal 11") on a thread that is ending as the process exits, after every check of the test
+  # has passed. The thread found ending then is GLib's (libglib-2.0): a worker of its shared
+  # thread pool, on which GTK's simple input method loads its compose tables, ends on its own
+  # 15 seconds after its last task, at whatever moment that is. The window tests end it before
+  # they exit (platform::ui::test::EndIdleLibraryThreads), and our own picture workers are
+  # joined, never left ending; other libraries' threads may still do it. A failed test runs
+  # once more only when its own output shows that crash and nothing else: its test passed,
+  # and no other report of the sanitisers. Any other failure stands.
   temp="$build/Testing/Temporary"
-  failed=$(wc -l < "$temp/LastTestsFailed.log" 2>/dev/null || echo 0)
-  crashed=$(grep -c "LeakSanitizer has encountered a fatal error" "$temp/LastTest.log" 2>/dev/null || true)
-  if [ "$failed" -gt 0 ] && [ "$crashed" -eq "$failed" ]; then
-    echo "Every failure was the leak checker's tracer crashing; running those tests again." >&2
+  rerun=()
+  others=0
+  while IFS= read -r name; do
+    if tracer_crash_only "$temp/LastTest.log" "$name"; then
+      rerun+=("$name")
+    else
+      others=$((others + 1))
+    fi
+  done < <(sed 's/^[0-9]*://' "$temp/LastTestsFailed.log" 2>/dev/null)
+  if [ "${#rerun[@]}" -gt 0 ] && [ "$others" -eq 0 ]; then
+    echo "The leak checker's tracer crashed at exit in ${rerun[*]}; running those tests again." >&2
+    pattern=$(printf '%s\n' "${rerun[@]}" | sed 's/[][\\.^$*+?(){}|]/\\&/g' | paste -sd '|')
     status=0
-    run_tests --rerun-failed || status=$?
+    run_tests -R "^($pattern)\$" || status=$?
   fi
 fi
 exit "$status"

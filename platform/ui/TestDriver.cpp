@@ -2,7 +2,12 @@
 
 #include "platform/ui/GtkPrivate.h"
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace platform::ui::test {
 namespace {
@@ -259,6 +264,21 @@ void Sync()
 
 namespace {
 
+/// The threads of this process that GLib's thread pool runs (named "pool-<program>" or
+/// "pool"), without the long-lived one that starts them.
+int PoolThreads()
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with("pool") && name != "pool-spawner")
+            ++count;
+    }
+    return count;
+}
+
 std::vector<uint32_t> PixelsOf(GdkWindow* window, const Rect& rect)
 {
     std::vector<uint32_t> pixels;
@@ -286,6 +306,18 @@ std::vector<uint32_t> PixelsOf(GdkWindow* window, const Rect& rect)
 }
 
 } // namespace
+
+void EndIdleLibraryThreads()
+{
+    // GTK's simple input method loads its compose tables on a thread of GLib's shared pool as
+    // the first text host is realised; the thread then waits for more work. With no idle
+    // thread allowed, it ends now (or when its current wait for a task runs out, half a second).
+    g_thread_pool_set_max_unused_threads(0);
+    g_thread_pool_stop_unused_threads();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PoolThreads() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
 
 std::vector<uint32_t> ReadPixels(SceneHost& host, const Rect& rect)
 {

@@ -33,6 +33,11 @@ void SendCloseRequest(Form& form);
 
 /// Waits until the X server has handled every request sent so far.
 void Sync();
+/// Ends the idle worker threads GLib keeps in its shared pool and returns once they are gone
+/// (or after five seconds). Left alone, such a thread ends on its own 15 seconds after its last
+/// task, at whatever moment that is, and the leak checker's tracer, stopping every thread as
+/// the process exits, crashes on a thread that is ending. Call it after the application went.
+void EndIdleLibraryThreads();
 /// The host's pixels as the X server has them (0xFFRRGGBB), row by row.
 [[nodiscard]] std::vector<uint32_t> ReadPixels(SceneHost& host, const Rect& rect);
 /// Number of "draw" signals the host has handled.

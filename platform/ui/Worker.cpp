@@ -7,8 +7,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -18,6 +20,32 @@ constexpr size_t kWorkerStackSize = 4194304;
 std::mutex g_mutex;
 std::condition_variable g_finished;
 int g_running = 0;
+// Workers are joined, never detached: a worker that has returned may still be ending (at idle
+// priority on a busy machine, for a long while), and the process must not exit under it; the
+// leak checker's tracer, stopping every thread at exit, crashes on a thread half gone.
+std::vector<pthread_t> g_unjoined; // started and not joined yet
+std::vector<pthread_t> g_returned; // of those, the ones whose body has returned
+
+/// Joins the returned workers that have ended already, without waiting for the others.
+void JoinEnded()
+{
+    std::vector<pthread_t> returned;
+    {
+        std::lock_guard lock(g_mutex);
+        returned.swap(g_returned);
+    }
+    std::vector<pthread_t> ending;
+    for (pthread_t thread : returned) {
+        if (pthread_tryjoin_np(thread, nullptr) == 0) {
+            std::lock_guard lock(g_mutex);
+            std::erase_if(g_unjoined, [&](pthread_t t) { return pthread_equal(t, thread) != 0; });
+        } else {
+            ending.push_back(thread);
+        }
+    }
+    std::lock_guard lock(g_mutex);
+    g_returned.insert(g_returned.end(), ending.begin(), ending.end());
+}
 
 void LowerPriority()
 {
@@ -43,6 +71,7 @@ void* WorkerMain(void* data)
     {
         std::lock_guard lock(g_mutex);
         --g_running;
+        g_returned.push_back(pthread_self());
     }
     g_finished.notify_all();
     return nullptr;
@@ -54,35 +83,41 @@ bool StartWorker(Task body)
 {
     if (!body)
         return false;
+    JoinEnded();
     auto owned = std::make_unique<Task>(std::move(body));
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return false;
     pthread_attr_setstacksize(&attr, kWorkerStackSize);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    {
-        std::lock_guard lock(g_mutex);
-        ++g_running;
-    }
     pthread_t thread;
+    // The lock keeps the new worker from reporting its return before it is listed.
+    std::unique_lock lock(g_mutex);
+    ++g_running;
     const int rc = pthread_create(&thread, &attr, WorkerMain, owned.get());
     pthread_attr_destroy(&attr);
     if (rc != 0) {
-        {
-            std::lock_guard lock(g_mutex);
-            --g_running;
-        }
+        --g_running;
+        lock.unlock();
         g_finished.notify_all();
         return false;
     }
+    g_unjoined.push_back(thread);
+    lock.unlock();
     (void)owned.release(); // the thread owns it now
     return true;
 }
 
 void WaitForWorkers()
 {
-    std::unique_lock lock(g_mutex);
-    g_finished.wait(lock, [] { return g_running == 0; });
+    std::vector<pthread_t> unjoined;
+    {
+        std::unique_lock lock(g_mutex);
+        g_finished.wait(lock, [] { return g_running == 0; });
+        unjoined.swap(g_unjoined);
+        g_returned.clear();
+    }
+    for (pthread_t thread : unjoined)
+        pthread_join(thread, nullptr);
 }
 
 int RunningWorkers()

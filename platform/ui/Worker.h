@@ -7,12 +7,12 @@
 // no GUI object.
 namespace platform::ui {
 
-/// Starts `body` on a new detached thread with a 4 MiB stack at idle priority. False when no
+/// Starts `body` on a new thread with a 4 MiB stack at idle priority. False when no
 /// thread could be started; `body` is then destroyed without running. An exception leaving
 /// `body` goes to the application's exception handler on the GUI thread.
 [[nodiscard]] bool StartWorker(Task body);
 
-/// Blocks until every worker has returned. Shut-down calls it after
+/// Blocks until every worker has returned and its thread has ended. Shut-down calls it after
 /// Application::BeginShutdown, so no hand-over is waiting on a freed target.
 void WaitForWorkers();
 

@@ -35,6 +35,8 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 using platform::ui::RawButtonEvent;
 namespace test = platform::ui::test;
 
@@ -45,11 +47,19 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        // A folder of each test's own: the tests run side by side.
+        // A folder of each test's own, and of this run's own: the tests run side by side, and
+        // so may two runs of the suite in one build.
         folder = std::filesystem::path(GF_TEST_OUTPUT) / "export-dialog"
-            / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-"
+                + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
 
     /// Runs `step` inside the dialog's modal loop once the dialog is open and its first

@@ -9,6 +9,7 @@
 #include "scene3d/ThvScene.h"
 #include "tests/MissingDisplay.h"
 #include "tests/platform/ui/gui/GtkFixture.h"
+#include "ui2d/TwzAnimation.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/ui/Application.h"
@@ -38,6 +39,7 @@ protected:
         ASSERT_TRUE(uitest::RunUntil(
             [&] { return form->hvScene1->HandleAllocated() && platform::ui::test::PaintCount(Host()) > 0; }));
         Settle();
+        WaitUntilStill();
     }
     void TearDown() override
     {
@@ -47,6 +49,21 @@ protected:
         StopModules();
     }
     platform::ui::SceneHost& Host() { return *form->hvScene1->GetHost(); }
+    /// Returns once the window shows a frame drawn after every 2D animation has ended. The
+    /// first frame is not the window at rest: each button's fresh style plays its pressed-state
+    /// fade from the hover colour for a fifth of a second, and on a loaded machine a test can
+    /// read the screen before it ends.
+    void WaitUntilStill()
+    {
+        ASSERT_TRUE(uitest::RunUntil([] {
+            const TwzAniThread* clock = AniThread();
+            return !clock || clock->Animations().empty();
+        })) << "an animation never ends";
+        const int paints = platform::ui::test::PaintCount(Host());
+        form->hvScene1->AddUpdateRect({ 0, 0, 0, 0 });
+        ASSERT_TRUE(uitest::RunUntil([&] { return platform::ui::test::PaintCount(Host()) > paints; }));
+        Settle();
+    }
     void Settle()
     {
         for (int i = 0; i < 3; ++i) {

@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 namespace test = platform::ui::test;
 
@@ -46,7 +49,9 @@ protected:
 
 TEST_F(ImageControlWindow, ADroppedPictureFileReplacesThePictureAndOtherFilesAreRefused)
 {
-    const std::filesystem::path dir = std::filesystem::path(GF_TEST_OUTPUT) / "image-control-window";
+    // A folder of this run's own: two runs of the suite in one build may go side by side.
+    const std::filesystem::path dir
+        = std::filesystem::path(GF_TEST_OUTPUT) / ("image-control-window-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string text = (dir / "notes.txt").string();
@@ -86,4 +91,6 @@ TEST_F(ImageControlWindow, ADroppedPictureFileReplacesThePictureAndOtherFilesAre
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->GetBitmap()->GetWidth(), 100) << "fitted into the 100 x 92 part";
     EXPECT_EQ(part->GetBitmap()->GetHeight(), 25);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -244,6 +246,30 @@ TEST_F(FakeUi, WorkersRunWithTheirOwnStackAtIdlePriority)
     EXPECT_GE(stack, 4194304u);
     EXPECT_TRUE(policy == SCHED_IDLE || nice == 19) << policy << " " << nice;
     EXPECT_EQ(RunningWorkers(), 0);
+}
+
+TEST_F(FakeUi, WaitingForWorkersReturnsOnlyOnceTheirThreadsHaveEnded)
+{
+    // What a thread does after its body returned (here a thread-local object's destructor,
+    // slowed down; on a busy machine, an idle-priority thread waiting for the processor) must
+    // be over: a thread still ending as the process exits crashes the leak checker's tracer.
+    struct SlowToEnd {
+        ~SlowToEnd() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+    };
+    const auto threads = [] {
+        int count = 0;
+        for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            ++count;
+        return count;
+    };
+    const int before = threads();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(StartWorker([] {
+            thread_local SlowToEnd slow;
+            (void)&slow;
+        }));
+    WaitForWorkers();
+    EXPECT_EQ(threads(), before);
 }
 
 TEST_F(FakeUi, AWorkersExceptionReachesTheGuiThreadsHandler)

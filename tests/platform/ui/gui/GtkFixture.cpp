@@ -34,7 +34,12 @@ public:
         if (g_app)
             g_app->SetOnException([](const std::string& message) { g_errors.push_back(message); });
     }
-    void TearDown() override { g_app.reset(); }
+    void TearDown() override
+    {
+        g_app.reset();
+        // No thread may be ending as the process exits, where the leak checker stops them all.
+        test::EndIdleLibraryThreads();
+    }
 };
 
 [[maybe_unused]] ::testing::Environment* const kEnvironment
