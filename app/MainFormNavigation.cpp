@@ -80,7 +80,8 @@ void TfrmMain::FitStartView()
 void TfrmMain::Root1MouseDown(
     rtl::TObject*, TMouseButton button, TShiftState, float x, float y, const ThvVector&, const ThvVector&)
 {
-    if (hvScene1)
+    // While the about panel shows, it keeps the keyboard.
+    if (hvScene1 && !(AboutLayout && AboutLayout->GetVisible()))
         hvScene1->SetFocused(nullptr);
     m_lastMousePos = { x, y, 0 };
     if (button == TMouseButton::Left && x > kOrbitSideMargin && y > kOrbitTopMargin

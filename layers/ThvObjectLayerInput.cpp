@@ -408,6 +408,11 @@ bool FocusableWithAncestors(TwzVisualObject* object)
 
 } // namespace
 
+bool ThvCustomObjectLayer::TakesFocusOnPress() const
+{
+    return false;
+}
+
 void ThvCustomObjectLayer::EnterFocus()
 {
     const rtl::DispatchGuard held(this);

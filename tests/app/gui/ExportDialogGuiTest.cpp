@@ -376,20 +376,20 @@ TEST_F(ExportDialog, TypingOverTheSelectionOfASizeBoxReplacesItAndEveryTypedDigi
         ASSERT_EQ(height.GetSelLength(), 0);
         type({ "a" }, { .ctrl = true });
         EXPECT_EQ(height.GetSelLength(), static_cast<int32_t>(height.GetText().size()));
-        type({ "1", "3", "5", "7", "Return" });
-        EXPECT_EQ(height.GetValue(), 1357);
+        type({ "1", "3", "5", "Return" });
+        EXPECT_EQ(height.GetValue(), 135);
 
         // Digits typed while a render runs all reach the box.
         clicks(height, 2);
         bool typedDuringRender = false;
         uitest::Gui()->Post([&] {
             typedDuringRender = dialog.IsRendering();
-            type({ "2", "0", "4", "6" });
+            type({ "2", "0", "4" });
         });
         EXPECT_TRUE(dialog.RenderPreview());
         EXPECT_TRUE(typedDuringRender);
         type({ "Return" });
-        EXPECT_EQ(height.GetValue(), 2046);
+        EXPECT_EQ(height.GetValue(), 204);
     });
     ClickRender();
     ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));

@@ -318,7 +318,10 @@ TEST_F(MainWindow, TabKeepsEachFocusedControlOfTheInspectorInSight)
     for (int i = 0; i < 40; ++i) {
         Type("Tab");
         TwzVisualObject* focused = Focused2D();
-        if (!focused || LayerOf(*focused) != form->Inspector)
+        bool inBox = false;
+        for (TwzObject* up = focused ? focused->GetParent() : nullptr; up && !inBox; up = up->GetParent())
+            inBox = up == box->GetContent();
+        if (!inBox)
             continue;
         ++inInspector;
         walked += focused->GetName() + " ";
@@ -333,15 +336,18 @@ TEST_F(MainWindow, TabKeepsEachFocusedControlOfTheInspectorInSight)
     EXPECT_GT(inInspector, 20) << walked;
     SaveScreenshot("main-window-tabbed.png");
 
-    // The arrow keys change the control that shows the focus.
+    // The horizontal margin's slider, out of sight at the start, is in sight when Tab reaches
+    // it, and the arrow keys change what is seen.
     ClickOn("textEditor");
-    for (const char* key : { "Tab", "Tab", "Tab" })
-        Type(key);
-    auto* focusedTrack = dynamic_cast<TwzCustomTrack*>(Focused2D());
-    ASSERT_NE(focusedTrack, nullptr) << FocusedName();
-    const float before = focusedTrack->GetValue();
+    for (int i = 0; i < 40 && Focused2D() != form->trackFramePaddingHorz; ++i)
+        Type("Tab");
+    ASSERT_EQ(FocusedName(), "trackFramePaddingHorz");
+    const TwzRect view = box->GetContentPart()->GetAbsoluteRect();
+    const TwzRect r = form->trackFramePaddingHorz->GetAbsoluteRect();
+    EXPECT_TRUE(r.Left >= view.Left - 0.5f && r.Right <= view.Right + 0.5f);
+    const float before = form->trackFramePaddingHorz->GetValue();
     Type("Right");
-    EXPECT_NE(focusedTrack->GetValue(), before);
+    EXPECT_NE(form->trackFramePaddingHorz->GetValue(), before);
 }
 
 TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsTheKeysWhileItShows)
@@ -403,8 +409,13 @@ TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsThe
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(LayerOf(*focused), form->FindComponent("GUIObjectLayer1")) << focused->GetName();
     }
-    // A click behind the panel focuses nothing there.
+    // A click behind the panel, on a control or on the view, takes nothing from it.
     ClickOn("textEditor");
+    EXPECT_EQ(FocusedName(), "Button1");
+    test::SendMotion(Host(), 20, 200);
+    test::SendButton(Host(), RawButtonEvent::Type::Press, 1, 20, 200);
+    test::SendButton(Host(), RawButtonEvent::Type::Release, 1, 20, 200, { .button1 = true });
+    Settle();
     EXPECT_EQ(FocusedName(), "Button1");
     Type("Return");
     EXPECT_FALSE(form->AboutLayout->GetVisible());
