@@ -187,11 +187,13 @@ bool TfrmExport::RenderPreview()
         uint32_t clear = 0;
         if (checkTransparent && !checkTransparent->GetIsChecked() && m_main->colorBackground)
             clear = TextToColor(m_main->colorBackground->GetColor());
-        picture->Clear(0);
+        // Rendered aside: a render that is cancelled leaves the last picture in the viewer.
+        if (!m_rendered)
+            m_rendered = std::make_unique<TwzBitmap>(1, 1);
         const int64_t start = application ? application->TickMs() : 0;
         bool progressShown = false;
         complete = m_main->Preview->MakeScreenshot(
-            picture, width, height, clear, kSupersampling, [&](int64_t done, int64_t total) {
+            m_rendered.get(), width, height, clear, kSupersampling, [&](int64_t done, int64_t total) {
                 if (!self)
                     return false;
                 if (m_showing && application) {
@@ -215,6 +217,8 @@ bool TfrmExport::RenderPreview()
             return false;
         if (progressShown)
             ShowProgress(false);
+        if (complete)
+            picture->Assign(*m_rendered);
     } while (m_renderAgain && !(GetWindow() && GetWindow()->GetModalResult() != platform::ui::kModalNone));
     m_rendering = false;
     m_pictureComplete = complete;

@@ -3,6 +3,7 @@
 #include "forms/AppForm.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,7 @@ class TwzProgressBar;
 // controls and saved as a PNG, JPEG, GIF or BMP file.
 //
 // A render shows its progress (the tiles done) in the status bar once it takes a moment and
-// keeps the window responsive; "Cancel" stops it, leaving the background alone. A change made
+// keeps the window responsive; "Cancel" stops it, leaving the last picture shown. A change made
 // while a render runs stops it and renders again with the new settings.
 class TfrmExport : public TAppForm {
     RTL_CLASS(TfrmExport, TAppForm)
@@ -51,7 +52,7 @@ public:
 
     // ---- the work behind the handlers -------------------------------------------------------
     /// Renders the main window's lettering into the viewer at the chosen size. Returns false
-    /// when the render was cancelled (the picture is then the background alone).
+    /// when the render was cancelled (the viewer then keeps the picture it showed).
     bool RenderPreview();
     /// Writes the viewer's picture to `fileName`; raises when it cannot be written, leaving
     /// an existing file as it was.
@@ -60,7 +61,8 @@ public:
     [[nodiscard]] std::string FormatText() const;
     /// Whether a render runs (its progress hook lets messages through).
     [[nodiscard]] bool IsRendering() const { return m_rendering; }
-    /// Whether the viewer holds a whole render (not one that was cancelled).
+    /// Whether the viewer holds the render of the chosen settings (not the picture a cancelled
+    /// render left there).
     [[nodiscard]] bool IsPictureComplete() const { return m_pictureComplete; }
     /// Whether the dialog is shown (renders follow user changes only then).
     [[nodiscard]] bool IsShowing() const { return m_showing; }
@@ -92,7 +94,8 @@ private:
     bool m_rendering = false;
     bool m_cancel = false;
     bool m_renderAgain = false;
-    bool m_pictureComplete = false; // the picture is a whole render, not a cancelled one
+    bool m_pictureComplete = false; // the picture is the render of the chosen settings
+    std::unique_ptr<TwzBitmap> m_rendered; // where a render goes until it is whole
 };
 
 namespace app {

@@ -5,6 +5,8 @@
 #include "scene3d/Math3D.h"
 #include "scene3d/ThvVisualObject.h"
 
+#include "platform/rtl/Component.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -123,6 +125,16 @@ public:
     /// The current design file; empty until one was saved or loaded.
     [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
     [[nodiscard]] bool GetOrbiting() const { return m_orbiting; }
+    /// The window's keyboard focus: the 3D object that has it and, in an object layer, the 2D
+    /// object inside; both null for none.
+    struct KeptFocus {
+        rtl::Watch<ThvVisualObject> object;
+        rtl::Watch<TwzVisualObject> inner;
+    };
+    [[nodiscard]] KeptFocus CurrentFocus() const;
+    /// Gives the focus back to what `focus` names, when it is still there and visible;
+    /// otherwise (or when it named nothing) nothing keeps the focus.
+    void RestoreFocus(const KeptFocus& focus);
     /// Makes the about panel's web-site and credit lines links (hand cursor, click) only
     /// where they have an address; FormCreate runs it.
     void ShowLinks();
@@ -207,6 +219,7 @@ private:
     std::vector<std::function<void(rtl::TComponent*)>> m_forget; // clear a field naming a freed component
     int m_faceChanges = 0; // counts the face handlers' runs (loading tells whether one ran)
     bool m_updateSuspended = false; // no frame update: a design loads, or the font dialog sets the size
+    KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
 };
 
 /// Registers the application's window classes (and the classes its description needs) for

@@ -405,7 +405,13 @@ void TfrmMain::btnSaveClick(rtl::TObject*)
         options.defaultExtension = kExtension;
         options.overwritePrompt = true;
         options.owner = GetWindow();
-        options.fileName = m_fileName;
+        // A design whose file went away (or could not be written) is proposed again where it
+        // was, under its own name.
+        if (!m_fileName.empty()) {
+            const std::filesystem::path previous(m_fileName);
+            options.initialFolder = previous.parent_path().string();
+            options.fileName = previous.filename().string();
+        }
         const std::optional<std::string> chosen = platform::ui::Dialogs::SaveFile(options);
         if (!chosen)
             return;

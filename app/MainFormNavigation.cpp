@@ -9,6 +9,7 @@
 #include "scene3d/ThvDummy.h"
 #include "scene3d/ThvPosition.h"
 #include "scene3d/ThvScene.h"
+#include "ui2d/IwzScene.h"
 #include "ui2d/TwzLang.h"
 #include "ui2d/TwzVisualObject.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace {
@@ -78,7 +80,8 @@ void TfrmMain::FitStartView()
 void TfrmMain::Root1MouseDown(
     rtl::TObject*, TMouseButton button, TShiftState, float x, float y, const ThvVector&, const ThvVector&)
 {
-    if (hvScene1)
+    // While the about panel shows, it keeps the keyboard.
+    if (hvScene1 && !(AboutLayout && AboutLayout->GetVisible()))
         hvScene1->SetFocused(nullptr);
     m_lastMousePos = { x, y, 0 };
     if (button == TMouseButton::Left && x > kOrbitSideMargin && y > kOrbitTopMargin
@@ -121,11 +124,60 @@ void TfrmMain::btnResetCameraClick(rtl::TObject*)
         CameraX->GetRotateAngle()->SetX(0);
 }
 
+// ---- keyboard focus -----------------------------------------------------------------------------
+
+TfrmMain::KeptFocus TfrmMain::CurrentFocus() const
+{
+    KeptFocus focus;
+    focus.object = hvScene1 ? hvScene1->GetFocused() : nullptr;
+    if (auto* layer = dynamic_cast<scene3d::IObjectLayer*>(focus.object.Get()))
+        focus.inner = dynamic_cast<TwzVisualObject*>(layer->GetFocused());
+    return focus;
+}
+
+void TfrmMain::RestoreFocus(const KeptFocus& focus)
+{
+    if (!hvScene1)
+        return;
+    ThvVisualObject* object = focus.object.Get();
+    if (object && object->GetVisible()) {
+        if (TwzVisualObject* inner = focus.inner.Get()) {
+            if (inner->GetAbsoluteVisible()) {
+                inner->FocusObject();
+                return;
+            }
+        } else {
+            object->SetFocus();
+            return;
+        }
+    }
+    hvScene1->SetFocused(nullptr);
+}
+
 // ---- about panel --------------------------------------------------------------------------------
+
+namespace {
+
+// The panels behind the about panel: faded while it shows, and kept from the keyboard.
+void KeepFromKeyboard(std::initializer_list<ThvVisualObject*> panels, bool kept)
+{
+    for (ThvVisualObject* panel : panels)
+        if (panel)
+            panel->SetCanFocused(!kept);
+}
+
+} // namespace
 
 void TfrmMain::btnAboutClick(rtl::TObject*)
 {
     rtl::Watch<TfrmMain> self(this);
+    // The panel holds the keyboard while it shows, and gives it back when it goes. A click on
+    // the tool bar's button while it shows only restarts the zoom.
+    if (!AboutLayout || !AboutLayout->GetVisible())
+        m_focusBeforeAbout = CurrentFocus();
+    KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, true);
+    if (hvScene1)
+        hvScene1->SetFocused(nullptr);
     if (ImageLayout && ImageLayout->GetVisible())
         ImageLayout->AnimateFloat("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
     if (ToolBar)
@@ -138,6 +190,9 @@ void TfrmMain::btnAboutClick(rtl::TObject*)
     AboutLayout->SetVisible(true);
     AboutLayout->GetScale()->SetPoint({ 0.01f, 0.01f, 1 });
     AboutLayout->GetPosition()->SetPoint({ ViewWidth(), toolBarHeight, 0 });
+    // Its OK button takes Enter and Space.
+    if (auto* ok = dynamic_cast<TwzVisualObject*>(FindComponent("Button1")))
+        ok->FocusObject();
     AboutLayout->AnimateFloat("Scale.X", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
     AboutLayout->AnimateFloat("Scale.Y", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
     AboutLayout->AnimateFloat("Position.X", ViewWidth() / 2, 0.5f, wzAnimationOut, wzInterpolationBack);
@@ -158,6 +213,9 @@ void TfrmMain::Button1Click(rtl::TObject*)
         if (AboutLayout)
             AboutLayout->SetVisible(false);
     }
+    KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, false);
+    RestoreFocus(m_focusBeforeAbout);
+    m_focusBeforeAbout = {};
     // The tool bar and the inspector come back whether or not the strip is shown.
     if (ImageLayout && ImageLayout->GetVisible())
         ImageLayout->AnimateFloat("Opacity", 0.98f, 0.2f, wzAnimationIn, wzInterpolationLinear);

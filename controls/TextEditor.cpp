@@ -446,6 +446,12 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
     if (!alive)
         return;
 
+    // What the window system types for Ctrl+A is a command, not a character: no filter of
+    // accepted characters (a number box's digits) drops it.
+    if (keyChar == u'\x01' && ModifiersAre(shift, { ShiftFlag::Ctrl }) && SelectAllShortcut()) {
+        SelectAll();
+        keyChar = 0;
+    }
     if (keyChar != 0 && !m_filter.empty() && m_filter.find(keyChar) == std::u16string::npos)
         keyChar = 0;
 
@@ -512,11 +518,17 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
     SetCaretPosition(m_caret);
 }
 
-void TextEditor::EditMouseDown(float x, bool doubleClick)
+void TextEditor::EditMouseDown(float x, ShiftState shift)
 {
     m_pressed = true;
-    if (doubleClick)
+    if (shift.Has(ShiftFlag::Double))
         return;
+    // The third press of a triple click keeps the whole text selected, as in every text box,
+    // so that what is typed next replaces it.
+    if (shift.Has(ShiftFlag::Triple)) {
+        SelectAll();
+        return;
+    }
     SetCaretPosition(GetPositionAt(x));
     m_selLength = 0;
     EditInvalidate();

@@ -120,8 +120,9 @@ public:
     /// The key map after the host's own handling of the key: editing and navigation keys,
     /// the filter, the Ctrl shortcuts, selection by Shift, typing.
     void EditKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
-    /// A left press at the host x; a double click leaves the caret where it is.
-    void EditMouseDown(float x, bool doubleClick);
+    /// A left press at the host x; a double click leaves the caret where it is, and the third
+    /// press of a triple click selects the whole text.
+    void EditMouseDown(float x, platform::ui::ShiftState shift);
     /// While pressed: the caret follows, one further past the right edge, extending the
     /// selection.
     void EditMouseMove(float x);

@@ -10,6 +10,7 @@
 #include "platform/rtl/ClassInfo.h"
 #include "ui2d/TwzPropertyAnimations.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,6 +31,8 @@ constexpr float kScrollAnimationDuration = 0.7f;
 constexpr float kFlingFactor = 7;
 /// One notch of the wheel scrolls this many small changes.
 constexpr float kWheelSmallChanges = 3;
+// What a focused control paints around itself (its update rectangle's focus margin).
+constexpr float kFocusMargin = 5;
 
 TwzRect UnionRect(const TwzRect& a, const TwzRect& b)
 {
@@ -330,6 +333,48 @@ void TwzScrollBox::ScrollToCenter()
         bar->SetValue((bar->GetMax() - bar->GetViewportSize()) / 2);
     if (TwzScrollBar* bar = m_hScrollBar.Get(); bar && bar->GetVisible())
         bar->SetValue((bar->GetMax() - bar->GetViewportSize()) / 2);
+}
+
+void TwzScrollBox::ScrollIntoView(TwzVisualObject& object)
+{
+    TwzVisualObject* part = m_contentPart.Get();
+    TwzScrollContent* content = m_content.Get();
+    if (!part || !content || &object == content)
+        return;
+    // Both rectangles in the box's coordinates.
+    const auto boxRect = [this](TwzVisualObject& of) {
+        const TwzRect local = of.GetLocalRect();
+        const TwzPoint a = AbsoluteToLocal(of.LocalToAbsolute({ local.Left, local.Top }));
+        const TwzPoint b = AbsoluteToLocal(of.LocalToAbsolute({ local.Right, local.Bottom }));
+        return TwzRect { std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y) };
+    };
+    const TwzRect view = boxRect(*part);
+    TwzRect wanted = boxRect(object);
+    wanted = { wanted.Left - kFocusMargin, wanted.Top - kFocusMargin, wanted.Right + kFocusMargin,
+        wanted.Bottom + kFocusMargin };
+    const auto shift = [](float nearEdge, float farEdge, float viewNear, float viewFar) {
+        float by = 0;
+        if (farEdge > viewFar)
+            by = farEdge - viewFar;
+        if (nearEdge - by < viewNear)
+            by = nearEdge - viewNear;
+        return by;
+    };
+    if (TwzScrollBar* bar = m_vScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
+        if (const float by = shift(wanted.Top, wanted.Bottom, view.Top, view.Bottom); by != 0)
+            bar->SetValue(bar->GetValue() + by);
+    }
+    if (TwzScrollBar* bar = m_hScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
+        if (const float by = shift(wanted.Left, wanted.Right, view.Left, view.Right); by != 0)
+            bar->SetValue(bar->GetValue() + by);
+    }
+}
+
+void TwzScrollBox::ChildFocused(TwzVisualObject* child)
+{
+    Inherited::ChildFocused(child);
+    if (child)
+        ScrollIntoView(*child);
 }
 
 // ---- layout ---------------------------------------------------------------------------------

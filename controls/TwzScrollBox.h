@@ -76,6 +76,9 @@ public:
     [[nodiscard]] TwzFloatAnimation* GetVScrollAnimation() const { return m_vAnimation.Get(); }
     /// Every visible bar to the middle of its range.
     void ScrollToCenter();
+    /// Scrolls the least that brings `object` (inside the content) and its focus margin into
+    /// the viewport; its left and top edges win when it is larger than the viewport.
+    void ScrollIntoView(TwzVisualObject& object);
     /// The scroll box `object` sits in directly or through its content object, or null.
     [[nodiscard]] static TwzScrollBox* EnclosingBox(const TwzObject* object);
 
@@ -88,6 +91,9 @@ public:
     void RealignChildren() override;
     void ApplyStyle() override;
     void FreeStyle() override;
+    /// A control taking the focus inside the box is scrolled into view: keyboard focus must
+    /// never rest where nobody can see it.
+    void ChildFocused(TwzVisualObject* child) override;
 
     // ---- hooks, in this order ---------------------------------------------------------------
     virtual void HScrollChange(rtl::TObject* sender);

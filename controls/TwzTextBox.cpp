@@ -259,7 +259,7 @@ void TwzTextBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
     Inherited::MouseDown(button, shift, x, y);
     if (button != TMouseButton::Left)
         return;
-    EditMouseDown(x, shift.Has(platform::ui::ShiftFlag::Double));
+    EditMouseDown(x, shift);
 }
 
 void TwzTextBox::MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY)

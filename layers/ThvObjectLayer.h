@@ -108,6 +108,10 @@ public:
     void DragOver(const ThvDragObject& data, const ThvPoint& point, bool& accept) override;
     void DragDrop(const ThvDragObject& data, const ThvPoint& point) override;
     void AddVisibleToList(std::vector<rtl::TObject*>& list) override;
+    /// No: the layer takes the focus through the 2D object pressed, when that takes it (its
+    /// press focuses it, SetFocused). A press on one that takes none (a tool button, a label)
+    /// leaves the keyboard where it was, instead of moving it to the layer's first control.
+    [[nodiscard]] bool TakesFocusOnPress() const override;
     /// Over a 2D object that shows hints: its Hint, within its rectangle in client pixels;
     /// elsewhere the layer's own answer.
     bool HintShow(ThvHintInfo& info) override;

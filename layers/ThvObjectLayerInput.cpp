@@ -164,11 +164,7 @@ void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift
     Inherited::LayerMouseDown(button, shift, x, y);
     if (IsFreed())
         return;
-    if (ThvScene* scene = GetScene(); scene && !scene->GetDesignTime() && !m_designing) {
-        SetFocus();
-        if (IsFreed())
-            return;
-    }
+    // NOTE: the layer takes the 3D scene's focus through the object pressed (TakesFocusOnPress).
     m_rawMousePos = { x, y };
     m_mousePos = { SnapToGrid(x), SnapToGrid(y) };
     m_downPos = m_mousePos;
@@ -384,6 +380,9 @@ void ThvCustomObjectLayer::SetFocused(TwzObject* object)
 {
     if (object == m_focused)
         return;
+    // A layer kept from the keyboard (one behind a panel that holds it) focuses nothing.
+    if (object && !GetCanFocused() && !m_designing)
+        return;
     const rtl::DispatchGuard held(this);
     const rtl::DispatchGuard next(object);
     TwzVisualObject* previous = Visual(m_focused);
@@ -408,6 +407,11 @@ bool FocusableWithAncestors(TwzVisualObject* object)
 }
 
 } // namespace
+
+bool ThvCustomObjectLayer::TakesFocusOnPress() const
+{
+    return false;
+}
 
 void ThvCustomObjectLayer::EnterFocus()
 {
@@ -442,6 +446,8 @@ void ThvCustomObjectLayer::AddVisibleToList(std::vector<rtl::TObject*>& list)
     if (!GetVisible())
         return;
     list.push_back(this);
+    if (!GetCanFocused())
+        return;
     TwzVisualObject* root = Visual(GetRoot());
     if (!root)
         return;
@@ -453,7 +459,7 @@ void ThvCustomObjectLayer::AddVisibleToList(std::vector<rtl::TObject*>& list)
 bool ThvCustomObjectLayer::FocusEntry(rtl::TObject* entry)
 {
     auto* object = dynamic_cast<TwzVisualObject*>(entry);
-    if (!object || object->GetScene() != this || !FocusableWithAncestors(object))
+    if (!GetCanFocused() || !object || object->GetScene() != this || !FocusableWithAncestors(object))
         return false;
     const rtl::DispatchGuard held(this);
     object->FocusObject();

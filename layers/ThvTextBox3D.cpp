@@ -238,7 +238,7 @@ void ThvTextBox3D::ContextMenu(const TwzPoint& point)
 void ThvTextBox3D::MouseDown2D(TMouseButton button, TShiftState, float x, float)
 {
     if (button == TMouseButton::Left)
-        EditMouseDown(x, false);
+        EditMouseDown(x, {});
 }
 
 void ThvTextBox3D::MouseMove2D(TShiftState, float x, float)

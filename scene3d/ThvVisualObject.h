@@ -339,6 +339,9 @@ public:
     virtual bool HintShow(ThvHintInfo& info);
     /// Appends the object when visible, then its visible visual descendants (the Tab order).
     virtual void AddVisibleToList(std::vector<rtl::TObject*>& list);
+    /// Whether a press on the object takes the scene's focus for it (when it can take it):
+    /// true here; an object layer takes it only through the 2D object pressed.
+    [[nodiscard]] virtual bool TakesFocusOnPress() const { return true; }
     void SetFocus();
     void Capture();
     void ReleaseCapture();

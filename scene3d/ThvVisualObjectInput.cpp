@@ -28,7 +28,8 @@ void ThvVisualObject::MouseDown(TMouseButton button, TShiftState shift, float x,
     const bool doubleClick = shift.Has(platform::ui::ShiftFlag::Double);
     if (doubleClick && InDesignMode())
         scene->SetDesignDblClickObject(this);
-    if (!InDesignMode() && m_canFocused && !m_isFocused && (!scene || scene->GetFocused() != this))
+    if (!InDesignMode() && m_canFocused && !m_isFocused && (!scene || scene->GetFocused() != this)
+        && TakesFocusOnPress())
         SetFocus();
 
     OnMouseDown(this, button, shift, x, y, rayPos, rayDir);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Answers to the modal dialogs of the GTK application, for tests under Xvfb.
 namespace platform::ui::test {
 
@@ -8,5 +10,10 @@ namespace platform::ui::test {
 /// Ends the running dialog as its confirming button would ("Select", "Open", "OK"); false
 /// when none runs.
 bool ConfirmOpenDialog();
+/// The title of the running dialog; empty when none runs.
+[[nodiscard]] std::string OpenDialogTitle();
+/// Presses and releases a key (an X key name: "m", "period", "Return") in the running dialog,
+/// where its keyboard focus takes it; false when none runs.
+bool SendKeyToOpenDialog(const std::string& keyName);
 
 } // namespace platform::ui::test

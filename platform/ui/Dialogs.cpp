@@ -148,6 +148,28 @@ std::string WithDefaultExtension(const std::string& name, const std::string& ext
     return file.empty() || file.back() != '.' ? name + "." + extension : name + extension;
 }
 
+SaveProposal ProposedSave(const SaveFileOptions& options)
+{
+    SaveProposal proposal;
+    const size_t slash = options.fileName.rfind('/');
+    proposal.name = slash == std::string::npos ? options.fileName : options.fileName.substr(slash + 1);
+    if (!options.initialFolder.empty())
+        proposal.folder = options.initialFolder;
+    else if (slash != std::string::npos)
+        proposal.folder = slash == 0 ? std::string("/") : options.fileName.substr(0, slash);
+    const std::string& extension = options.defaultExtension;
+    const size_t dot = proposal.name.rfind('.');
+    if (!extension.empty() && dot != std::string::npos && dot > 0
+        && proposal.name.size() - dot - 1 == extension.size()) {
+        bool same = true;
+        for (size_t i = 0; i < extension.size(); ++i)
+            same = same && Folded(proposal.name[dot + 1 + i]) == Folded(extension[i]);
+        if (same)
+            proposal.name.resize(dot);
+    }
+    return proposal;
+}
+
 void FakeDialogs::SetSaveFileAnswer(SaveFileAnswer answer)
 {
     g_saveFileAnswer = std::move(answer);

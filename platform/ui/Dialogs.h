@@ -42,7 +42,8 @@ struct SaveFileOptions {
     std::string filter; // the toolkit's filter text
     int filterIndex = 1;
     std::string defaultExtension; // added ("." and it) to a name typed without an extension
-    std::string fileName; // the name proposed first (a full name or a bare file name)
+    std::string initialFolder; // empty: the folder of fileName when it has one, else the current
+    std::string fileName; // the name proposed first (a bare file name; a full name gives its folder)
     bool overwritePrompt = true; // ask before replacing an existing file (its final name)
     Form* owner = nullptr;
 };
@@ -65,6 +66,16 @@ struct InputTextOptions {
 /// The name to save to: `name` with "." and `extension` added when its file part has no
 /// extension (and `extension` is not empty).
 [[nodiscard]] std::string WithDefaultExtension(const std::string& name, const std::string& extension);
+
+/// Where a save dialog opens and what its name box proposes.
+struct SaveProposal {
+    std::string folder; // empty: the dialog's own choice
+    std::string name; // the bare file name
+};
+/// The folder (`initialFolder`, else the folder part of `fileName`) and the file part of
+/// `fileName` without the default extension: that is added again when none is typed, and a
+/// name typed over a proposal that showed it would keep it behind the typed one.
+[[nodiscard]] SaveProposal ProposedSave(const SaveFileOptions& options);
 
 class Dialogs {
 public:

@@ -141,6 +141,26 @@ bool FileExists(const std::string& name)
     return exists;
 }
 
+// Message boxes carry the application's name as their title, as its other windows do.
+GtkWidget* NewMessageDialog(Form* owner, GtkMessageType type, GtkButtonsType buttons, const std::string& text)
+{
+    GtkWidget* dialog
+        = gtk_message_dialog_new(ParentOf(owner), GTK_DIALOG_MODAL, type, buttons, "%s", text.c_str());
+    if (const gchar* title = g_get_application_name())
+        gtk_window_set_title(GTK_WINDOW(dialog), title);
+    return dialog;
+}
+
+bool IsFolder(const std::string& name)
+{
+    gchar* local = g_filename_from_utf8(name.c_str(), -1, nullptr, nullptr, nullptr);
+    if (!local)
+        return false;
+    const bool folder = g_file_test(local, G_FILE_TEST_IS_DIR) != FALSE;
+    g_free(local);
+    return folder;
+}
+
 } // namespace
 
 std::optional<std::string> Dialogs::SaveFile(const SaveFileOptions& options)
@@ -166,12 +186,14 @@ std::optional<std::string> Dialogs::SaveFile(const SaveFileOptions& options)
     // The question is asked here about the final name, the default extension included.
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
     AddFilters(chooser, options.filter, options.filterIndex);
-    if (!options.fileName.empty()) {
-        if (options.fileName.find('/') != std::string::npos && FileExists(options.fileName))
-            gtk_file_chooser_set_filename(chooser, options.fileName.c_str());
-        else
-            gtk_file_chooser_set_current_name(chooser, options.fileName.c_str());
-    }
+    // GTK selects a proposed name up to its extension, so a name typed with its extension over
+    // it would keep the proposal's behind: the name box gets the bare name without the default
+    // extension (added back when none is typed), and the folder is opened apart.
+    const SaveProposal proposal = ProposedSave(options);
+    if (!proposal.folder.empty() && IsFolder(proposal.folder))
+        gtk_file_chooser_set_current_folder(chooser, proposal.folder.c_str());
+    if (!proposal.name.empty())
+        gtk_file_chooser_set_current_name(chooser, proposal.name.c_str());
     for (;;) {
         if (RunDialog(dialog, GTK_RESPONSE_ACCEPT) != GTK_RESPONSE_ACCEPT)
             return std::nullopt;
@@ -211,8 +233,7 @@ void Dialogs::ShowMessage(const std::string& text, Form* owner)
         detail::FakeShowMessage(text);
         return;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(
-        ParentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
+    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
     OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
     RunDialog(dialog, GTK_RESPONSE_OK);
 }
@@ -223,8 +244,7 @@ void Dialogs::ShowError(const std::string& text, Form* owner)
         detail::FakeShowMessage(text);
         return;
     }
-    GtkWidget* dialog = gtk_message_dialog_new(
-        ParentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, text);
     OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
     RunDialog(dialog, GTK_RESPONSE_OK);
 }
@@ -233,8 +253,7 @@ bool Dialogs::Confirm(const std::string& text, Form* owner)
 {
     if (!NativeRunning())
         return detail::FakeConfirm(text);
-    GtkWidget* dialog = gtk_message_dialog_new(
-        ParentOf(owner), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", text.c_str());
+    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, text);
     OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
     return RunDialog(dialog, GTK_RESPONSE_YES) == GTK_RESPONSE_YES;
 }
@@ -331,6 +350,44 @@ bool ConfirmOpenDialog()
     if (!g_running.dialog)
         return false;
     gtk_dialog_response(g_running.dialog, g_running.confirm);
+    return true;
+}
+
+std::string OpenDialogTitle()
+{
+    const gchar* title = g_running.dialog ? gtk_window_get_title(GTK_WINDOW(g_running.dialog)) : nullptr;
+    return title ? std::string(title) : std::string();
+}
+
+bool SendKeyToOpenDialog(const std::string& keyName)
+{
+    GdkWindow* window = g_running.dialog ? gtk_widget_get_window(GTK_WIDGET(g_running.dialog)) : nullptr;
+    if (!window)
+        return false;
+    const guint keyval = gdk_keyval_from_name(keyName.c_str());
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    guint16 keycode = 0;
+    if (gdk_keymap_get_entries_for_keyval(
+            gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count)
+        && count > 0)
+        keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    for (const GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+        // The dialog may end on the press (Return): the release then has no window to go to.
+        if (!g_running.dialog)
+            break;
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(window));
+        event->key.send_event = TRUE;
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.keyval = keyval;
+        event->key.hardware_keycode = keycode;
+        gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
     return true;
 }
 

@@ -270,9 +270,17 @@ int32_t WheelAccumulator::Smooth(double deltaY)
 
 bool ClickTracker::Press(MouseButton button, double x, double y, uint32_t timeMs)
 {
-    if (m_pending && button == m_button && static_cast<uint32_t>(timeMs - m_time) < m_settings.timeMs
-        && std::fabs(x - m_x) <= m_settings.distance && std::fabs(y - m_y) <= m_settings.distance) {
+    // Measured from the press before: the first of a pair, or the double click itself.
+    const bool follows = button == m_button && static_cast<uint32_t>(timeMs - m_time) < m_settings.timeMs
+        && std::fabs(x - m_x) <= m_settings.distance && std::fabs(y - m_y) <= m_settings.distance;
+    m_triple = m_afterDouble && follows;
+    m_afterDouble = false;
+    if (m_pending && follows) {
         m_pending = false;
+        m_afterDouble = true;
+        m_x = x;
+        m_y = y;
+        m_time = timeMs;
         return true;
     }
     m_pending = true;

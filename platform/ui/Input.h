@@ -75,7 +75,8 @@ struct ClickSettings {
 };
 
 /// Flags the second plain press of a button as a double click, like the toolkit's order
-/// (down, up, down + double, up). A third press starts over.
+/// (down, up, down + double, up). A third press starts over; as quick and as near after the
+/// double click, it also completes a triple click.
 class ClickTracker {
 public:
     explicit ClickTracker(ClickSettings settings = {})
@@ -85,11 +86,20 @@ public:
 
     /// Registers a press; true when it completes a double click.
     bool Press(MouseButton button, double x, double y, uint32_t timeMs);
-    void Reset() { m_pending = false; }
+    /// Whether the last press registered completed a triple click.
+    [[nodiscard]] bool Triple() const { return m_triple; }
+    void Reset()
+    {
+        m_pending = false;
+        m_afterDouble = false;
+        m_triple = false;
+    }
 
 private:
     ClickSettings m_settings;
     bool m_pending = false;
+    bool m_afterDouble = false; // the press before completed a double click (kept below)
+    bool m_triple = false;
     MouseButton m_button = MouseButton::Left;
     double m_x = 0;
     double m_y = 0;

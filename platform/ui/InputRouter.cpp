@@ -64,6 +64,8 @@ void InputRouter::Button(const RawButtonEvent& e)
     if (press) {
         if (m_clicks.Press(*button, e.x, e.y, e.time))
             shift.Add(ShiftFlag::Double);
+        else if (m_clicks.Triple())
+            shift.Add(ShiftFlag::Triple);
         m_host.Events().HostMouseDown(*button, shift, Pixel(e.x), Pixel(e.y));
     } else {
         m_host.Events().HostMouseUp(*button, shift, Pixel(e.x), Pixel(e.y));

@@ -45,6 +45,7 @@ enum class ShiftFlag : uint16_t {
     Middle = 32,
     Double = 64,
     Meta = 128,
+    Triple = 256, // the third press of a triple click (ours: the toolkit knows double clicks only)
 };
 
 class ShiftState {

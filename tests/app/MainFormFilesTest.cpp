@@ -399,6 +399,15 @@ TEST_F(MainFormTest, SaveAsksForANameOnceAndThenOverwritesThatFile)
     EXPECT_FALSE(FakeDialogs::LastSaveFile().has_value());
     EXPECT_NE(ReadText(stem + ".qgf").find("textdepth =  2.5"), std::string::npos);
 
+    // Once the file is gone, the dialog comes back in its folder, proposing its bare name.
+    const std::filesystem::path saved(stem + ".qgf");
+    std::filesystem::rename(saved, stem + ".moved");
+    form->btnSaveClick(nullptr);
+    ASSERT_TRUE(FakeDialogs::LastSaveFile().has_value());
+    EXPECT_EQ(FakeDialogs::LastSaveFile()->initialFolder, saved.parent_path().string());
+    EXPECT_EQ(FakeDialogs::LastSaveFile()->fileName, "typed.qgf");
+    std::filesystem::rename(stem + ".moved", saved);
+
     // Choosing an existing file asks first; "No" brings the dialog back, here cancelled.
     rtl::TOwned<TfrmMain> other(TfrmMain::Create(nullptr));
     int asked = 0;

@@ -214,13 +214,20 @@ TEST_F(ExportDialog, OpensFromTheToolBarRendersFittedAndSavesEveryFormat)
             written.push_back(name);
         }
 
-        // A render cancelled with its button leaves the background, and saving then renders
-        // first: cancelled again, nothing is asked and no file is written.
+        // A render cancelled with its button leaves the last picture in the viewer, never a
+        // blank one, and saving then renders first: cancelled again, nothing is asked and no
+        // file is written.
+        const std::vector<uint32_t> shown(picture.Pixels().begin(), picture.Pixels().end());
         dialog.numberWidth->SetValue(2048);
         dialog.numberHeight->SetValue(2048);
         uitest::Gui()->Post([&dialog] { dialog.btnCancelRenderClick(nullptr); });
         EXPECT_FALSE(dialog.RenderPreview());
         EXPECT_FALSE(dialog.IsPictureComplete());
+        const TwzBitmap& kept = *dialog.Preview->GetBitmap();
+        EXPECT_EQ(kept.GetWidth(), 1200);
+        EXPECT_EQ(kept.GetHeight(), 600);
+        EXPECT_TRUE(std::equal(shown.begin(), shown.end(), kept.Pixels().begin(), kept.Pixels().end()))
+            << "the cancelled render changed the picture shown";
         uitest::Gui()->Post([&dialog] { dialog.btnCancelRenderClick(nullptr); });
         dialog.btnSaveClick(nullptr);
         EXPECT_FALSE(dialog.IsPictureComplete());
@@ -323,6 +330,76 @@ TEST_F(ExportDialog, TheFirstClickAfterATypedSizeActsAndPlainMovesChangeNoSize)
         EXPECT_EQ(dialog.wzScene1->GetCaptured(), nullptr);
         EXPECT_EQ(width.GetValue(), 300);
         EXPECT_EQ(height.GetValue(), 120);
+    });
+    ClickRender();
+    ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
+}
+
+TEST_F(ExportDialog, TypingOverTheSelectionOfASizeBoxReplacesItAndEveryTypedDigitCounts)
+{
+    WhenOpen([&](TfrmExport& dialog) {
+        platform::ui::SceneHost& host = *dialog.wzScene1->GetHost();
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                test::Sync();
+                uitest::Gui()->ProcessMessages();
+            }
+        };
+        // Presses as the window system reports a person's quick clicks: their times lie within
+        // the double-click time.
+        const auto clicks = [&](TwzVisualObject& object, int count) {
+            const TwzRect r = object.GetAbsoluteRect();
+            const double x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+            test::SendMotion(host, x, y);
+            for (int i = 0; i < count; ++i) {
+                const uint32_t time = 1000 + 60 * static_cast<uint32_t>(i);
+                test::SendButton(host, RawButtonEvent::Type::Press, 1, x, y, {}, time);
+                test::SendButton(
+                    host, RawButtonEvent::Type::Release, 1, x, y, { .button1 = true }, time + 20);
+            }
+            settle();
+        };
+        // Keys one after the other without waiting for the window to answer in between, as
+        // fast typing sends them.
+        const auto type
+            = [&](const std::vector<std::string>& keys, const platform::ui::RawModifiers& mods = {}) {
+                  for (const std::string& key : keys) {
+                      test::SendKey(host, true, key, mods);
+                      test::SendKey(host, false, key, mods);
+                  }
+                  settle();
+              };
+        dialog.checkProp->SetIsChecked(false);
+        TwzNumberBox& width = *dialog.numberWidth->GetNumberBox();
+        TwzNumberBox& height = *dialog.numberHeight->GetNumberBox();
+
+        // A triple click selects the whole number, as in every text box: what is typed
+        // replaces it.
+        clicks(width, 3);
+        EXPECT_EQ(width.GetSelLength(), static_cast<int32_t>(width.GetText().size()));
+        type({ "2", "4", "0", "Return" });
+        EXPECT_EQ(width.GetValue(), 240);
+        EXPECT_EQ(width.GetText(), u"240");
+
+        // Ctrl+A selects all in a box that takes only digits.
+        clicks(height, 1);
+        ASSERT_EQ(height.GetSelLength(), 0);
+        type({ "a" }, { .ctrl = true });
+        EXPECT_EQ(height.GetSelLength(), static_cast<int32_t>(height.GetText().size()));
+        type({ "1", "3", "5", "Return" });
+        EXPECT_EQ(height.GetValue(), 135);
+
+        // Digits typed while a render runs all reach the box.
+        clicks(height, 2);
+        bool typedDuringRender = false;
+        uitest::Gui()->Post([&] {
+            typedDuringRender = dialog.IsRendering();
+            type({ "2", "0", "4" });
+        });
+        EXPECT_TRUE(dialog.RenderPreview());
+        EXPECT_TRUE(typedDuringRender);
+        type({ "Return" });
+        EXPECT_EQ(height.GetValue(), 204);
     });
     ClickRender();
     ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));

@@ -4,10 +4,13 @@
 // and the wheel loses no notch and never brings the lettering over the panels. Screenshots of
 // the window are left as artefacts.
 
+#include "app/ExportForm.h"
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
 #include "controls/TwzMemo.h"
+#include "controls/TwzScrollBox.h"
+#include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
 #include "layers/ThvObjectLayer.h"
 #include "scene3d/ThvCamera.h"
@@ -21,14 +24,18 @@
 #include "tests/app/gui/MainWindowFixture.h"
 #include "tests/platform/ui/gui/GtkFixture.h"
 #include "tests/support/Pixels.h"
+#include "ui2d/TwzCustomScene.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogTestDriver.h"
 #include "platform/ui/TestDriver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 using platform::ui::RawButtonEvent;
 using platform::ui::Rect;
@@ -77,6 +84,50 @@ protected:
             Settle();
         }
         test::SendButton(Host(), RawButtonEvent::Type::Release, 1, x1, y1, { .button1 = true });
+        Settle();
+    }
+    /// A click as a person makes it on a 2D object of one of the window's screen layers.
+    void ClickOn(const char* name)
+    {
+        auto* object = dynamic_cast<TwzVisualObject*>(form->FindComponent(name));
+        ASSERT_NE(object, nullptr) << name;
+        ThvCustomObjectLayer* layer = LayerOf(*object);
+        ASSERT_NE(layer, nullptr) << name;
+        const TwzRect r = object->GetAbsoluteRect();
+        const TwzRect plate = layer->GetScreenBounds();
+        const double x = plate.Left + (r.Left + r.Right) / 2;
+        const double y = plate.Top + (r.Top + r.Bottom) / 2;
+        test::SendMotion(Host(), x, y);
+        test::SendButton(Host(), RawButtonEvent::Type::Press, 1, x, y);
+        test::SendButton(Host(), RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
+        Settle();
+    }
+    /// The screen layer of the window that hosts `object`.
+    ThvCustomObjectLayer* LayerOf(TwzVisualObject& object)
+    {
+        for (ThvVisualObject* layer : { form->ToolBar, form->Inspector, form->ImageLayout,
+                 dynamic_cast<ThvVisualObject*>(form->FindComponent("GUIObjectLayer1")) }) {
+            auto* hosting = dynamic_cast<ThvCustomObjectLayer*>(layer);
+            if (hosting && object.GetScene() == static_cast<IwzScene*>(hosting))
+                return hosting;
+        }
+        return nullptr;
+    }
+    /// The 2D object with the keyboard focus, and the layer it is in (the 3D scene's focus).
+    TwzVisualObject* Focused2D()
+    {
+        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(form->hvScene1->GetFocused());
+        return layer ? dynamic_cast<TwzVisualObject*>(layer->GetFocused()) : nullptr;
+    }
+    std::string FocusedName()
+    {
+        TwzVisualObject* focused = Focused2D();
+        return focused ? focused->GetName() : std::string("(nothing)");
+    }
+    void Type(const std::string& key, const platform::ui::RawModifiers& modifiers = {})
+    {
+        test::SendKey(Host(), true, key, modifiers);
+        test::SendKey(Host(), false, key, modifiers);
         Settle();
     }
     void SaveScreenshot(const char* name)
@@ -252,4 +303,124 @@ TEST_F(MainWindow, TheWheelLosesNoNotchAndThePanelsStayOnTopWhenItBringsTheLette
     SaveScreenshot("main-window-close.png");
     EXPECT_GT(kept(topBefore, Pixels(top)), 0.97) << "the lettering covers the tool bar";
     EXPECT_GT(kept(bottomBefore, Pixels(bottom)), 0.97) << "the lettering covers the inspector";
+}
+
+TEST_F(MainWindow, TabKeepsEachFocusedControlOfTheInspectorInSight)
+{
+    // At the start size the inspector shows less than half of its controls.
+    auto* box = dynamic_cast<TwzScrollBox*>(form->FindComponent("ScrollBox1"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetContentPart(), nullptr);
+    ClickOn("textEditor");
+    ASSERT_EQ(FocusedName(), "textEditor");
+    int inInspector = 0;
+    std::string walked;
+    for (int i = 0; i < 40; ++i) {
+        Type("Tab");
+        TwzVisualObject* focused = Focused2D();
+        bool inBox = false;
+        for (TwzObject* up = focused ? focused->GetParent() : nullptr; up && !inBox; up = up->GetParent())
+            inBox = up == box->GetContent();
+        if (!inBox)
+            continue;
+        ++inInspector;
+        walked += focused->GetName() + " ";
+        const TwzRect view = box->GetContentPart()->GetAbsoluteRect();
+        const TwzRect r = focused->GetAbsoluteRect();
+        SCOPED_TRACE(focused->GetName());
+        EXPECT_GE(r.Left, view.Left - 0.5f);
+        EXPECT_LE(r.Right, view.Right + 0.5f);
+        EXPECT_GE(r.Top, view.Top - 0.5f);
+        EXPECT_LE(r.Bottom, view.Bottom + 0.5f);
+    }
+    EXPECT_GT(inInspector, 20) << walked;
+    SaveScreenshot("main-window-tabbed.png");
+
+    // The horizontal margin's slider, out of sight at the start, is in sight when Tab reaches
+    // it, and the arrow keys change what is seen.
+    ClickOn("textEditor");
+    for (int i = 0; i < 40 && Focused2D() != form->trackFramePaddingHorz; ++i)
+        Type("Tab");
+    ASSERT_EQ(FocusedName(), "trackFramePaddingHorz");
+    const TwzRect view = box->GetContentPart()->GetAbsoluteRect();
+    const TwzRect r = form->trackFramePaddingHorz->GetAbsoluteRect();
+    EXPECT_TRUE(r.Left >= view.Left - 0.5f && r.Right <= view.Right + 0.5f);
+    const float before = form->trackFramePaddingHorz->GetValue();
+    Type("Right");
+    EXPECT_NE(form->trackFramePaddingHorz->GetValue(), before);
+}
+
+TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsTheKeysWhileItShows)
+{
+    // The render dialog, closed with Escape and with the title bar's close: the focus is where
+    // it was, on the depth slider, not on a control of the tool bar.
+    const std::pair<const char*, std::function<void(TfrmExport&)>> closes[] = {
+        { "Escape",
+            [](TfrmExport& dialog) {
+                test::SendKey(*dialog.wzScene1->GetHost(), true, "Escape");
+                test::SendKey(*dialog.wzScene1->GetHost(), false, "Escape");
+            } },
+        { "close button", [](TfrmExport& dialog) { test::SendCloseRequest(*dialog.GetWindow()); } },
+    };
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        form->trackDepth->FocusObject();
+        ASSERT_EQ(FocusedName(), "trackDepth");
+        bool closed = false;
+        const uint32_t timer = uitest::Gui()->StartTimer(50, [&, close = close](uint32_t) {
+            auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
+            if (closed || !dialog || dialog->IsRendering() || !dialog->IsPictureComplete())
+                return;
+            closed = true;
+            close(*dialog);
+        });
+        ClickOn("btnExport");
+        uitest::Gui()->StopTimer(timer);
+        ASSERT_TRUE(closed);
+        ASSERT_EQ(form->FindComponent("frmExport"), nullptr);
+        Settle();
+        EXPECT_EQ(FocusedName(), "trackDepth");
+    }
+
+    // The colour and font dialogs, closed with Escape: the button that opened them keeps the
+    // focus.
+    for (const char* button : { "colorFront", "btnFont" }) {
+        SCOPED_TRACE(button);
+        bool escaped = false;
+        const uint32_t timer = uitest::Gui()->StartTimer(50, [&](uint32_t) {
+            if (!escaped && platform::ui::test::DialogIsOpen())
+                escaped = platform::ui::test::SendKeyToOpenDialog("Escape");
+        });
+        ClickOn(button);
+        uitest::Gui()->StopTimer(timer);
+        EXPECT_TRUE(escaped);
+        Settle();
+        EXPECT_EQ(FocusedName(), button);
+    }
+
+    // The about panel takes the keyboard: its OK button has the focus, Tab stays in the panel,
+    // and Enter on OK closes it; the focus then goes back to where it was.
+    ClickOn("btnAbout");
+    ASSERT_TRUE(form->AboutLayout->GetVisible());
+    EXPECT_EQ(FocusedName(), "Button1");
+    for (int i = 0; i < 4; ++i) {
+        Type("Tab");
+        TwzVisualObject* focused = Focused2D();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(LayerOf(*focused), form->FindComponent("GUIObjectLayer1")) << focused->GetName();
+    }
+    // A click behind the panel, on a control or on the view, takes nothing from it.
+    ClickOn("textEditor");
+    EXPECT_EQ(FocusedName(), "Button1");
+    test::SendMotion(Host(), 20, 200);
+    test::SendButton(Host(), RawButtonEvent::Type::Press, 1, 20, 200);
+    test::SendButton(Host(), RawButtonEvent::Type::Release, 1, 20, 200, { .button1 = true });
+    Settle();
+    EXPECT_EQ(FocusedName(), "Button1");
+    Type("Return");
+    EXPECT_FALSE(form->AboutLayout->GetVisible());
+    EXPECT_EQ(FocusedName(), "btnAbout");
+    Type("Tab");
+    ASSERT_NE(Focused2D(), nullptr);
+    EXPECT_NE(LayerOf(*Focused2D()), form->FindComponent("GUIObjectLayer1"));
 }

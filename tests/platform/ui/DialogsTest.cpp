@@ -94,6 +94,35 @@ TEST(Dialogs, TheDefaultExtensionIsAddedOnlyToNamesWithoutOne)
     EXPECT_EQ(WithDefaultExtension("/home/u/design", ""), "/home/u/design");
 }
 
+TEST(Dialogs, TheSaveDialogGetsTheFolderAndTheBareNameWithoutTheDefaultExtension)
+{
+    const struct {
+        const char* folder;
+        const char* fileName;
+        const char* shownFolder;
+        const char* shownName;
+    } cases[] = {
+        { "", "/home/u/designs/mine.qgf", "/home/u/designs", "mine" },
+        { "", "mine.QGF", "", "mine" }, // the extension in any case
+        { "", "/mine.qgf", "/", "mine" },
+        { "/home/u", "mine.qgf", "/home/u", "mine" },
+        { "", "/home/u/notes.txt", "/home/u", "notes.txt" }, // another extension is kept
+        { "", "/home/u/v1.2", "/home/u", "v1.2" },
+        { "", "/home/u/.qgf", "/home/u", ".qgf" }, // a hidden file's name has no extension
+        { "", "", "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        SaveFileOptions options;
+        options.defaultExtension = "qgf";
+        options.initialFolder = c.folder;
+        options.fileName = c.fileName;
+        const SaveProposal proposal = ProposedSave(options);
+        EXPECT_EQ(proposal.folder, c.shownFolder);
+        EXPECT_EQ(proposal.name, c.shownName);
+    }
+}
+
 TEST(FakeDialogs, AnswerSaveQuestionAndFontDialogs)
 {
     FakeApplication app;

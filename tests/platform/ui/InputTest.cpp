@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::ui;
@@ -265,6 +266,40 @@ TEST(ClickTracker, TheSecondPlainPressIsTheDoubleClick)
             got.push_back(clicks.Press(p.button, p.x, p.y, p.time));
         EXPECT_EQ(got, c.doubles);
     }
+}
+
+TEST(ClickTracker, TheThirdQuickPressNearTheDoubleClickCompletesATripleClick)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, uint32_t>> presses; // x and time of left presses at y 0
+        std::vector<int> clicks; // 1 plain, 2 double, 3 triple
+    } cases[] = {
+        { "three quick presses", { { 0, 1000 }, { 0, 1100 }, { 0, 1200 } }, { 1, 2, 3 } },
+        { "timed from the double click", { { 0, 1000 }, { 0, 1300 }, { 0, 1650 } }, { 1, 2, 3 } },
+        { "too late after the double click", { { 0, 1000 }, { 0, 1100 }, { 0, 1500 } }, { 1, 2, 1 } },
+        { "too far from the double click", { { 0, 1000 }, { 4, 1100 }, { 10, 1200 } }, { 1, 2, 1 } },
+        { "a fourth press is a double click again", { { 0, 0 }, { 0, 50 }, { 0, 100 }, { 0, 150 } },
+            { 1, 2, 3, 2 } },
+        { "two plain presses make no triple", { { 0, 0 }, { 0, 500 }, { 0, 550 } }, { 1, 1, 2 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickTracker clicks(ClickSettings { 400, 5 });
+        std::vector<int> got;
+        for (const auto& [x, time] : c.presses) {
+            const bool twice = clicks.Press(MouseButton::Left, x, 0, time);
+            got.push_back(twice ? 2 : clicks.Triple() ? 3 : 1);
+        }
+        EXPECT_EQ(got, c.clicks);
+    }
+    // A lost grab forgets the double click.
+    ClickTracker clicks(ClickSettings { 400, 5 });
+    clicks.Press(MouseButton::Left, 0, 0, 0);
+    clicks.Press(MouseButton::Left, 0, 0, 10);
+    clicks.Reset();
+    clicks.Press(MouseButton::Left, 0, 0, 20);
+    EXPECT_FALSE(clicks.Triple());
 }
 
 TEST(CursorShapeFor, ToolkitNumbersMapToThemeNamesWithCursorFontFallbacks)

@@ -5,9 +5,11 @@
 #include "platform/ui/DialogTestDriver.h"
 #include "platform/ui/Dialogs.h"
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 void PrintTo(const FontChoice& font, std::ostream* out)
@@ -37,7 +39,79 @@ std::optional<FontChoice> ConfirmedAtOnce(Application& app, const FontChoice& st
     return chosen;
 }
 
+// Types `keys` (X key names) into the next dialog, one a tick, as soon as it runs.
+class KeysForDialog {
+public:
+    KeysForDialog(Application& app, std::vector<std::string> keys)
+        : m_app(app)
+        , m_keys(std::move(keys))
+    {
+        m_timer = app.StartTimer(20, [this](uint32_t) {
+            if (m_next < m_keys.size() && test::DialogIsOpen())
+                test::SendKeyToOpenDialog(m_keys[m_next++]);
+        });
+    }
+    ~KeysForDialog() { m_app.StopTimer(m_timer); }
+    KeysForDialog(const KeysForDialog&) = delete;
+    KeysForDialog& operator=(const KeysForDialog&) = delete;
+
+    [[nodiscard]] bool AllTyped() const { return m_next == m_keys.size(); }
+
+private:
+    Application& m_app;
+    std::vector<std::string> m_keys;
+    size_t m_next = 0;
+    uint32_t m_timer = 0;
+};
+
 } // namespace
+
+TEST_F(GtkTest, TheSaveDialogOpensInTheFolderOfTheNameAndTypingOverTheNameNeverDoublesTheExtension)
+{
+    OpenForm(120, 90);
+    const std::filesystem::path folder = std::filesystem::path(GF_TEST_OUTPUT) / "save-dialog";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SaveFileOptions options;
+    options.filter = "Glyphforge|*.qgf";
+    options.defaultExtension = "qgf";
+    options.owner = form.get();
+    // The name of a design whose file went away: the dialog proposes it again.
+    options.fileName = (folder / "design.qgf").string();
+    const struct {
+        std::vector<std::string> keys;
+        std::string chosen;
+    } cases[] = {
+        { { "Return" }, "design.qgf" },
+        { { "m", "i", "n", "e", "period", "q", "g", "f", "Return" }, "mine.qgf" },
+        { { "m", "i", "n", "e", "Return" }, "mine.qgf" },
+        { { "m", "i", "n", "e", "period", "p", "n", "g", "Return" }, "mine.png" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        KeysForDialog keys(App(), c.keys);
+        EXPECT_EQ(Dialogs::SaveFile(options), (folder / c.chosen).string());
+        EXPECT_TRUE(keys.AllTyped());
+    }
+}
+
+TEST_F(GtkTest, MessageBoxesCarryTheApplicationsName)
+{
+    OpenForm(120, 90);
+    std::vector<std::string> titles;
+    const uint32_t timer = App().StartTimer(20, [&](uint32_t) {
+        if (!test::DialogIsOpen())
+            return;
+        titles.push_back(test::OpenDialogTitle());
+        test::ConfirmOpenDialog();
+    });
+    Dialogs::ShowMessage("A message", form.get());
+    Dialogs::ShowError("An error", form.get());
+    EXPECT_TRUE(Dialogs::Confirm("A question?", form.get()));
+    App().StopTimer(timer);
+    // The name the suite's application started with.
+    EXPECT_EQ(titles, std::vector<std::string>(3, "glyphforge-tests"));
+}
 
 TEST_F(GtkTest, TheFontDialogOpensOnTheFontItIsGivenOrTheFamilyThatDrawsIt)
 {
