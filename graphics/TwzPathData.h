@@ -128,6 +128,10 @@ public:
     /// repeats the figure's start and adds the marker (65535, 65535). Returns the bounds'
     /// width and height.
     TwzPoint FlattenPath(TwzPolygon& points, float flatness) const;
+    /// The same, but no curve takes more points than keep its polygon within `tolerance` of
+    /// it (nearly straight curves need few, however long); no such limit when `tolerance` is
+    /// not above 0.
+    TwzPoint FlattenPath(TwzPolygon& points, float flatness, float tolerance) const;
 
     /// The path the link stands for, or null. Not linked but named: looks the name up (each
     /// call, until an object of that name exists) and links a path resource found.

@@ -24,8 +24,19 @@ double CurveChord(const TwzPoint& p1, const TwzPoint& p3)
     return std::hypot(double(p3.X) - p1.X, double(p3.Y) - p1.Y);
 }
 
+/// The points a cubic needs for its polygon to stay within `tolerance` of it: its second
+/// differences bound how far the curve strays from the chords of n equal steps of t by
+/// 3/4 x their largest length / n^2.
+double PointsWithin(
+    const TwzPoint& p0, const TwzPoint& p1, const TwzPoint& p2, const TwzPoint& p3, float tolerance)
+{
+    const double first = std::hypot(double(p0.X) - 2.0 * p1.X + p2.X, double(p0.Y) - 2.0 * p1.Y + p2.Y);
+    const double second = std::hypot(double(p1.X) - 2.0 * p2.X + p3.X, double(p1.Y) - 2.0 * p2.Y + p3.Y);
+    return std::ceil(std::sqrt(0.75 * std::max(first, second) / tolerance)) + 1;
+}
+
 void AppendCurve(TwzPolygon& points, const TwzPoint& p0, const TwzPoint& p1, const TwzPoint& p2,
-    const TwzPoint& p3, float step)
+    const TwzPoint& p3, float step, float tolerance)
 {
     const double chord = CurveChord(p1, p3) / step;
     int64_t n = 2;
@@ -33,6 +44,11 @@ void AppendCurve(TwzPolygon& points, const TwzPoint& p0, const TwzPoint& p1, con
         n = kMaxCurvePoints;
     else if (chord > 2)
         n = std::max<int64_t>(2, rtl::Round(chord));
+    if (tolerance > 0 && n > 2) {
+        const double within = PointsWithin(p0, p1, p2, p3, tolerance);
+        if (within < static_cast<double>(n)) // not when not-a-number
+            n = std::max<int64_t>(2, static_cast<int64_t>(within));
+    }
     const float cx = 3 * (p1.X - p0.X);
     const float bx = 3 * (p2.X - p1.X) - cx;
     const float ax = p3.X - p0.X - cx - bx;
@@ -85,6 +101,11 @@ TwzRect TwzPathData::GetBounds() const
 
 TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness) const
 {
+    return FlattenPath(points, flatness, 0);
+}
+
+TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tolerance) const
+{
     points.clear();
     if (m_points.empty())
         return {};
@@ -126,7 +147,8 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness) const
                 i = count;
                 break;
             }
-            AppendCurve(points, current, element.Point, m_points[i + 1].Point, m_points[i + 2].Point, step);
+            AppendCurve(points, current, element.Point, m_points[i + 1].Point, m_points[i + 2].Point, step,
+                tolerance);
             current = m_points[i + 2].Point;
             i += 2;
             break;

@@ -6,7 +6,7 @@
 
 // An extruded rectangle whose chosen corners are rounded, bevelled or cut inwards round or
 // straight; the frame slab behind the lettering. Radii wider than half a side are limited to
-// half of it.
+// half of it; inner corners at both ends of one side take at most a quarter of it each.
 class ThvRectangle3D : public ThvShape3D {
     RTL_CLASS(ThvRectangle3D, ThvShape3D)
 public:

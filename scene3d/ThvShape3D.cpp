@@ -121,9 +121,10 @@ ThvVector ThvShape3D::OutlineCenter() const
     return { GetWidth() / 2, GetHeight() / 2, 0, 1 };
 }
 
-bool ThvShape3D::FlattenOutline(const TwzPathData& outline, TwzPolygon& polygon, TwzPoint& extent) const
+bool ThvShape3D::FlattenOutline(
+    const TwzPathData& outline, TwzPolygon& polygon, TwzPoint& extent, float flatness, float tolerance)
 {
-    extent = outline.FlattenPath(polygon, m_flatness);
+    extent = outline.FlattenPath(polygon, flatness, tolerance);
     return extent.X > 0 && extent.Y > 0 && !polygon.empty();
 }
 

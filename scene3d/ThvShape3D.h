@@ -100,14 +100,28 @@ protected:
 
     ~ThvShape3D() override;
 
-    /// Flattens `outline` with Flatness into `polygon`; false when its extent is not above 0
-    /// in both directions (nothing to draw then). `extent` receives the flattened extent.
-    bool FlattenOutline(const TwzPathData& outline, TwzPolygon& polygon, TwzPoint& extent) const;
+    /// Flattens `outline` with `flatness` into `polygon`, no curve kept closer than
+    /// `tolerance` to it (when above 0; TwzPathData::FlattenPath); false when its extent is
+    /// not above 0 in both directions (nothing to draw then). `extent` receives the flattened
+    /// extent.
+    static bool FlattenOutline(
+        const TwzPathData& outline, TwzPolygon& polygon, TwzPoint& extent, float flatness, float tolerance);
+    /// The same with Flatness alone.
+    bool FlattenOutline(const TwzPathData& outline, TwzPolygon& polygon, TwzPoint& extent) const
+    {
+        return FlattenOutline(outline, polygon, extent, m_flatness, 0);
+    }
     /// The same into a kept outline, which takes a new stamp.
+    template <class Key>
+    void FlattenOutline(
+        const TwzPathData& outline, KeptOutline<Key>& kept, float flatness, float tolerance) const
+    {
+        kept.Drawable = FlattenOutline(outline, kept.Polygon, kept.Extent, flatness, tolerance);
+        kept.Stamp = hvNewOutlineStamp();
+    }
     template <class Key> void FlattenOutline(const TwzPathData& outline, KeptOutline<Key>& kept) const
     {
-        kept.Drawable = FlattenOutline(outline, kept.Polygon, kept.Extent);
-        kept.Stamp = hvNewOutlineStamp();
+        FlattenOutline(outline, kept, m_flatness, 0);
     }
     /// Extrudes `polygon` once per face in Sides, front, back and walls in that order, each
     /// with its material, into the box of `size` around `center` (in the drawing space

@@ -7,6 +7,8 @@
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr rtl::TPropInfo kText3DProps[] = {
@@ -23,6 +25,10 @@ constexpr rtl::TPropInfo kText3DProps[] = {
 
 /// Layout units per object unit.
 constexpr float kLayoutScale = 10;
+
+/// How far, in ems at Flatness 1, a flattened glyph curve may stray from the curve: well below
+/// a pixel for letters as large as a window.
+constexpr float kGlyphTolerance = 0.001f;
 
 } // namespace
 
@@ -125,6 +131,23 @@ ThvText3D::OutlineKey ThvText3D::MakeOutlineKey() const
     return { MakeLayoutKey(), m_horzTextAlign, m_vertTextAlign, m_stretch, GetFlatness() };
 }
 
+ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(const TwzPathData& path) const
+{
+    // A path's curves are cut into steps of a hundredth of its smaller side, and a text's
+    // side grows with every line or wrapped word: flattened as a whole, a page of text would
+    // turn its round letters into polygons. The glyphs are flattened for their own size, an
+    // em, as if each line stood alone (what is smaller than an em keeps its finer steps), and
+    // no curve is cut finer than keeps it within a small share of an em: the steps along
+    // a nearly straight stroke add nothing to see, only to draw, in a long text above all.
+    const float flatness = GetFlatness();
+    const float em = m_font->GetSize();
+    if (!(em > 0))
+        return { flatness, 0 };
+    const TwzRect bounds = path.GetBounds();
+    const float side = std::min(RectWidth(bounds), RectHeight(bounds));
+    return { side > em ? flatness * (em / side) : flatness, kGlyphTolerance * em * flatness };
+}
+
 TwzRect ThvText3D::GetTextBounds() const
 {
     if (m_text.empty())
@@ -163,7 +186,8 @@ float ThvText3D::GetOutlineLength() const
         layout->TextToPath(path, r, m_text, m_wordWrap, m_horzTextAlign, m_vertTextAlign);
     }
     TwzPolygon polygon;
-    path.FlattenPath(polygon, GetFlatness());
+    const GlyphFlattening flattening = MakeGlyphFlattening(path);
+    path.FlattenPath(polygon, flattening.Flatness, flattening.Tolerance);
     const float length = scene3d::OutlineLength(polygon) / kLayoutScale;
     m_keptLength.emplace(std::move(key), length);
     return length;
@@ -198,7 +222,8 @@ bool ThvText3D::BuildOutline(OutlineKey key)
         m_outline.BoxWidth = RectWidth(m_outline.Rect) / kLayoutScale;
         m_outline.BoxHeight = RectHeight(m_outline.Rect) / kLayoutScale;
     }
-    FlattenOutline(path, m_outline);
+    const GlyphFlattening flattening = MakeGlyphFlattening(path);
+    FlattenOutline(path, m_outline, flattening.Flatness, flattening.Tolerance);
     return true;
 }
 

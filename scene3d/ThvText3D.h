@@ -82,6 +82,12 @@ private:
         TwzRect Rect {};
     };
 
+    /// The arguments of TwzPathData::FlattenPath for the glyph outlines.
+    struct GlyphFlattening {
+        float Flatness;
+        float Tolerance;
+    };
+
     void FontChanged(rtl::TObject* sender);
     [[nodiscard]] LayoutKey MakeLayoutKey() const;
     [[nodiscard]] OutlineKey MakeOutlineKey() const;
@@ -91,6 +97,9 @@ private:
     /// A 1 x 1 canvas of the default 2D class in the font of the object; null for an empty
     /// text or when no canvas can be made.
     [[nodiscard]] std::unique_ptr<TwzCanvas> CreateLayoutCanvas() const;
+    /// How the glyph outlines `path` holds are flattened: for the size of the letters, not
+    /// for the size of the whole text.
+    [[nodiscard]] GlyphFlattening MakeGlyphFlattening(const TwzPathData& path) const;
     /// (0, 0, 10 x Width, 10 x Height): where the text is laid out.
     [[nodiscard]] TwzRect LayoutBox() const;
 

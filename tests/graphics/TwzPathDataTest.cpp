@@ -640,6 +640,50 @@ TEST(TwzPathData, FlattenPathStepFollowsBoundsAndFlatness)
     }
 }
 
+TEST(TwzPathData, FlattenPathWithAToleranceCutsCurvesNoFinerThanItNeeds)
+{
+    // A circle of radius 50 in a path of 1000 x 1000 units: step 0.5 at flatness 0.05.
+    TwzPathData path;
+    path.MoveTo({ 0, 0 });
+    path.LineTo({ 1000, 1000 });
+    path.AddEllipse({ 0, 0, 100, 100 });
+    // A long curve whose control points lie on its chord is a straight line.
+    path.MoveTo({ 0, 500 });
+    path.CurveTo({ 300, 500 }, { 600, 500 }, { 900, 500 });
+    TwzPolygon fine;
+    path.FlattenPath(fine, 0.05f);
+    TwzPolygon same;
+    path.FlattenPath(same, 0.05f, 0);
+    EXPECT_EQ(same, fine) << "no tolerance, no limit";
+    for (float tolerance : { 0.01f, 0.1f, 1.0f }) {
+        SCOPED_TRACE(tolerance);
+        TwzPolygon polygon;
+        EXPECT_EQ(path.FlattenPath(polygon, 0.05f, tolerance), MakePoint(1000, 1000));
+        ASSERT_GE(polygon.size(), 2u + 4 * 2 + 2);
+        EXPECT_LT(polygon.size(), fine.size());
+        // The circle: every chord stays within the tolerance of it.
+        const size_t circleEnd = polygon.size() - 3;
+        for (size_t i = 3; i < circleEnd; ++i) {
+            const double x = (polygon[i - 1].X + polygon[i].X) / 2.0 - 50;
+            const double y = (polygon[i - 1].Y + polygon[i].Y) / 2.0 - 50;
+            EXPECT_LE(50 - std::hypot(x, y), tolerance * 1.01) << i;
+            EXPECT_NEAR(std::hypot(polygon[i].X - 50.0, polygon[i].Y - 50.0), 50, 0.05);
+        }
+        // The straight curve: its start (again) and its end.
+        EXPECT_EQ(polygon[polygon.size() - 3], MakePoint(0, 500));
+        EXPECT_EQ(polygon[polygon.size() - 2], MakePoint(0, 500));
+        EXPECT_EQ(polygon.back(), MakePoint(900, 500));
+    }
+    // A tolerance finer than the steps leaves a curve that is not straight as it was.
+    TwzPathData circle;
+    circle.AddEllipse({ 0, 0, 100, 100 });
+    TwzPolygon loose;
+    circle.FlattenPath(loose, 1);
+    TwzPolygon tight;
+    circle.FlattenPath(tight, 1, 1e-6f);
+    EXPECT_EQ(tight, loose);
+}
+
 TEST(TwzPathData, FlattenPathOfAnEllipseHasNoMarker)
 {
     TwzPathData path;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -228,6 +229,73 @@ TEST_F(ThvShape3DTest, RadiiWiderThanHalfASideAreLimitedToIt)
     // Four bevels of 2 x 2 meet at the middle of each side: a diamond of half the square.
     EXPECT_NEAR(Area(figures[0]), 8, 1e-4);
     EXPECT_TRUE(Contains(figures[0], { 2, 0 }));
+}
+
+TEST_F(ThvShape3DTest, InnerCornersSharingASideLeaveTheSlabWholeAtEveryRadius)
+{
+    // Slabs as the lettering sizes them (a word, a short word, a tall column) under radii up
+    // to the lettering's largest. Two inner corners that each took half of a side they share
+    // met in a point: the face became a cross of spikes with walls and no face between them.
+    const TwzPoint slabs[] = { { 10.8f, 2.8f }, { 3.4f, 1.3f }, { 1, 3 } };
+    struct Sides {
+        const char* name;
+        TwzCorners corners;
+    };
+    const Sides cornerSets[] = {
+        { "all four", AllCorners },
+        { "top", { wzCornerTopLeft, wzCornerTopRight } },
+        { "left", { wzCornerTopLeft, wzCornerBottomLeft } },
+        { "opposite", { wzCornerTopLeft, wzCornerBottomRight } },
+    };
+    for (const TwzPoint& size : slabs) {
+        for (TwzCornerType type : { wzCornerInnerRound, wzCornerInnerLine }) {
+            for (const Sides& set : cornerSets) {
+                for (int step = 0; step <= 8; ++step) {
+                    const float radius = 0.25f * static_cast<float>(step);
+                    SCOPED_TRACE(testing::Message() << size.X << " x " << size.Y << ", type " << type << ", "
+                                                    << set.name << ", radius " << radius);
+                    auto* slab = Make<ThvRectangle3D>();
+                    slab->SetWidth(size.X);
+                    slab->SetHeight(size.Y);
+                    slab->SetxRadius(radius);
+                    slab->SetyRadius(radius);
+                    slab->SetCorners(set.corners);
+                    slab->SetCornerType(type);
+                    // Front, back and walls are all drawn from the one outline.
+                    ASSERT_EQ(Extrusions(Paint(slab)).size(), 3u);
+                    const std::vector<TwzPolygon> figures = Figures(canvas->lastPolygon);
+                    ASSERT_EQ(figures.size(), 1u);
+                    const TwzPolygon& outline = figures[0];
+                    EXPECT_GE(Area(outline), 0.5 * size.X * size.Y);
+                    // A side cut from both ends keeps a straight half between the cuts.
+                    const auto straight = [&](bool vertical, float at) {
+                        float longest = 0;
+                        float from = 0;
+                        bool on = false;
+                        for (const TwzPoint& p : outline) {
+                            const float across = vertical ? p.X : p.Y;
+                            const float along = vertical ? p.Y : p.X;
+                            if (std::fabs(across - at) >= 1e-4f) {
+                                on = false;
+                                continue;
+                            }
+                            if (!on)
+                                from = along;
+                            on = true;
+                            longest = std::max(longest, std::fabs(along - from));
+                        }
+                        return longest;
+                    };
+                    EXPECT_GE(straight(false, 0), size.X / 2 - 1e-3f) << "top";
+                    EXPECT_GE(straight(true, 0), size.Y / 2 - 1e-3f) << "left";
+                    // Where no two inner corners share a side the radii reach half of it.
+                    if (set.corners == TwzCorners { wzCornerTopLeft, wzCornerBottomRight }) {
+                        EXPECT_NEAR(outline[0].Y, std::min(radius, size.Y / 2), 1e-5);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ThvShape3DTest, AnEllipseFillsItsBoxAsOneOpenFigure)

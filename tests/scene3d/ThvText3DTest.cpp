@@ -295,6 +295,75 @@ TEST_F(ThvText3DTest, TheFontSizeScalesTheLetters)
     EXPECT_NEAR(RectHeight(Bounds(canvas->lastPolygon)) / smallHeight, 8.0 / 5, 0.02);
 }
 
+TEST_F(ThvText3DTest, RoundLettersStayRoundHoweverLongTheText)
+{
+    // The first letter of each text is an "o": the figure that runs around its outside is
+    // counted. Flattened for the length of the text, twenty more lines made it a ring of
+    // eight to ten sides.
+    const std::u16string line = u"opqrs tuvwx yzabc defgh ijklm nopqr stuv";
+    std::u16string lines = line;
+    for (int i = 0; i < 20; ++i)
+        lines += u"\n" + line;
+    std::u16string paragraph = line;
+    for (int i = 0; i < 20; ++i)
+        paragraph += u" " + line;
+    std::u16string longLine;
+    while (longLine.size() < 228)
+        longLine += line + u" ";
+    longLine.resize(228);
+
+    struct Case {
+        const char* name;
+        std::u16string value;
+        bool wordWrap;
+    };
+    const Case cases[] = {
+        { "one line", line, false },
+        { "a line of 228 characters", longLine, false },
+        { "21 lines", lines, false },
+        { "the same wrapped", paragraph, true },
+    };
+    size_t oneLine = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* text = MakeText(c.value);
+        text->GetFont()->SetSize(20);
+        text->SetWidth(50);
+        text->SetHeight(4);
+        text->SetWordWrap(c.wordWrap);
+        text->SetHorzTextAlign(wzTextAlignNear);
+        Paint(text);
+        // The leftmost figure of the first row: the outside of the first "o".
+        const TwzRect row = Rows(canvas->lastPolygon).at(0);
+        const std::vector<TwzPolygon> figures = Figures(canvas->lastPolygon);
+        const TwzPolygon* o = nullptr;
+        for (const TwzPolygon& figure : figures) {
+            const TwzRect box = Bounds(figure);
+            if (box.Top >= row.Top && box.Bottom <= row.Bottom && (!o || box.Left < Bounds(*o).Left))
+                o = &figure;
+        }
+        ASSERT_NE(o, nullptr);
+        const TwzRect ring = Bounds(*o);
+        EXPECT_NEAR(RectWidth(ring) / RectHeight(ring), 1, 0.2) << "the outside of an o";
+        const size_t sides = o->size() - 1;
+        if (oneLine == 0)
+            oneLine = sides;
+        EXPECT_GE(sides, 32u);
+        EXPECT_GE(sides, oneLine * 8 / 10);
+        // The wall texture runs along the very polygon that is drawn.
+        double length = 0;
+        for (size_t i = 1; i < canvas->lastPolygon.size(); ++i) {
+            const TwzPoint& to = canvas->lastPolygon[i];
+            const TwzPoint& from = scene3d::IsFigureEnd(canvas->lastPolygon[i - 1])
+                ? canvas->lastPolygon[i - 2]
+                : canvas->lastPolygon[i - 1];
+            if (!scene3d::IsFigureEnd(to))
+                length += std::hypot(to.X - from.X, to.Y - from.Y);
+        }
+        EXPECT_NEAR(text->GetOutlineLength(), length / 10, length * 1e-5);
+    }
+}
+
 TEST_F(ThvText3DTest, TextBoundsAreTheLaidOutBlockFromTheTopLeftCorner)
 {
     auto* one = MakeText(u"Hi");
