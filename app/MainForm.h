@@ -211,6 +211,11 @@ private:
     [[nodiscard]] float ViewHeight() const;
     void SetFacePicture(Face face);
     void BuildFace(Face face);
+    /// Gives a picture the person chose for the face its stored form and shows what that form
+    /// loads as: encoded whole, then decoded reduced as a design file's picture is. Saving
+    /// writes the stored form and loading shows the same pixels. True when setting the adopted
+    /// picture into the control ran the face's handler, which built the face.
+    bool AdoptPicture(Face face);
 
     ThvPoint m_lastMousePos {};
     bool m_orbiting = false;
@@ -218,6 +223,15 @@ private:
     std::unique_ptr<TwzBitmap> m_textureScratch;
     std::vector<std::function<void(rtl::TComponent*)>> m_forget; // clear a field naming a freed component
     int m_faceChanges = 0; // counts the face handlers' runs (loading tells whether one ran)
+    /// A face's picture as the loaded design file stored it, written back unchanged for as
+    /// long as the face shows the very pixels it decoded to.
+    struct StoredPicture {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        uint64_t fingerprint = 0;
+    };
+    StoredPicture m_storedPictures[6];
+    bool m_loadingDesign = false; // the pictures set come with their stored form
+    bool m_adoptingPicture = false; // the picture set is the adopted one
     bool m_updateSuspended = false; // no frame update: a design loads, or the font dialog sets the size
     KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
 };

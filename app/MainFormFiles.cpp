@@ -3,15 +3,11 @@
 
 #include "app/MainForm.h"
 
-#include "app/Textures.h"
-
 #include "controls/TwzButtons.h"
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
-#include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
-#include "graphics/TwzCanvas.h"
 #include "graphics/TwzStorage.h"
 #include "scene3d/Math3D.h"
 #include "scene3d/ThvCamera.h"
@@ -28,6 +24,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Properties.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/ValueStream.h"
@@ -39,8 +36,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
-#include <span>
 #include <string>
 #include <system_error>
 
@@ -48,14 +45,11 @@ namespace {
 
 const char* const kFilter = "Glyphforge|*.qgf";
 const char* const kExtension = "qgf";
-// Six pictures of at most 2048 x 2048 pixels as hexadecimal text stay well below this.
-constexpr std::uintmax_t kMaxDesignFileBytes = 256u << 20;
-// The pixels the pictures of one design may declare in all, checked from their headers
-// before any is decoded: 2^25, a picture of 8192 x 4096 or six of 2364 x 2364. Each is
-// decoded in turn and reduced at once to what a face texture can use, so loading never holds
-// more than one picture at its full size. A design the designer writes always fits: it
-// stores its pictures reduced the same way, at most six of 2048 x 2048.
-constexpr uint64_t kMaxDesignPicturePixels = uint64_t(1) << 25;
+// The file holds its pictures as hexadecimal text, two characters a byte. Six photographs of
+// the largest size the picture reader takes stay below this (six JPEG pictures of 8192 x 8192
+// at quality 100 are about 100 to 300 MB); reading the file holds its pictures' bytes, about
+// half its size, for as long as the design is open.
+constexpr std::uintmax_t kMaxDesignFileBytes = std::uintmax_t(1) << 30;
 // Lettering longer than this is no design anyone makes, and extruding it would stall the
 // window for minutes: such a file is refused.
 constexpr size_t kMaxTextLength = 10000;
@@ -112,34 +106,30 @@ int32_t FaceEdge()
     return std::max(hvMaxTextureWidth, 1);
 }
 
-// The picture reduced to fit the face textures' square, as loading reduces it; null when it
-// fits already.
-std::unique_ptr<TwzBitmap> ReducedForFaces(TwzBitmap& picture)
+// Tells a face's picture from any other it may come to show: its size and its pixels.
+uint64_t Fingerprint(const TwzBitmap& picture)
 {
-    const int32_t edge = FaceEdge();
-    if (picture.GetWidth() <= edge && picture.GetHeight() <= edge)
-        return nullptr;
-    const app::TextureSize size = app::FitTexture(picture.GetWidth(), picture.GetHeight(), edge);
-    auto reduced = std::make_unique<TwzBitmap>(std::max(size.width, 1), std::max(size.height, 1));
-    TwzCanvas* canvas = reduced->GetCanvas();
-    if (!canvas || !canvas->BeginScene())
-        return nullptr;
-    canvas->DrawBitmap(&picture,
-        MakeRect(0, 0, static_cast<float>(picture.GetWidth()), static_cast<float>(picture.GetHeight())),
-        MakeRect(0, 0, static_cast<float>(reduced->GetWidth()), static_cast<float>(reduced->GetHeight())), 1,
-        false);
-    canvas->EndScene();
-    return reduced;
+    uint64_t hash = 0xCBF29CE484222325u;
+    auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 0x100000001B3u; };
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(picture.GetWidth())) << 32
+        | static_cast<uint32_t>(picture.GetHeight()));
+    for (const uint32_t pixel : picture.Pixels())
+        mix(pixel);
+    return hash;
 }
 
-void PutPicture(TwzStorage& store, const char* key, TwzBitmap* picture)
+// A picture the person did not change since the design was loaded is written as the file
+// stored it, byte for byte; any other is encoded whole from its pixels.
+void PutPicture(TwzStorage& store, const char* key, TwzBitmap* picture,
+    const std::shared_ptr<const std::vector<uint8_t>>& stored, uint64_t fingerprint)
 {
     rtl::TMemoryStream& block = store.GetItem(key).GetAsBinary();
     block.SetSize(0);
-    if (picture && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
-        // Stored at full size, a picture could take a design beyond what loading accepts.
-        const std::unique_ptr<TwzBitmap> reduced = ReducedForFaces(*picture);
-        (reduced ? *reduced : *picture).SaveToStream(block);
+    if (picture && picture->Bits() && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
+        if (stored && !stored->empty() && Fingerprint(*picture) == fingerprint)
+            block.WriteBuffer(stored->data(), stored->size());
+        else
+            picture->SaveToStream(block);
     } else {
         TwzBitmap empty(1, 1);
         empty.SaveToStream(block);
@@ -293,45 +283,44 @@ std::string ColorText(TwzStorage& store, const char* key)
     return text;
 }
 
-// Refuses a design whose pictures declare more pixels in all than one design may decode,
-// naming the key that goes beyond, before any picture is decoded. A picture whose headers do
-// not read (or declare more than any decoder takes) is damaged.
-void RequirePictureBudget(TwzStorage& store, std::span<const char* const> keys)
-{
-    uint64_t total = 0;
-    for (const char* key : keys) {
-        rtl::TMemoryStream& block = store.GetItem(key).GetAsBinary();
-        block.SetPosition(0);
-        if (block.GetSize() == 0)
-            continue;
-        const TwzPoint size = TwzBitmap::GetStreamImageSize(block);
-        if (!(size.X >= 1 && size.Y >= 1))
-            Damaged(key);
-        const auto width = static_cast<uint64_t>(size.X);
-        const auto height = static_cast<uint64_t>(size.Y);
-        total += width * height;
-        if (total > kMaxDesignPicturePixels)
-            throw rtl::ReadError(std::string("The design's pictures are too large: with \"") + key + "\" ("
-                + std::to_string(width) + " x " + std::to_string(height)
-                + " pixels) they would hold more than " + std::to_string(kMaxDesignPicturePixels)
-                + " pixels in all.");
-    }
-}
-
-// The picture of a binary key, decoded now so that a damaged picture refuses the file before
-// anything changes, and reduced to what a face texture can use. An empty block (a key missing
-// from the file) gives the initial 1 x 1 transparent picture.
-std::unique_ptr<TwzBitmap> PictureOf(TwzStorage& store, const char* key)
+// A stored picture decoded and reduced, as it decodes, to fit a square of `edge`: no face
+// texture shows more of it, and a picture of any size the reader takes costs little more
+// than its reduced size. Null when it does not decode. Runs on worker threads: each has its
+// own stream and bitmap.
+std::unique_ptr<TwzBitmap> DecodeForFaces(const std::vector<uint8_t>& bytes, float edge)
 {
     auto picture = std::make_unique<TwzBitmap>(1, 1);
-    rtl::TMemoryStream& block = store.GetItem(key).GetAsBinary();
-    block.SetPosition(0);
-    if (block.GetSize() == 0)
-        return picture;
-    const auto edge = static_cast<float>(FaceEdge());
-    if (!picture->LoadThumbnailFromStream(block, edge, edge))
-        Damaged(key);
+    rtl::TConstMemoryStream stream(bytes.data(), bytes.size());
+    if (!picture->LoadThumbnailFromStream(stream, edge, edge))
+        return nullptr;
     return picture;
+}
+
+// Refuses at once what no design can be, before anything is read: a folder, a named pipe (a
+// read that would wait for a writer), a device, and files beyond kMaxDesignFileBytes.
+void RequireDesignSizedFile(const std::string& fileName)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error || !std::filesystem::exists(status))
+        return; // opening it names the cause
+    switch (status.type()) {
+    case std::filesystem::file_type::regular:
+        break;
+    case std::filesystem::file_type::directory:
+        throw rtl::ReadError("It is a folder, not a design file.");
+    case std::filesystem::file_type::fifo:
+        throw rtl::ReadError("It is a named pipe, not a design file.");
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        throw rtl::ReadError("It is a device, not a design file.");
+    default:
+        throw rtl::ReadError("It is not a file.");
+    }
+    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    if (!error && size > kMaxDesignFileBytes)
+        throw rtl::ReadError("The file is too large to be a design file (" + std::to_string(size >> 20)
+            + " MB; a design file takes at most " + std::to_string(kMaxDesignFileBytes >> 20) + " MB).");
 }
 
 } // namespace
@@ -357,11 +346,14 @@ void TfrmMain::SaveDesign(const std::string& fileName)
     store.GetItem("fontsize").SetAsFloat(Text ? Text->GetFont()->GetSize() : ValueOf(trackSize));
     store.GetItem("textdepth").SetAsFloat(ValueOf(trackDepth));
 
+    size_t written = 0;
     auto face = [&](const char* key, const char* diffuse, const char* bitmap, ThvMaterial* material,
                     TwzColorButton* color, TwzControl* picture) {
         PutText(store, key, material ? material->GetBitmap() : "");
         PutText(store, diffuse, ColorOf(color));
-        PutPicture(store, bitmap, app::PictureOf(picture));
+        // The faces are written in the order of their indexes.
+        const StoredPicture& stored = m_storedPictures[written++];
+        PutPicture(store, bitmap, app::PictureOf(picture), stored.bytes, stored.fingerprint);
     };
     face(
         "front", "frontdiffuse", "frontbitmap", Text ? Text->GetMaterial() : nullptr, colorFront, imageFront);
@@ -394,6 +386,33 @@ void TfrmMain::SaveDesign(const std::string& fileName)
     store.GetItem("fontstyle").SetAsInteger(Text ? static_cast<int32_t>(Text->GetFont()->GetStyle()) : 0);
 
     store.SaveToFile(fileName);
+}
+
+bool TfrmMain::AdoptPicture(Face face)
+{
+    const FaceParts parts = PartsOf(face);
+    TwzBitmap* picture = app::PictureOf(parts.picture);
+    StoredPicture& stored = m_storedPictures[static_cast<size_t>(face)];
+    if (!picture || !picture->Bits() || picture->GetWidth() < 1 || picture->GetHeight() < 1)
+        return false;
+    if (stored.bytes && Fingerprint(*picture) == stored.fingerprint)
+        return false;
+    stored = {};
+    rtl::TMemoryStream encoded;
+    picture->SaveToStream(encoded);
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(encoded.Release());
+    std::unique_ptr<TwzBitmap> shown
+        = bytes->empty() ? nullptr : DecodeForFaces(*bytes, static_cast<float>(FaceEdge()));
+    if (!shown)
+        return false; // no codec: the picture stays as chosen and is encoded when saved
+    const int before = m_faceChanges;
+    {
+        const rtl::ScopedAssign adopting(m_adoptingPicture, true);
+        rtl::SetPropValue(*parts.picture, "Bitmap", rtl::TValue(static_cast<rtl::TObject*>(shown.get())));
+    }
+    if (const TwzBitmap* now = app::PictureOf(parts.picture))
+        stored = { std::move(bytes), Fingerprint(*now) };
+    return m_faceChanges != before;
 }
 
 void TfrmMain::btnSaveClick(rtl::TObject*)
@@ -440,6 +459,7 @@ struct Design {
     struct FaceValues {
         std::string mode, color;
         std::unique_ptr<TwzBitmap> picture;
+        std::shared_ptr<const std::vector<uint8_t>> stored; // as the file holds it; null for none
     };
     FaceValues faces[6];
     float frameDepth = 0, paddingHorz = 0, paddingVert = 0, radius = 0;
@@ -478,10 +498,7 @@ void RequireDesignHeader(const std::string& fileName)
 
 Design ReadDesign(const std::string& fileName)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
-    if (!error && size > kMaxDesignFileBytes)
-        throw rtl::ReadError("The file is too large to be a design file.");
+    RequireDesignSizedFile(fileName);
     RequireDesignHeader(fileName);
     TwzStorage store;
     store.LoadFromFile(fileName);
@@ -514,13 +531,30 @@ Design ReadDesign(const std::string& fileName)
         { "frameleft", "frameleftdiffuse", "frameleftbitmap" },
         { "frameback", "framebackdiffuse", "framebackbitmap" },
     };
-    const char* const pictureKeys[6]
-        = { faceKeys[0][2], faceKeys[1][2], faceKeys[2][2], faceKeys[3][2], faceKeys[4][2], faceKeys[5][2] };
-    RequirePictureBudget(store, pictureKeys);
     for (int i = 0; i < 6; ++i) {
         d.faces[i].mode = Narrow(store.GetItem(faceKeys[i][0]));
         d.faces[i].color = ColorText(store, faceKeys[i][1]);
-        d.faces[i].picture = PictureOf(store, faceKeys[i][2]);
+        // The bytes leave the store rather than being copied: the store's copy is gone with it.
+        std::vector<uint8_t> bytes = store.GetItem(faceKeys[i][2]).GetAsBinary().Release();
+        if (!bytes.empty())
+            d.faces[i].stored = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    }
+    // The pictures decode side by side; a damaged one refuses the file before anything
+    // changes. A key missing from the file gives the initial 1 x 1 transparent picture.
+    const auto edge = static_cast<float>(FaceEdge());
+    std::future<std::unique_ptr<TwzBitmap>> decoding[6];
+    for (int i = 0; i < 6; ++i)
+        if (const auto stored = d.faces[i].stored)
+            decoding[i]
+                = std::async(std::launch::async, [stored, edge] { return DecodeForFaces(*stored, edge); });
+    for (int i = 0; i < 6; ++i) {
+        if (!decoding[i].valid()) {
+            d.faces[i].picture = std::make_unique<TwzBitmap>(1, 1);
+            continue;
+        }
+        d.faces[i].picture = decoding[i].get();
+        if (!d.faces[i].picture)
+            Damaged(faceKeys[i][2]);
     }
     d.frameDepth = FloatOf(store, "framedepth");
     d.paddingHorz = FloatOf(store, "framepaddinghorz");
@@ -572,6 +606,8 @@ void TfrmMain::LoadDesign(const std::string& fileName)
     rtl::Watch<TfrmMain> self(this);
     // The frame update runs once, at the end, instead of after every control.
     m_updateSuspended = true;
+    // The pictures come with their stored form: none is adopted as if the person chose it.
+    m_loadingDesign = true;
 
     if (CameraX)
         CameraX->GetRotateAngle()->SetX(d.camera.X);
@@ -654,6 +690,15 @@ void TfrmMain::LoadDesign(const std::string& fileName)
     SetChecked(checkFrame, d.frameVisible);
     if (!self)
         return;
+    m_loadingDesign = false;
+    for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack, Face::FrameFront, Face::FrameLeft,
+             Face::FrameBack }) {
+        const auto index = static_cast<size_t>(face);
+        const TwzBitmap* shown = app::PictureOf(PartsOf(face).picture);
+        m_storedPictures[index] = {};
+        if (shown && d.faces[index].stored)
+            m_storedPictures[index] = { d.faces[index].stored, Fingerprint(*shown) };
+    }
     m_updateSuspended = false;
     UpdateFrame();
     // The pictures were built for the sizes before the update: build the ones in use again.
@@ -681,8 +726,10 @@ bool TfrmMain::OpenDesign(const std::string& fileName)
     try {
         LoadDesign(fileName);
     } catch (const std::exception& e) {
-        if (self)
+        if (self) {
             m_updateSuspended = false;
+            m_loadingDesign = false;
+        }
         platform::ui::Dialogs::ShowError("The design file " + fileName + " could not be loaded.\n" + e.what(),
             self ? GetWindow() : nullptr);
         return false;

@@ -207,6 +207,10 @@ void TfrmMain::SetFacePicture(Face face)
     const FaceParts parts = PartsOf(face);
     if (!parts.material)
         return;
+    // Setting the adopted picture into the control may raise this handler again, which then
+    // builds the face.
+    if (!m_loadingDesign && !m_adoptingPicture && AdoptPicture(face))
+        return;
     ++m_faceChanges;
     BuildFace(face);
     parts.material->SetDiffuse("#FFFFFFFF");

@@ -4,6 +4,7 @@
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzFilter.h"
+#include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,46 @@ bool IsRegularFile(const std::string& fileName)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(std::filesystem::u8path(fileName), error);
+}
+
+/// Why a file the codec did not load is no picture it reads, for the person who chose it.
+std::string WhyNotAPicture(const std::string& fileName)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::u8path(fileName);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    switch (status.type()) {
+    case std::filesystem::file_type::regular:
+        break;
+    case std::filesystem::file_type::not_found:
+        return "The file does not exist.";
+    case std::filesystem::file_type::directory:
+        return "It is a folder, not a file.";
+    case std::filesystem::file_type::fifo:
+        return "It is a named pipe, not a file.";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+        return "It is a device, not a file.";
+    default:
+        return error ? "It cannot be read: " + error.message() + "." : "It is not a file.";
+    }
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes > kMaxPictureFileBytes)
+        return "The file is too large to be a picture (" + std::to_string(bytes >> 20) + " MB; at most "
+            + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
+    TwzPoint size {};
+    try {
+        size = DefaultFilterClass ? DefaultFilterClass->GetImageSize(fileName) : TwzPoint {};
+    } catch (const rtl::FileOpenError& e) {
+        return e.what();
+    }
+    if (size.X < 1 || size.Y < 1)
+        return "It is not a picture in a format the program reads ("
+            + (DefaultFilterClass ? DefaultFilterClass->GetFileTypes() : std::string())
+            + "), or its header is " + "damaged, or it declares more than "
+            + std::to_string(platform::raster::kMaxImagePixels) + " pixels.";
+    return "The picture of " + std::to_string(int64_t(size.X)) + " x " + std::to_string(int64_t(size.Y))
+        + " pixels is damaged: its pixels do not decode.";
 }
 
 } // namespace
@@ -153,9 +195,22 @@ void TwzImageControl::ShowPicture()
     part->InvalidateObject();
 }
 
-void TwzImageControl::LoadFile(const std::string& fileName)
+std::string TwzImageControl::LoadFile(const std::string& fileName)
 {
-    (void)m_bitmap->LoadFromFile(fileName, 0);
+    try {
+        if (m_bitmap->LoadFromFile(fileName, 0))
+            return {};
+    } catch (const rtl::FileOpenError& e) {
+        return e.what();
+    }
+    return WhyNotAPicture(fileName);
+}
+
+void TwzImageControl::LoadFileOrSayWhy(const std::string& fileName)
+{
+    const std::string why = LoadFile(fileName);
+    if (!why.empty())
+        platform::ui::Dialogs::ShowError("The picture " + fileName + " could not be loaded.\n" + why);
 }
 
 void TwzImageControl::Click()
@@ -167,7 +222,7 @@ void TwzImageControl::Click()
     const std::optional<std::string> chosen
         = platform::ui::Dialogs::OpenFile({ .filter = controls::PictureFileFilter() });
     if (chosen && self)
-        LoadFile(*chosen);
+        LoadFileOrSayWhy(*chosen);
 }
 
 void TwzImageControl::DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept)
@@ -192,7 +247,7 @@ void TwzImageControl::DragDrop(const TwzDragObject& data, const TwzPoint& point)
         return;
     }
     if (!data.Files.empty())
-        LoadFile(rtl::Utf16ToUtf8(data.Files.front()));
+        LoadFileOrSayWhy(rtl::Utf16ToUtf8(data.Files.front()));
 }
 
 rtl::TValue TwzImageControl::GetData()
@@ -212,5 +267,5 @@ void TwzImageControl::SetData(const rtl::TValue& value)
         }
         return;
     }
-    LoadFile(ui2d::VariantToText(value));
+    (void)LoadFile(ui2d::VariantToText(value));
 }

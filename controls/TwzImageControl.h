@@ -40,9 +40,11 @@ public:
 
     void ApplyStyle() override;
     void FreeStyle() override;
-    /// OnClick, then the open dialog; a confirmed file is loaded into Bitmap.
+    /// OnClick, then the open dialog; a confirmed file is loaded into Bitmap. A file that does
+    /// not load leaves Bitmap as it was, and an error message says why.
     void Click() override;
-    /// Accepts an existing picture file (the first one dragged) or a dragged TwzImage.
+    /// Accepts an existing picture file (the first one dragged) or a dragged TwzImage; a
+    /// dropped file that does not load is reported as for Click.
     void DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept) override;
     void DragDrop(const TwzDragObject& data, const TwzPoint& point) override;
     /// A reference to Bitmap.
@@ -60,7 +62,9 @@ private:
     void BitmapChangedEvent(rtl::TObject*) { BitmapChanged(); }
     /// Refits the copy in the image part; nothing without the part.
     void ShowPicture();
-    void LoadFile(const std::string& fileName);
+    /// Empty when the picture was loaded; otherwise why it was not, and Bitmap is unchanged.
+    std::string LoadFile(const std::string& fileName);
+    void LoadFileOrSayWhy(const std::string& fileName);
 
     rtl::Watch<TwzImage> m_imagePart;
     std::unique_ptr<TwzBitmap> m_bitmap;

@@ -169,8 +169,10 @@ void TwzImageListBox::AddFolder(const std::string& folder)
     std::error_code error;
     fs::directory_iterator it(fs::path(path.empty() ? "." : path), error);
     for (; !error && it != fs::directory_iterator() && names.size() < kMaxFolderFiles; it.increment(error)) {
+        // A folder, a named pipe or a device named like a picture is no picture: reading a
+        // pipe would never end.
         std::error_code typeError;
-        if (it->is_directory(typeError))
+        if (!it->is_regular_file(typeError))
             continue;
         names.push_back(it->path().filename().string());
     }

@@ -62,9 +62,9 @@ public:
     /// Adds an item for a picture file (see controls::IsPictureFileName); other files are
     /// ignored. The first item added becomes current.
     void AddFile(const std::string& fileName);
-    /// Adds the picture files directly inside `folder` (no sub-folders), in the order of their
-    /// names compared without regard to case; the list is not cleared first. At most
-    /// kMaxFolderFiles entries of a folder are looked at.
+    /// Adds the picture files directly inside `folder` (regular files only: no sub-folders,
+    /// pipes or devices), in the order of their names compared without regard to case; the
+    /// list is not cleared first. At most kMaxFolderFiles entries of a folder are looked at.
     void AddFolder(const std::string& folder);
     /// No load starts for the items being removed.
     void Clear() override;

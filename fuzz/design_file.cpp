@@ -6,8 +6,8 @@
 // Checked beyond the sanitizers: a file that is refused shows exactly one message naming the
 // file and changes nothing the design holds (every control of the keys, the lettering, the
 // faces' pictures, the file name); a file that opens becomes the current file, and what it
-// gave saves, opens again and saves to the same text with pictures of the same sizes (their
-// bytes may differ: an opaque picture is stored as a JPEG, which no second encoding repeats).
+// gave saves, opens again with pictures of the same sizes and saves to the very same bytes:
+// pictures nobody changed are written as the file stored them.
 
 #include "app/MainForm.h"
 #include "app/Modules.h"
@@ -137,11 +137,16 @@ std::string DesignState(TfrmMain& f)
     return s.str();
 }
 
+std::string WholeText(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
 // A saved design's text with the bytes of its pictures (the binary values "{ ... }") left out.
 std::string TextWithoutPictures(const std::string& name)
 {
-    std::ifstream in(name, std::ios::binary);
-    const std::string text { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    const std::string text = WholeText(name);
     std::string out;
     bool inPicture = false;
     for (const char c : text) {
@@ -208,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     form.SaveDesign(again);
     Require(TextWithoutPictures(saved) == TextWithoutPictures(again),
         "a saved design opened and saved again differs");
+    Require(WholeText(saved) == WholeText(again), "a picture of a design opened and saved again changed");
     return 0;
 }

@@ -1,7 +1,7 @@
 // Every image decoder over arbitrary bytes (PNG, JPEG, GIF, TIFF, BMP, ICO, picked by the
 // magic number as the library picks them): the size query and the decoder agree, no picture
-// beyond the accepted maximum is asked for, what decodes is premultiplied, and what decodes
-// encodes again in every format with an encoder.
+// beyond the accepted maximum is asked for, what decodes is premultiplied (also when reduced as
+// it decodes), and what decodes encodes again in every format with an encoder.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -69,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::optional<ImageSize> reported = ReadImageSize(bytes);
     if (reported && uint64_t(reported->width) * uint64_t(reported->height) > kMaxImagePixels)
         Fail();
+
+    // Reduced as it decodes to a third of its size (the path of large pictures): it asks for
+    // exactly that size, and every pixel is written and premultiplied.
+    if (reported) {
+        const ImageSize third { (reported->width + 2) / 3, (reported->height + 2) / 3 };
+        CheckingTarget reduced;
+        if (DecodeReduced(bytes, third, reduced.Get())) {
+            if (!reduced.asked || !(*reduced.asked == third))
+                Fail();
+            reduced.CheckPremultiplied();
+        }
+    }
 
     CheckingTarget target;
     const bool ok = DecodeImage(bytes, target.Get());

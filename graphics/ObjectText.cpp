@@ -3,13 +3,16 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/ValueStream.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -362,17 +365,17 @@ bool IsLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || u >= 0x80;
 }
 
-bool IsDigit(char c)
+constexpr bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsHexDigit(char c)
+constexpr bool IsHexDigit(char c)
 {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-int HexValue(char c)
+constexpr int HexValue(char c)
 {
     if (IsDigit(c))
         return c - '0';
@@ -414,8 +417,8 @@ std::string Printable(std::string_view text)
 
 class TextParser {
 public:
-    TextParser(std::string text, int64_t streamOffset, rtl::TStream& output)
-        : m_text(std::move(text))
+    TextParser(std::string_view text, int64_t streamOffset, rtl::TStream& output)
+        : m_text(text)
         , m_streamOffset(streamOffset)
         , m_writer(output)
     {
@@ -988,7 +991,31 @@ private:
     {
         std::vector<uint8_t> bytes;
         m_pos = m_token.end;
+        // A picture's block holds hundreds of megabytes of text: taken at its size at once,
+        // the bytes are never copied over while they grow.
+        if (const size_t close = m_text.find('}', m_pos); close != std::string::npos)
+            bytes.reserve((close - m_pos) / 2);
+        static constexpr auto kNibbles = [] {
+            std::array<int8_t, 256> nibbles {};
+            for (int c = 0; c < 256; ++c)
+                nibbles[static_cast<size_t>(c)] = static_cast<int8_t>(
+                    IsHexDigit(static_cast<char>(c)) ? HexValue(static_cast<char>(c)) : -1);
+            return nibbles;
+        }();
         for (;;) {
+            // The digits of a line in one run; blanks, line ends, the end and errors below.
+            const auto* digits = reinterpret_cast<const uint8_t*>(m_text.data());
+            const size_t size = m_text.size();
+            size_t at = m_pos;
+            while (at + 1 < size) {
+                const int high = kNibbles[digits[at]];
+                const int low = kNibbles[digits[at + 1]];
+                if ((high | low) < 0)
+                    break;
+                bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+                at += 2;
+            }
+            m_pos = at;
             SkipBlanks();
             const char c = At(m_pos);
             if (m_pos < m_text.size() && c == '}') {
@@ -1005,7 +1032,7 @@ private:
         NextToken();
     }
 
-    std::string m_text;
+    std::string_view m_text;
     int64_t m_streamOffset;
     rtl::TValueWriter m_writer;
     size_t m_pos = 0;
@@ -1025,9 +1052,23 @@ void ObjectStreamToText(rtl::TStream& input, rtl::TStream& output)
 void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output)
 {
     const int64_t start = input.GetPosition();
-    std::string text(static_cast<size_t>(input.BytesLeft()), '\0');
-    input.ReadBuffer(text.data(), text.size());
-    TextParser parser(std::move(text), start, output);
+    const auto size = static_cast<size_t>(input.BytesLeft());
+    // A design's text runs to hundreds of megabytes: it is read once into memory that is not
+    // cleared first, or not copied at all from a stream that holds it already.
+    const char* memory = nullptr;
+    if (auto* m = dynamic_cast<rtl::TMemoryStream*>(&input))
+        memory = reinterpret_cast<const char*>(m->Memory());
+    else if (auto* c = dynamic_cast<rtl::TConstMemoryStream*>(&input))
+        memory = reinterpret_cast<const char*>(c->Memory());
+    std::unique_ptr<char[]> read;
+    if (memory) {
+        memory += start;
+    } else {
+        read.reset(new char[size]);
+        input.ReadBuffer(read.get(), size);
+        memory = read.get();
+    }
+    TextParser parser(std::string_view(memory, size), start, output);
     const size_t consumed = parser.Run();
     input.SetPosition(start + static_cast<int64_t>(consumed));
 }

@@ -3,6 +3,7 @@
 #include "graphics/Geometry.h"
 #include "platform/rtl/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,10 @@ class TwzBitmap;
 namespace rtl {
 class TStream;
 }
+
+/// Picture files larger than this are not read: far more than any picture the codec decodes
+/// takes when stored, and reading a larger one whole could exhaust the memory.
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(1) << 30;
 
 /// The image codec of the 2D library: every picture is loaded and saved through an instance
 /// of the class held in DefaultFilterClass, created for one operation and freed. The loading

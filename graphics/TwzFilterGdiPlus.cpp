@@ -117,10 +117,13 @@ std::optional<Picture> DecodeStream(rtl::TStream& stream)
     return picture;
 }
 
-/// A picture file read whole; raises rtl::FileOpenError when it cannot be opened.
+/// A picture file read whole; raises rtl::FileOpenError when it cannot be opened (or is no
+/// regular file). Nothing for a file beyond kMaxPictureFileBytes.
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+    if (uint64_t(std::max<int64_t>(file.GetSize(), 0)) > kMaxPictureFileBytes)
+        return {};
     return ReadPicture(file).value_or(std::vector<uint8_t>());
 }
 
@@ -338,6 +341,25 @@ bool LoadThumbnail(
     return drawn && TakePixels(bitmap, *drawn);
 }
 
+/// The picture reduced to fit fitWidth x fitHeight when larger, reduced as it decodes so
+/// that a large picture never lies in memory at its full size.
+bool LoadReduced(std::span<const uint8_t> bytes, float fitWidth, float fitHeight, TwzBitmap& bitmap)
+{
+    if (std::isnan(fitWidth) || std::isnan(fitHeight))
+        return false;
+    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
+    if (!size)
+        return false;
+    const float w = float(size->width);
+    const float h = float(size->height);
+    TwzRect r { 0, 0, w, h };
+    const float ratio = std::max(RectFit(r, TwzRect { 0, 0, fitWidth, fitHeight }), 1.0f);
+    const raster::ImageSize reduced { std::min(Side(double(rtl::Round(w / ratio))), size->width),
+        std::min(Side(double(rtl::Round(h / ratio))), size->height) };
+    Picture picture;
+    return raster::DecodeReduced(bytes, reduced, Into(picture)) && TakePixels(bitmap, picture);
+}
+
 } // namespace
 
 std::string TwzFilterGdiPlus::GetFileTypes()
@@ -401,9 +423,8 @@ bool TwzFilterGdiPlus::LoadFromStream(rtl::TStream& stream, TwzBitmap& bitmap)
 bool TwzFilterGdiPlus::LoadThumbnailFromStream(
     rtl::TStream& stream, float fitWidth, float fitHeight, TwzBitmap& bitmap)
 {
-    return WithStreamBytes(stream, [&](std::span<const uint8_t> bytes) {
-        return LoadThumbnail(bytes, fitWidth, fitHeight, false, bitmap);
-    });
+    return WithStreamBytes(stream,
+        [&](std::span<const uint8_t> bytes) { return LoadReduced(bytes, fitWidth, fitHeight, bitmap); });
 }
 
 TwzPoint TwzFilterGdiPlus::GetStreamImageSize(rtl::TStream& stream)

@@ -40,8 +40,10 @@ public:
     void SaveToFile(const std::string& fileName, TwzBitmap& bitmap, const std::string& params) override;
     /// Reads the stream from its position to its end.
     bool LoadFromStream(rtl::TStream& stream, TwzBitmap& bitmap) override;
-    /// As LoadThumbnailFromFile without a stored preview. A JPEG image is decoded at the
-    /// smallest of its reduced scales that still covers the fitted size.
+    /// As LoadThumbnailFromFile without a stored preview, reduced while it decodes (each pixel
+    /// the mean of what it stands for): a JPEG image at the smallest of its reduced scales
+    /// that covers the fitted size, a PNG image row by row, so memory stays near the fitted
+    /// size. Safe on worker threads, each with its own filter and bitmap.
     bool LoadThumbnailFromStream(
         rtl::TStream& stream, float fitWidth, float fitHeight, TwzBitmap& bitmap) override;
     [[nodiscard]] TwzPoint GetStreamImageSize(rtl::TStream& stream) override;

@@ -246,11 +246,8 @@ void TwzStorageItem::Apply(StoredValue& value)
         break;
     case rtl::vaBinary: {
         // The same stream object: a caller may still hold it from GetAsBinary.
-        rtl::TMemoryStream& block = GetAsBinary();
-        block.Clear();
-        if (!value.bytes.empty())
-            block.WriteBuffer(value.bytes.data(), value.bytes.size());
-        block.SetPosition(0);
+        // The bytes move over: a picture's block is too large to be held twice.
+        GetAsBinary().Adopt(std::move(value.bytes));
         break;
     }
     default:
@@ -361,7 +358,11 @@ void TwzStorage::LoadFromFile(const std::string& fileName)
     rtl::TMemoryStream binary;
     {
         rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        // The binary form is about half the text (pictures are two hexadecimal digits a byte):
+        // taken at that size at once, it is not copied over while it grows.
+        binary.SetSize(file.GetSize() / 2 + 4096);
         ObjectTextToStream(file, binary);
+        binary.SetSize(binary.GetPosition());
     }
     binary.SetPosition(0);
     LoadFromStream(binary);

@@ -14,8 +14,12 @@
 //   Loaded into the shown window, until the frame with the lettering textured from them is
 //   presented. For its peak memory run one alone under /usr/bin/time -v, a second time once
 //   the pictures are cached in the temporary folder;
-// - RefuseDesignBeyondPictureBudget: six blank pictures of 8192 x 8192 (the design that once
-//   took 3.2 GB and half a minute), refused from their headers.
+// - LoadPhotoDesign/Format/Count/Width/Height: a design whose first Count faces show one
+//   photograph each (smooth waves and noise, so it compresses as photographs do), stored as
+//   JPEG at quality 100 (Format 0) or PNG (Format 1), loaded into the shown window until its
+//   frame is presented. The pictures and the design are made once and kept in the temporary
+//   folder (making them takes a gigabyte and a minute); measure peak memory as above, on a
+//   second run.
 
 #include "app/MainForm.h"
 #include "app/Modules.h"
@@ -36,8 +40,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -179,9 +184,9 @@ std::string BlankPicture(const std::filesystem::path& folder, int32_t width, int
     return file.string();
 }
 
-// A design of the window's start values whose first `pictures` faces show a blank picture of
-// width x height and whose other faces have none.
-std::string PictureDesign(TfrmMain& form, const char* name, int pictures, int32_t width, int32_t height)
+// A design of the window's start values whose first `pictures` faces show the picture stored
+// in `pictureFile` and whose other faces have none.
+std::string PictureDesign(TfrmMain& form, const char* name, int pictures, const std::string& pictureFile)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
     std::filesystem::create_directories(folder);
@@ -190,7 +195,7 @@ std::string PictureDesign(TfrmMain& form, const char* name, int pictures, int32_
     if (pictures == 0)
         return file;
     rtl::TMemoryStream picture;
-    picture.LoadFromFile(BlankPicture(folder, width, height));
+    picture.LoadFromFile(pictureFile);
     TwzStorage store;
     store.LoadFromFile(file);
     static constexpr const char* kFaces[6][3] = {
@@ -230,7 +235,10 @@ void LoadDesignAtPictureBudget(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-        const std::string file = PictureDesign(*form, "budget.qgf", pictures, size.width, size.height);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+        std::filesystem::create_directories(folder);
+        const std::string file = PictureDesign(*form, "budget.qgf", pictures,
+            pictures == 0 ? "" : BlankPicture(folder, size.width, size.height));
         form->Show();
         if (!WaitForPaint(*gui.app, *form, 0)) {
             state.SkipWithError("no frame was presented");
@@ -257,23 +265,97 @@ BENCHMARK(LoadDesignAtPictureBudget)
     ->Arg(2)
     ->Arg(6);
 
-void RefuseDesignBeyondPictureBudget(benchmark::State& state)
+// A photograph-like picture: smooth waves of colour across the whole picture with a little
+// noise on every pixel, as a camera's sensor leaves it: `noise` levels either way, at most 7.
+void PaintPhoto(TwzBitmap& picture, int noise)
 {
+    uint32_t seed = 0x2545F491u;
+    const int32_t width = picture.GetWidth();
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        uint32_t* row = picture.GetScanline(y);
+        const double fy = y / static_cast<double>(picture.GetHeight());
+        for (int32_t x = 0; x < width; ++x) {
+            const double fx = x / static_cast<double>(width);
+            uint32_t pixel = 0xFF000000u;
+            // The grain is in the brightness, as a sensor's mostly is.
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = static_cast<int>((seed >> 16) % static_cast<uint32_t>(2 * noise + 1)) - noise;
+            for (int channel = 0; channel < 3; ++channel) {
+                const double wave = 0.5 + 0.25 * std::sin(6.3 * (fx * (2 + channel) + fy * (1 + channel)))
+                    + 0.2 * std::cos(9.1 * fx * fy + channel);
+                const int value = std::clamp(static_cast<int>(wave * 255) + grain, 0, 255);
+                pixel |= static_cast<uint32_t>(value) << (8 * channel);
+            }
+            row[x] = pixel;
+        }
+    }
+}
+
+// The photograph as the design stores it, made once and kept in the temporary folder.
+std::string PhotoPicture(const std::filesystem::path& folder, bool png, int32_t width, int32_t height)
+{
+    const std::filesystem::path file = folder
+        / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + (png ? ".png" : ".jpg"));
+    if (!std::filesystem::exists(file)) {
+        TwzBitmap photo(width, height);
+        // As much noise as makes the files as large as a camera's: about 17 MB for a JPEG
+        // picture of 8192 x 8192 at quality 100, 87 MB for a PNG one.
+        PaintPhoto(photo, png ? 5 : 1);
+        // The design's own rule stores an opaque picture as JPEG at quality 100.
+        photo.SaveToFile(file.string(), png ? "" : "quality=100");
+    }
+    return file.string();
+}
+
+void LoadPhotoDesign(benchmark::State& state)
+{
+    const bool png = state.range(0) == 1;
+    const int pictures = static_cast<int>(state.range(1));
+    const auto width = static_cast<int32_t>(state.range(2));
+    const auto height = static_cast<int32_t>(state.range(3));
     BenchGui& gui = Gui();
     if (!gui.app) {
         state.SkipWithError(gui.error.c_str());
         return;
     }
-    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-    const std::string file = PictureDesign(*form, "beyond.qgf", 6, 8192, 8192);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string name = std::string("photos-") + (png ? "png-" : "jpeg-") + std::to_string(pictures)
+        + "-" + std::to_string(width) + "x" + std::to_string(height) + ".qgf";
+    const std::string file = (folder / name).string();
+    if (!std::filesystem::exists(file)) {
+        rtl::TOwned<TfrmMain> maker(TfrmMain::Create(nullptr));
+        const std::string picture = PhotoPicture(folder, png, width, height);
+        (void)PictureDesign(*maker, name.c_str(), pictures, picture);
+    }
+    state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
     for (auto _ : state) {
-        try {
-            form->LoadDesign(file);
-            state.SkipWithError("the design was loaded");
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
+        form->Show();
+        if (!WaitForPaint(*gui.app, *form, 0)) {
+            state.SkipWithError("no frame was presented");
             return;
-        } catch (const rtl::ReadError&) { }
+        }
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        state.ResumeTiming();
+        form->LoadDesign(file);
+        if (!WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("no frame was presented");
+            return;
+        }
+        state.PauseTiming();
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(RefuseDesignBeyondPictureBudget)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPhotoDesign)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->ArgNames({ "png", "pictures", "width", "height" })
+    ->Args({ 0, 6, 8192, 8192 })
+    ->Args({ 1, 1, 8192, 8192 })
+    ->Args({ 1, 1, 8192, 4096 });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace rtl {
 
@@ -155,6 +156,18 @@ void TMemoryStream::Clear()
     m_position = 0;
 }
 
+std::vector<uint8_t> TMemoryStream::Release()
+{
+    m_position = 0;
+    return std::exchange(m_data, {});
+}
+
+void TMemoryStream::Adopt(std::vector<uint8_t> bytes)
+{
+    m_data = std::move(bytes);
+    m_position = 0;
+}
+
 void TMemoryStream::LoadFromStream(TStream& source)
 {
     source.SetPosition(0);
@@ -215,6 +228,17 @@ std::string ErrnoText(int error)
     return std::error_code(error, std::generic_category()).message();
 }
 
+std::string NotAFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "It is a named pipe, not a file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "It is a device, not a file.";
+    if (S_ISSOCK(mode))
+        return "It is a socket, not a file.";
+    return "It is not a file.";
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
@@ -237,6 +261,10 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
             break;
         }
     }
+    // Opening a named pipe would wait for a writer that may never come: the open must not
+    // block, so that such a name is refused below at once.
+    if (!create)
+        flags |= O_NONBLOCK;
     do {
         m_fd = ::open(fileName.c_str(), flags, 0666);
     } while (m_fd < 0 && errno == EINTR);
@@ -245,13 +273,22 @@ TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
         throw FileOpenError((create ? "Cannot create file \"" : "Cannot open file \"") + fileName + "\". "
             + ErrnoText(error));
     }
-    // A directory opens fine for reading but every read fails; say so at once.
     struct stat info { };
-    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(m_fd, &info) != 0 || create)
+        return;
+    // A directory opens fine for reading but every read fails, and a pipe or a device never
+    // ends: say so at once.
+    std::string refusal;
+    if (S_ISDIR(info.st_mode))
+        refusal = ErrnoText(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        refusal = NotAFile(info.st_mode);
+    if (!refusal.empty()) {
         ::close(m_fd);
         m_fd = -1;
-        throw FileOpenError("Cannot open file \"" + fileName + "\". " + ErrnoText(EISDIR));
+        throw FileOpenError("Cannot open file \"" + fileName + "\". " + refusal);
     }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream()

@@ -137,6 +137,10 @@ public:
 
     /// Empties the stream and rewinds it.
     void Clear();
+    /// Hands the bytes over without copying them and leaves the stream empty and rewound.
+    [[nodiscard]] std::vector<uint8_t> Release();
+    /// Takes `bytes` as the whole content without copying them, and rewinds.
+    void Adopt(std::vector<uint8_t> bytes);
 
     /// Replaces the content with the whole of `source` (from its start) and rewinds.
     void LoadFromStream(TStream& source);
@@ -194,7 +198,8 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 
 /// A file opened by UTF-8 path. fmCreate creates or truncates the file and opens it for
 /// reading and writing; fmOpenWrite does not truncate. A failed open raises FileOpenError
-/// naming the file and the system's reason.
+/// naming the file and the system's reason; so does opening anything but a regular file
+/// (a folder, a named pipe, a device) without fmCreate, at once and without waiting.
 class TFileStream final : public TStream {
 public:
     TFileStream(const std::string& fileName, uint16_t mode);

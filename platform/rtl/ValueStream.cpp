@@ -368,6 +368,14 @@ std::vector<uint8_t> TValueReader::ReadBinary()
     CheckValue(vaBinary);
     const uint32_t size = m_stream.ReadLE<uint32_t>();
     CheckAvailable(size);
+    // A picture's block runs to hundreds of megabytes: from memory it is copied once, without
+    // clearing the bytes first.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&m_stream)) {
+        const uint8_t* from = memory->Memory() + memory->GetPosition();
+        std::vector<uint8_t> bytes(from, from + size);
+        memory->Seek(size, soFromCurrent);
+        return bytes;
+    }
     std::vector<uint8_t> bytes(size);
     m_stream.ReadBuffer(bytes.data(), bytes.size());
     return bytes;

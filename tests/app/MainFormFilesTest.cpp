@@ -32,12 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -465,11 +468,10 @@ TEST_F(MainFormTest, APictureFaceReloadsInPictureModeAndAColourFaceKeepsItsUnuse
     EXPECT_TRUE(FakeDialogs::Messages().empty());
 }
 
-// Six blank pictures of 8192 x 8192 once took 3.2 GB and half a minute to load. The pixels the
-// pictures of a design declare are counted from their headers before any is decoded (these
-// declare sizes their data does not hold, so decoding them would fail as damaged), and a
-// design beyond the budget of 2^25 is refused naming the key that goes beyond it.
-TEST_F(MainFormTest, ADesignWhosePicturesGoBeyondTheBudgetIsRefusedNamingTheKey)
+// The pictures of a design are decoded before anything changes: one whose header declares a
+// size its data does not hold, or more than the picture reader takes, refuses the file
+// naming its key.
+TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
 {
     ChangeEverything(*form);
     const std::string good = TempName("good.qgf");
@@ -477,36 +479,26 @@ TEST_F(MainFormTest, ADesignWhosePicturesGoBeyondTheBudgetIsRefusedNamingTheKey)
     ASSERT_TRUE(form->OpenDesign(good));
     const std::string before = Snapshot(*form);
 
-    const std::vector<uint8_t> largest = testsupport::PngDeclaring(8192, 8192); // any decoder's limit
-    const std::vector<uint8_t> quarter = testsupport::PngDeclaring(4096, 4096);
-    const std::vector<uint8_t> pixel = testsupport::PngDeclaring(1, 1);
     struct Case {
         const char* name;
         Pictures pictures;
         const char* named;
     } const cases[] = {
-        { "six of the largest pictures",
-            { { "frontbitmap", largest }, { "leftbitmap", largest }, { "backbitmap", largest },
-                { "framefrontbitmap", largest }, { "frameleftbitmap", largest },
-                { "framebackbitmap", largest } },
-            "frontbitmap" },
-        // Two pictures of 4096 x 4096 are the whole budget (the keys left empty read as the
-        // initial picture, which is not decoded); one pixel more goes beyond it.
-        { "the budget and a pixel more",
-            { { "frontbitmap", quarter }, { "leftbitmap", {} }, { "backbitmap", quarter },
-                { "framefrontbitmap", {} }, { "frameleftbitmap", {} }, { "framebackbitmap", pixel } },
+        { "a header without its data", { { "leftbitmap", testsupport::PngDeclaring(8192, 8192) } },
+            "leftbitmap" },
+        { "beyond what the reader takes", { { "framebackbitmap", testsupport::PngDeclaring(16384, 16384) } },
             "framebackbitmap" },
+        { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = TempName("large.qgf");
+        const std::string file = TempName("damaged.qgf");
         WriteDesignWithPictures(good, file, c.pictures);
         FakeDialogs::Reset();
         EXPECT_FALSE(form->OpenDesign(file));
         ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
         const std::string& message = FakeDialogs::Messages().front();
         EXPECT_NE(message.find(file), std::string::npos) << message;
-        EXPECT_NE(message.find("pictures are too large"), std::string::npos) << message;
         EXPECT_NE(message.find('"' + std::string(c.named) + '"'), std::string::npos) << message;
         EXPECT_EQ(Snapshot(*form), before);
         EXPECT_EQ(form->GetFileName(), good);
@@ -514,11 +506,218 @@ TEST_F(MainFormTest, ADesignWhosePicturesGoBeyondTheBudgetIsRefusedNamingTheKey)
     FakeDialogs::Reset();
 }
 
+// A folder, a named pipe or a device named like a design is refused at once (reading a pipe
+// would wait for a writer forever), and so is a file beyond the size limit, saying its size.
+TEST_F(MainFormTest, WhatCannotBeADesignIsRefusedAtOnceSayingWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string pipe = TempName("pipe.qgf");
+    const std::string folder = TempName("folder.qgf");
+    const std::string large = TempName("large.qgf");
+    fs::remove_all(pipe);
+    fs::remove_all(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    {
+        std::ofstream(large, std::ios::binary) << "object Root\nend\n";
+        fs::resize_file(large, (std::uintmax_t(3) << 29) + 10); // sparse: 1536 MB
+    }
+    const std::string before = Snapshot(*form);
+    const struct {
+        std::string file;
+        std::vector<const char*> says;
+    } cases[] = {
+        { pipe, { "It is a named pipe, not a design file." } },
+        { folder, { "It is a folder, not a design file." } },
+        { "/dev/zero", { "It is a device, not a design file." } },
+        { large, { "too large", "1536 MB", "1024 MB" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        FakeDialogs::Reset();
+        EXPECT_FALSE(form->OpenDesign(c.file));
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        const std::string& message = FakeDialogs::Messages().front();
+        EXPECT_NE(message.find(c.file), std::string::npos) << message;
+        for (const char* part : c.says)
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        EXPECT_EQ(Snapshot(*form), before);
+    }
+    fs::remove(large);
+    FakeDialogs::Reset();
+}
+
+namespace {
+
+// Smooth waves of colour with fine stripes across them, as photographs and patterns are.
+std::unique_ptr<TwzBitmap> Photo(int32_t width, int32_t height, uint8_t alpha = 255)
+{
+    auto picture = std::make_unique<TwzBitmap>(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const auto wave = [&](double phase) {
+                return static_cast<uint32_t>(
+                    (127 + 100 * std::sin(x * 0.11 + phase) * std::cos(y * 0.07) + ((x / 3) % 2) * 20) * alpha
+                    / 255);
+            };
+            picture->GetScanline(y)[x]
+                = (uint32_t { alpha } << 24) | (wave(0) << 16) | (wave(2) << 8) | wave(4);
+        }
+    return picture;
+}
+
+std::vector<uint8_t> BlockOf(TwzStorage& store, const char* key)
+{
+    const std::span<const uint8_t> bytes = store.GetItem(key).GetAsBinary().Bytes();
+    return { bytes.begin(), bytes.end() };
+}
+
+constexpr const char* kPictureKeys[]
+    = { "frontbitmap", "leftbitmap", "backbitmap", "framefrontbitmap", "frameleftbitmap", "framebackbitmap" };
+constexpr const char* kResources[] = { "Front", "Left", "Back", "frameFront", "frameLeft", "frameBack" };
+
+// The textures the six faces show, pixel for pixel.
+std::vector<std::vector<uint32_t>> FaceTextures(TfrmMain& f)
+{
+    std::vector<std::vector<uint32_t>> textures;
+    for (const char* name : kResources) {
+        auto* resource = dynamic_cast<ThvBitmapObject*>(f.FindComponent(name));
+        if (!resource || !resource->GetBitmap()) {
+            textures.emplace_back();
+            continue;
+        }
+        const ThvBitmap* bitmap = resource->GetBitmap();
+        textures.emplace_back(bitmap->Bits().begin(), bitmap->Bits().end());
+        textures.back().push_back(static_cast<uint32_t>(bitmap->GetWidth()));
+    }
+    return textures;
+}
+
+} // namespace
+
+// A design loaded and saved unchanged keeps every picture stream byte for byte, and loaded
+// again shows the very same textures; a picture the person changed is the only one encoded
+// anew, whole.
+TEST_F(MainFormTest, ADesignSavedUnchangedKeepsItsPicturesAndShowsTheSamePixels)
+{
+    const rtl::ScopedAssign edge(hvMaxTextureWidth, 128);
+    const std::unique_ptr<TwzBitmap> photo = Photo(300, 200); // JPEG, larger than a face uses
+    const std::unique_ptr<TwzBitmap> glass = Photo(90, 60, 128); // PNG
+    const std::unique_ptr<TwzBitmap> stripes = Photo(48, 48); // JPEG, on the sides
+    const std::string start = TempName("start.qgf");
+    form->trackSize->SetValue(20);
+    form->SaveDesign(start);
+    const std::string design = TempName("design.qgf");
+    WriteDesignWithPictures(start, design,
+        { { "frontbitmap", Stored(*photo) }, { "leftbitmap", Stored(*stripes) },
+            { "backbitmap", Stored(*glass) }, { "framefrontbitmap", Stored(*glass) },
+            { "frameleftbitmap", Stored(*stripes) }, { "framebackbitmap", Stored(*photo) } });
+    {
+        TwzStorage store;
+        store.LoadFromFile(design);
+        for (const auto& [mode, resource] :
+            { std::pair { "front", "Front" }, { "left", "Left" }, { "back", "Back" },
+                { "framefront", "frameFront" }, { "frameleft", "frameLeft" }, { "frameback", "frameBack" } })
+            store.GetItem(mode).SetAsString(rtl::Utf8ToUtf16(resource));
+        store.GetItem("framevis").SetAsBoolean(true);
+        store.SaveToFile(design);
+    }
+    TwzStorage original;
+    original.LoadFromFile(design);
+
+    ASSERT_TRUE(form->OpenDesign(design)) << ::testing::PrintToString(FakeDialogs::Messages());
+    const std::vector<std::vector<uint32_t>> shown = FaceTextures(*form);
+    const std::string saved = TempName("saved.qgf");
+    form->SaveDesign(saved);
+    TwzStorage store;
+    store.LoadFromFile(saved);
+    for (const char* key : kPictureKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(BlockOf(store, key), BlockOf(original, key));
+    }
+
+    rtl::TOwned<TfrmMain> reloaded(TfrmMain::Create(nullptr));
+    ASSERT_TRUE(reloaded->OpenDesign(saved)) << ::testing::PrintToString(FakeDialogs::Messages());
+    const std::vector<std::vector<uint32_t>> again = FaceTextures(*reloaded);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(kResources[i]);
+        EXPECT_GT(shown[i].size(), 1u);
+        EXPECT_TRUE(shown[i] == again[i]) << "the texture differs after saving and loading";
+    }
+
+    // The person changes the picture of the text's sides: only that one is encoded anew,
+    // whole, and the others are still written as they were.
+    auto* left = dynamic_cast<TwzImageControl*>(reloaded->imageLeft);
+    ASSERT_NE(left, nullptr);
+    const std::unique_ptr<TwzBitmap> chosen = Photo(400, 100);
+    left->SetBitmap(chosen.get());
+    reloaded->imageLeftChange(left);
+    reloaded->SaveDesign(saved);
+    TwzStorage changed;
+    changed.LoadFromFile(saved);
+    for (const char* key : kPictureKeys) {
+        SCOPED_TRACE(key);
+        if (std::string(key) == "leftbitmap") {
+            rtl::TMemoryStream& block = changed.GetItem(key).GetAsBinary();
+            EXPECT_EQ(TwzBitmap::GetStreamImageSize(block), MakePoint(400, 100)) << "stored whole";
+        } else {
+            EXPECT_EQ(BlockOf(changed, key), BlockOf(original, key));
+        }
+    }
+}
+
+// Pictures the person chooses show, from the start, what their stored form loads as: a design
+// saved and loaded shows the same pixels as before saving. A striped picture wider than a
+// face texture on the letters' sides once came back shifted: its reduced copy kept the
+// proportions only to a pixel, and the side strip's squares follow them.
+TEST_F(MainFormTest, PicturesChosenForTheFacesShowTheSamePixelsAfterSavingAndLoading)
+{
+    const rtl::ScopedAssign edge(hvMaxTextureWidth, 128);
+    form->trackSize->SetValue(20);
+    form->checkFrame->SetIsChecked(true);
+    using Handler = void (TfrmMain::*)(rtl::TObject*);
+    const struct {
+        TwzControl* control;
+        Handler handler;
+        std::unique_ptr<TwzBitmap> picture;
+    } chosen[] = {
+        { form->imageFront, &TfrmMain::imageFrontChange, Photo(200, 150) },
+        { form->imageLeft, &TfrmMain::imageLeftChange, Photo(300, 19) }, // wider than any texture here
+        { form->imageBack, &TfrmMain::imageBackChange, Photo(90, 60, 128) },
+        { form->frameFrontImage, &TfrmMain::frameFrontImageChange, Photo(40, 40) },
+        { form->frameLeftImage, &TfrmMain::frameLeftImageChange, Photo(1000, 33, 200) },
+        { form->frameBackImage, &TfrmMain::frameBackImageChange, Photo(129, 7) },
+    };
+    for (const auto& c : chosen) {
+        auto* image = dynamic_cast<TwzImageControl*>(c.control);
+        ASSERT_NE(image, nullptr);
+        image->SetBitmap(c.picture.get());
+        // The look of the controls is not applied here, so they raise no change: run the handler.
+        ((*form).*c.handler)(image);
+    }
+    const std::vector<std::vector<uint32_t>> shown = FaceTextures(*form);
+    const std::string file = TempName("chosen.qgf");
+    form->SaveDesign(file);
+
+    rtl::TOwned<TfrmMain> loaded(TfrmMain::Create(nullptr));
+    ASSERT_TRUE(loaded->OpenDesign(file)) << ::testing::PrintToString(FakeDialogs::Messages());
+    const std::vector<std::vector<uint32_t>> again = FaceTextures(*loaded);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(kResources[i]);
+        EXPECT_GT(shown[i].size(), 1u);
+        EXPECT_TRUE(shown[i] == again[i]) << "the texture differs after saving and loading";
+    }
+    // Stored whole: the sides' stripes keep all their 300 pixels.
+    TwzStorage store;
+    store.LoadFromFile(file);
+    EXPECT_EQ(TwzBitmap::GetStreamImageSize(store.GetItem("leftbitmap").GetAsBinary()), MakePoint(300, 19));
+    EXPECT_EQ(
+        TwzBitmap::GetStreamImageSize(store.GetItem("frameleftbitmap").GetAsBinary()), MakePoint(1000, 33));
+}
+
 // A face texture has at most hvMaxTextureWidth pixels along each edge; a larger picture is
-// reduced to that as it is read (proportions kept, the whole picture scaled), and a picture
-// chosen at a larger size is stored reduced the same way, so every design the designer saves
-// loads within the budget.
-TEST_F(MainFormTest, PicturesLargerThanAFaceTextureCanUseAreReducedWhenLoadedAndWhenSaved)
+// reduced to that as it is read (proportions kept, each pixel the mean of what it stands for).
+TEST_F(MainFormTest, PicturesLargerThanAFaceTextureCanUseAreReducedWhenLoaded)
 {
     const rtl::ScopedAssign edge(hvMaxTextureWidth, 64);
     const std::unique_ptr<TwzBitmap> wide = Halves(300, 100, 0x80800000, 0x80000080); // PNG
@@ -553,19 +752,4 @@ TEST_F(MainFormTest, PicturesLargerThanAFaceTextureCanUseAreReducedWhenLoadedAnd
         EXPECT_LE(ChannelDistance(picture->GetScanline(e.firstY)[e.firstX], e.first), 8);
         EXPECT_LE(ChannelDistance(picture->GetScanline(e.secondY)[e.secondX], e.second), 8);
     }
-
-    auto* front = dynamic_cast<TwzImageControl*>(form->imageFront);
-    ASSERT_NE(front, nullptr);
-    front->SetBitmap(wide.get());
-    ASSERT_EQ(front->GetBitmap()->GetWidth(), 300);
-    const std::string saved = TempName("saved.qgf");
-    form->SaveDesign(saved);
-    TwzStorage store;
-    store.LoadFromFile(saved);
-    rtl::TMemoryStream& block = store.GetItem("frontbitmap").GetAsBinary();
-    EXPECT_EQ(TwzBitmap::GetStreamImageSize(block), MakePoint(64, 21));
-    TwzBitmap back(1, 1);
-    ASSERT_TRUE(back.LoadFromStream(block));
-    EXPECT_LE(ChannelDistance(back.GetScanline(10)[12], 0x80800000), 8);
-    EXPECT_LE(ChannelDistance(back.GetScanline(10)[52], 0x80000080), 8);
 }

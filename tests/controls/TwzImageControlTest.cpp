@@ -11,8 +11,12 @@
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzImage.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace controlstest;
 
@@ -213,6 +217,57 @@ TEST_F(ImageControl, AClickAsksForAPictureFile)
     EXPECT_EQ(well->GetBitmap()->GetWidth(), 30);
     EXPECT_EQ(well->GetBitmap()->GetHeight(), 60);
     EXPECT_EQ(form->log, (std::vector<std::string> { "click:well", "change:well" }));
+}
+
+// A chosen or dropped file that does not load says why, naming the file, and the picture
+// stays as it was.
+TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
+{
+    const fs::path dir = FreshFolder("image-control-broken");
+    std::ofstream(dir / "text.png") << "this is no picture";
+    const std::string good = SavePicture(dir / "good.png", 40, 20);
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    std::ofstream(dir / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder.png");
+
+    struct Case {
+        const char* name;
+        const char* why;
+    } const cases[] = {
+        { "text.png", "not a picture in a format the program reads" },
+        { "cut.png", "The picture of 40 x 20 pixels is damaged" },
+        { "pipe.png", "It is a named pipe, not a file." },
+        { "folder.png", "It is a folder, not a file." },
+        { "missing.png", "does not exist" },
+    };
+    TwzImageControl* well = AddWell();
+    TwzBitmap start(7, 5);
+    well->SetBitmap(&start);
+    well->OnClick = form->ClickHandler();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / c.name).string();
+        for (const bool dropped : { false, true }) {
+            platform::ui::FakeDialogs::Reset();
+            form->log.clear();
+            if (dropped) {
+                well->DragDrop(FileDrag(file), { 50, 50 });
+            } else {
+                platform::ui::FakeDialogs::SetOpenFileAnswer(
+                    [&](const platform::ui::OpenFileOptions&) { return file; });
+                ClickAt({ 50, 50 });
+            }
+            ASSERT_EQ(platform::ui::FakeDialogs::Messages().size(), 1u);
+            const std::string& message = platform::ui::FakeDialogs::Messages().front();
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+            EXPECT_NE(message.find(c.why), std::string::npos) << message;
+            EXPECT_EQ(well->GetBitmap()->GetWidth(), 7);
+            EXPECT_EQ(well->GetBitmap()->GetHeight(), 5);
+            EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "change:well"), 0);
+        }
+    }
 }
 
 TEST_F(ImageControl, BoundValuesAreThePictureOrAFileName)

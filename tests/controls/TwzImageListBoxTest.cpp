@@ -18,6 +18,8 @@
 #include "ui2d/TwzText.h"
 
 #include <chrono>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -113,7 +115,7 @@ TEST_F(ImageListBox, AddFileTakesPictureFilesOnlyAndSelectsTheFirst)
     EXPECT_TRUE(dynamic_cast<TwzVisualObject*>(third->FindResource("textborder"))->GetVisible());
 }
 
-TEST_F(ImageListBox, AddFolderAddsThePicturesInNameOrderWithoutEnteringSubFolders)
+TEST_F(ImageListBox, AddFolderAddsThePicturesInNameOrderWithoutSubFoldersOrPipes)
 {
     const fs::path dir = FreshFolder("image-list-folder");
     SavePicture(dir / "b.PNG", 4, 4);
@@ -122,6 +124,8 @@ TEST_F(ImageListBox, AddFolderAddsThePicturesInNameOrderWithoutEnteringSubFolder
     std::ofstream(dir / "readme.txt") << "text";
     fs::create_directories(dir / "sub.png");
     SavePicture(dir / "sub.png" / "inner.png", 4, 4);
+    // Reading a named pipe would wait for a writer forever.
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
 
     auto* box = Add<TwzImageListBox>("box", { 0, 0, 200, 100 });
     box->AddFolder(dir.string());

@@ -76,12 +76,18 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
 [[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target);
 [[nodiscard]] EncodedBytes PngEncode(ImageView image);
+/// A picture that is not interlaced, decoded row by row and reduced to `size` (no larger than
+/// the picture) as the rows arrive; false for an interlaced one, which is whole only after
+/// its last pass.
+[[nodiscard]] bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
 
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
 // output still covers it; without one the picture decodes at full size.
 [[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
 [[nodiscard]] bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target);
 [[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality);
+/// Decoded at the smallest scale that covers `size` and reduced to it as the rows arrive.
+[[nodiscard]] bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
 
 // GIF (giflib): the first frame on its logical screen.
 [[nodiscard]] std::optional<ImageSize> GifReadSize(Bytes data);
@@ -120,6 +126,7 @@ struct DibSummary {
 struct PngHeader {
     ImageSize size;
     int32_t bitsPerPixel = 0;
+    bool interlaced = false;
 };
 [[nodiscard]] std::optional<PngHeader> PngReadHeader(Bytes data);
 

@@ -1,9 +1,11 @@
 #include "platform/raster/codecs/ImageCodecs.h"
 
 #include "platform/raster/codecs/CodecDetail.h"
+#include "platform/raster/codecs/RowReducer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace platform::raster {
 namespace {
@@ -144,6 +146,44 @@ std::optional<Image> DecodeThumbnail(
 {
     return DecodeToImage(
         [&](const PixelTarget& target) { return DecodeThumbnail(data, minimum, embedded, target); });
+}
+
+bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTarget& target)
+{
+    const std::optional<ImageSize> full = ReadImageSize(data);
+    if (!full)
+        return false;
+    if (size.width < 1 || size.height < 1 || size.width > full->width || size.height > full->height
+        || size == *full)
+        return DecodeImage(data, target);
+    const ImageFormat format = DetectImageFormat(data);
+    if (format == ImageFormat::Jpeg)
+        return detail::JpegDecodeReduced(data, size, target);
+    if (format == ImageFormat::Png) {
+        const std::optional<detail::PngHeader> header = detail::PngReadHeader(data);
+        if (header && !header->interlaced)
+            return detail::PngDecodeReduced(data, size, target);
+    }
+    uint32_t* pixels = detail::RequestPixels(target, size);
+    if (!pixels)
+        return false;
+    static std::mutex wholeDecode;
+    const std::lock_guard<std::mutex> lock(wholeDecode);
+    std::optional<Image> whole = DecodeImage(data);
+    if (!whole)
+        return false;
+    const ImageSize from { whole->width, whole->height };
+    if (size.width > from.width || size.height > from.height)
+        return false;
+    detail::RowReducer reducer(from, size, pixels);
+    for (int32_t y = 0; y < from.height; ++y)
+        reducer.Push(whole->pixels.data() + size_t(y) * size_t(from.width));
+    return reducer.Done();
+}
+
+std::optional<Image> DecodeReduced(std::span<const uint8_t> data, ImageSize size)
+{
+    return DecodeToImage([&](const PixelTarget& target) { return DecodeReduced(data, size, target); });
 }
 
 std::optional<std::vector<uint8_t>> EncodeImage(ImageView image, ImageFormat format, EncoderOptions options)

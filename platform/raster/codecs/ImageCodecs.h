@@ -88,6 +88,16 @@ enum class EmbeddedThumbnail : uint8_t { Ignore, Use };
 [[nodiscard]] std::optional<Image> DecodeThumbnail(
     std::span<const uint8_t> data, ImageSize minimum, EmbeddedThumbnail embedded);
 
+/// Decodes a picture reduced to `size`, which the caller fits inside the picture's own size
+/// (a larger size in either direction decodes the picture at full size). Every output pixel
+/// is the mean of the part of the picture it stands for. Memory stays near the reduced size
+/// however large the picture: a JPEG picture decodes at the smallest M/8 scale that covers
+/// `size` and a PNG picture that is not interlaced row by row, each reduced as its rows
+/// arrive. Other pictures decode at full size first, one at a time in the whole process,
+/// so callers decoding several pictures at once hold at most one at its full size.
+[[nodiscard]] bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTarget& target);
+[[nodiscard]] std::optional<Image> DecodeReduced(std::span<const uint8_t> data, ImageSize size);
+
 /// The JPEG thumbnail stored in a JPEG picture's Exif block (IFD1), as a view into `jpeg`;
 /// nothing when the picture has none.
 [[nodiscard]] std::optional<std::span<const uint8_t>> FindExifThumbnail(std::span<const uint8_t> jpeg);

@@ -4,6 +4,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
+#include "platform/raster/codecs/RowReducer.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -198,6 +199,25 @@ bool ReadRows(Decompressor* d, uint32_t* pixels)
     return true;
 }
 
+bool ReduceRows(Decompressor* d, uint32_t* row, RowReducer* reducer)
+{
+    std::jmp_buf jump;
+    d->error.jump = &jump;
+    if (setjmp(jump))
+        return false;
+    const size_t width = d->info.output_width;
+    const bool cmyk = d->info.out_color_space == JCS_CMYK;
+    while (!reducer->Done() && d->info.output_scanline < d->info.output_height) {
+        JSAMPROW rows[1] = { reinterpret_cast<JSAMPROW>(row) };
+        if (jpeg_read_scanlines(&d->info, rows, 1) != 1 || d->source.ranDry)
+            return false;
+        if (cmyk)
+            CmykRowToArgb(row, width, d->info.saw_Adobe_marker);
+        reducer->Push(row);
+    }
+    return reducer->Done();
+}
+
 DecompressorPtr OpenDecompressor(Bytes data)
 {
     DecompressorPtr d(new Decompressor());
@@ -319,6 +339,27 @@ bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget&
         return false;
     uint32_t* pixels = RequestPixels(target, size);
     return pixels && ReadRows(d.get(), pixels);
+}
+
+bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
+{
+    DecompressorPtr d = OpenDecompressor(data);
+    if (!d || !ChooseScale(d.get(), &size) || !Start(d.get()))
+        return false;
+    const ImageSize scaled { int32_t(d->info.output_width), int32_t(d->info.output_height) };
+    if (!IsAcceptedSize(uint64_t(scaled.width), uint64_t(scaled.height)) || d->info.output_components != 4
+        || size.width > scaled.width || size.height > scaled.height || size.width < 1 || size.height < 1)
+        return false;
+    if (scaled == size) {
+        uint32_t* pixels = RequestPixels(target, size);
+        return pixels && ReadRows(d.get(), pixels);
+    }
+    std::vector<uint32_t> row(size_t(scaled.width));
+    uint32_t* pixels = RequestPixels(target, size);
+    if (!pixels)
+        return false;
+    RowReducer reducer(scaled, size, pixels);
+    return ReduceRows(d.get(), row.data(), &reducer);
 }
 
 EncodedBytes JpegEncode(ImageView view, int32_t quality)

@@ -3,11 +3,14 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
+#include "platform/raster/codecs/RowReducer.h"
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace platform::raster::detail {
 namespace {
@@ -67,6 +70,73 @@ bool HasPlausibleData(Bytes data, const PngHeader& header)
     return CompressedBytes(data) * kMaxDeflateRatio + 64 >= raw;
 }
 
+// ---- reading row by row ----------------------------------------------------------------------
+
+// libpng reports errors by longjmp: the steps that can fail run in small functions whose
+// frames hold nothing with a destructor, and the reader lives in the caller.
+struct RowReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Bytes data;
+    size_t at = 0;
+
+    explicit RowReader(Bytes bytes)
+        : data(bytes)
+    { }
+    ~RowReader() { png_destroy_read_struct(&png, &info, nullptr); }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+};
+
+[[noreturn]] void RowError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void RowWarning(png_structp, png_const_charp) { }
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t count)
+{
+    auto* reader = static_cast<RowReader*>(png_get_io_ptr(png));
+    if (count > reader->data.size() - reader->at)
+        png_error(png, "the data ends early");
+    std::memcpy(out, reader->data.data() + reader->at, count);
+    reader->at += count;
+}
+
+/// Reads the headers and sets up 8-bit straight BGRA rows, as the whole-picture decode gives.
+bool StartRows(RowReader* r)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    png_set_read_fn(r->png, r, ReadFromMemory);
+    png_read_info(r->png, r->info);
+    const png_byte type = png_get_color_type(r->png, r->info);
+    png_set_expand(r->png);
+    if (png_get_bit_depth(r->png, r->info) == 16)
+        png_set_scale_16(r->png);
+    if ((type & PNG_COLOR_MASK_COLOR) == 0)
+        png_set_gray_to_rgb(r->png);
+    png_set_bgr(r->png);
+    if ((type & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(r->png, r->info, PNG_INFO_tRNS))
+        png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
+    png_set_gamma(r->png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+    png_read_update_info(r->png, r->info);
+    return png_get_rowbytes(r->png, r->info) == size_t(png_get_image_width(r->png, r->info)) * 4;
+}
+
+bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    while (!reducer->Done()) {
+        png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+        PremultiplyPixels(row, width);
+        reducer->Push(row);
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<PngHeader> PngReadHeader(Bytes data)
@@ -102,7 +172,7 @@ std::optional<PngHeader> PngReadHeader(Bytes data)
         return std::nullopt;
     if (!IsAcceptedSize(width, height))
         return std::nullopt;
-    return PngHeader { { int32_t(width), int32_t(height) }, depth * channels };
+    return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0 };
 }
 
 std::optional<ImageSize> PngReadSize(Bytes data)
@@ -163,6 +233,32 @@ EncodedBytes PngEncode(ImageView view)
         || written > capacity)
         return std::nullopt;
     return std::vector<uint8_t>(buffer.get(), buffer.get() + written);
+}
+
+bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
+{
+    const std::optional<PngHeader> header = PngReadHeader(data);
+    if (!header || !HasPlausibleData(data, *header))
+        return false;
+    const ImageSize full = header->size;
+    if (header->interlaced || size.width > full.width || size.height > full.height)
+        return false;
+    RowReader reader(data);
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
+    if (!reader.png)
+        return false;
+    reader.info = png_create_info_struct(reader.png);
+    if (!reader.info || !StartRows(&reader))
+        return false;
+    if (png_get_image_width(reader.png, reader.info) != png_uint_32(full.width)
+        || png_get_image_height(reader.png, reader.info) != png_uint_32(full.height))
+        return false;
+    std::vector<uint32_t> row(size_t(full.width));
+    uint32_t* pixels = RequestPixels(target, size);
+    if (!pixels)
+        return false;
+    RowReducer reducer(full, size, pixels);
+    return ReadRows(&reader, row.data(), row.size(), &reducer);
 }
 
 } // namespace platform::raster::detail

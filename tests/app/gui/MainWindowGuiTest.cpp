@@ -1,13 +1,16 @@
 // The designer's main window on the real window system: it starts and shows the lettering on
 // the checkerboard, a drag over the empty view orbits the camera, text typed into the memo
 // changes the lettering on screen, the view and its panels follow each resize of the window,
-// and the wheel loses no notch and never brings the lettering over the panels. Screenshots of
-// the window are left as artefacts.
+// and the wheel loses no notch and never brings the lettering over the panels; a design with
+// pictures saved and opened again shows the same view. Screenshots of the window are left as
+// artefacts.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
+#include "controls/TwzButtons.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzScrollBox.h"
 #include "controls/TwzTracks.h"
@@ -35,7 +38,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using platform::ui::RawButtonEvent;
 using platform::ui::Rect;
@@ -423,4 +429,54 @@ TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsThe
     Type("Tab");
     ASSERT_NE(Focused2D(), nullptr);
     EXPECT_NE(LayerOf(*Focused2D()), form->FindComponent("GUIObjectLayer1"));
+}
+
+// Pictures chosen for the faces, fine stripes wider than a texture on the letters' sides among
+// them: the design saved and opened again shows the very same view, pixel for pixel.
+TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
+{
+    auto picture = [](int32_t width, int32_t height, uint32_t first, uint32_t second) {
+        auto made = std::make_unique<TwzBitmap>(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                made->GetScanline(y)[x] = ((x / 3 + y / 5) % 2) ? first : second;
+        return made;
+    };
+    const std::unique_ptr<TwzBitmap> stripes = picture(2500, 31, 0xFF2040C0, 0xFFF0E020);
+    const std::unique_ptr<TwzBitmap> front = picture(300, 200, 0xFF804020, 0xFF20A040);
+    auto* left = dynamic_cast<TwzImageControl*>(form->imageLeft);
+    auto* face = dynamic_cast<TwzImageControl*>(form->imageFront);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(face, nullptr);
+    left->SetBitmap(stripes.get());
+    face->SetBitmap(front.get());
+    ASSERT_EQ(form->Text->GetMaterialLeft()->GetBitmap(), "Left");
+    ASSERT_EQ(form->Text->GetMaterial()->GetBitmap(), "Front");
+
+    // The view once two reads in a row agree: frames are presented when the loop gets to them.
+    const Rect view { 100, 120, 600, 480 };
+    auto steady = [&] {
+        std::vector<uint32_t> last;
+        std::vector<uint32_t> now;
+        uitest::RunUntil([&] {
+            Settle();
+            last = std::exchange(now, Pixels(view));
+            return !now.empty() && now == last;
+        });
+        return now;
+    };
+    const std::vector<uint32_t> before = steady();
+    const std::string file = std::string(GF_TEST_OUTPUT) + "/saved-view.qgf";
+    form->SaveDesign(file);
+    SaveScreenshot("main-window-pictures.png");
+
+    // Something else on the faces, then the design opened again.
+    form->colorLeft->SetColor("#FF000000");
+    form->colorFront->SetColor("#FFFFFFFF");
+    const std::vector<uint32_t> other = PixelsChangedFrom(before, view, before.size() / 50);
+    ASSERT_GE(Differing(before, other), before.size() / 50);
+    ASSERT_TRUE(form->OpenDesign(file));
+    const std::vector<uint32_t> after = steady();
+    EXPECT_EQ(Differing(before, after), 0u) << "the view differs after saving and opening";
+    SaveScreenshot("main-window-pictures-reopened.png");
 }

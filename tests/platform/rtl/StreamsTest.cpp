@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -198,7 +200,12 @@ TEST(TFileStream, FailedOpenNamesTheFileAndTheReason)
             "No such file or directory" },
         { OutputPath("missing.bin"), fmOpenRead, "Cannot open file \"", "No such file or directory" },
         { std::string(GF_TEST_OUTPUT), fmOpenRead, "Cannot open file \"", "directory" },
+        // A named pipe would wait for a writer forever, a device would never end: refused at once.
+        { OutputPath("pipe.bin"), fmOpenRead, "Cannot open file \"", "It is a named pipe, not a file." },
+        { "/dev/zero", fmOpenRead, "Cannot open file \"", "It is a device, not a file." },
     };
+    std::filesystem::remove(OutputPath("pipe.bin"));
+    ASSERT_EQ(::mkfifo(OutputPath("pipe.bin").c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         try {
