@@ -312,13 +312,15 @@ void ScreenshotReduction::Reduce(const Tile& tile)
         ColumnTaps& taps = m_taps[static_cast<size_t>(c)];
         taps.From = static_cast<int32_t>(std::clamp(span.From, tile.left, end) - tile.left);
         taps.To = std::max(static_cast<int32_t>(std::clamp(span.To, tile.left, end) - tile.left), taps.From);
-        taps.Whole = m_columnWhole;
         const bool left = span.LeftWeight != 0 && span.Left >= tile.left && span.Left < end;
         taps.Left = left ? static_cast<int32_t>(span.Left - tile.left) : 0;
-        taps.LeftWeight = left ? span.LeftWeight : 0;
         const bool right = span.RightWeight != 0 && span.Right >= tile.left && span.Right < end;
         taps.Right = right ? static_cast<int32_t>(span.Right - tile.left) : 0;
-        taps.RightWeight = right ? span.RightWeight : 0;
+        taps.Weights[0] = left ? span.LeftWeight : 0;
+        taps.Weights[1] = right ? span.RightWeight : 0;
+        taps.Weights[2] = m_columnWhole;
+        taps.Adjacent = left && right && taps.Left + 1 == taps.From && taps.Right == taps.To
+            && taps.To - taps.From <= kMaxWholeRun;
     }
     const size_t rowFloats = static_cast<size_t>(m_spreadColumns) * 4;
     m_spread.resize(static_cast<size_t>(rows) * rowFloats);
@@ -411,21 +413,42 @@ void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t en
         float* spread = &m_spread[static_cast<size_t>(y) * rowFloats];
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        // Blue, green, red and alpha of the difference of running sums j and i.
+        // The halves of each word of sums, green and alpha then blue and red, as blue, green,
+        // red and alpha.
+        constexpr int kChannelOrder = _MM_SHUFFLE(1, 3, 0, 2);
+        const auto at
+            = [&](int64_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 2 * i)); };
+        // The channels of the difference of running sums j and i.
         const auto channels = [&](int64_t i, int64_t j) {
-            const __m128i from = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 2 * i));
-            const __m128i to = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 2 * j));
-            const __m128i d = _mm_shufflelo_epi16(_mm_sub_epi32(to, from), _MM_SHUFFLE(1, 3, 0, 2));
+            const __m128i d = _mm_shufflelo_epi16(_mm_sub_epi32(at(j), at(i)), kChannelOrder);
             return _mm_cvtepi32_ps(_mm_unpacklo_epi16(d, zero));
         };
         for (const ColumnTaps& taps : m_taps) {
-            __m128 cell
-                = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(taps.LeftWeight), channels(taps.Left, taps.Left + 1)),
-                    _mm_mul_ps(_mm_set1_ps(taps.RightWeight), channels(taps.Right, taps.Right + 1)));
-            for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
-                cell = _mm_add_ps(cell,
-                    _mm_mul_ps(_mm_set1_ps(taps.Whole),
-                        channels(from, std::min<int64_t>(from + kMaxWholeRun, taps.To))));
+            const __m128 weights = _mm_loadu_ps(taps.Weights);
+            const __m128 left = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 right = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 whole = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 2, 2));
+            __m128 cell;
+            if (taps.Adjacent) {
+                // The left cut pixel and the whole run side by side, from four sums in a row.
+                const __m128i from = at(taps.From);
+                const __m128i to = at(taps.To);
+                __m128i cutAndRun
+                    = _mm_sub_epi32(_mm_unpacklo_epi64(from, to), _mm_unpacklo_epi64(at(taps.Left), from));
+                cutAndRun = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cutAndRun, kChannelOrder), kChannelOrder);
+                const __m128i rightCut
+                    = _mm_shufflelo_epi16(_mm_sub_epi32(at(taps.To + 1), to), kChannelOrder);
+                cell = _mm_add_ps(_mm_mul_ps(left, _mm_cvtepi32_ps(_mm_unpacklo_epi16(cutAndRun, zero))),
+                    _mm_mul_ps(whole, _mm_cvtepi32_ps(_mm_unpackhi_epi16(cutAndRun, zero))));
+                cell = _mm_add_ps(
+                    cell, _mm_mul_ps(right, _mm_cvtepi32_ps(_mm_unpacklo_epi16(rightCut, zero))));
+            } else {
+                cell = _mm_add_ps(_mm_mul_ps(left, channels(taps.Left, taps.Left + 1)),
+                    _mm_mul_ps(right, channels(taps.Right, taps.Right + 1)));
+                for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
+                    cell = _mm_add_ps(cell,
+                        _mm_mul_ps(whole, channels(from, std::min<int64_t>(from + kMaxWholeRun, taps.To))));
+            }
             _mm_storeu_ps(spread, cell);
             spread += 4;
         }
@@ -440,10 +463,10 @@ void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t en
         };
         for (const ColumnTaps& taps : m_taps) {
             std::fill(spread, spread + 4, 0.0f);
-            add(spread, taps.LeftWeight, taps.Left, taps.Left + 1);
-            add(spread, taps.RightWeight, taps.Right, taps.Right + 1);
+            add(spread, taps.Weights[0], taps.Left, taps.Left + 1);
+            add(spread, taps.Weights[1], taps.Right, taps.Right + 1);
             for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
-                add(spread, taps.Whole, from, std::min<int64_t>(from + kMaxWholeRun, taps.To));
+                add(spread, taps.Weights[2], from, std::min<int64_t>(from + kMaxWholeRun, taps.To));
             spread += 4;
         }
 #endif

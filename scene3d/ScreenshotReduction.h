@@ -74,9 +74,11 @@ private:
         int32_t To = 0;
         int32_t Left = 0;
         int32_t Right = 0;
-        float Whole = 0;
-        float LeftWeight = 0;
-        float RightWeight = 0;
+        /// The left cut pixel's weight, the right one's, a whole one's, and 0.
+        float Weights[4] = {};
+        /// Both cut pixels there, right beside a run short enough for one difference: the
+        /// usual column, whose sums are read once each.
+        bool Adjacent = false;
     };
     /// The same over the whole large picture, per output column.
     struct ColumnSpan {
