@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -226,39 +228,64 @@ void PaethRow(const uint8_t* row, const uint8_t* above, size_t bytes, uint8_t* o
 /// pictures, flat areas and smooth shading, filter to long runs, and on them this compresses
 /// in half the time of zlib's default level and to within a tenth of the size of the five
 /// filters chosen row by row.
-void EncodeStrip(const ImageView& view, Strip& strip)
+/// What one thread keeps from strip to strip: fresh memory for every strip would cost more
+/// in page faults than the compression itself.
+struct StripEncoder {
+    z_stream stream {};
+    bool ready = false;
+    std::vector<uint8_t> raw;
+    std::vector<uint8_t> above;
+    std::vector<uint8_t> row;
+    std::vector<uint8_t> out;
+
+    StripEncoder() = default;
+    StripEncoder(const StripEncoder&) = delete;
+    StripEncoder& operator=(const StripEncoder&) = delete;
+    ~StripEncoder()
+    {
+        if (ready)
+            deflateEnd(&stream);
+    }
+};
+
+void EncodeStrip(const ImageView& view, Strip& strip, StripEncoder& encoder)
 {
     const size_t width = size_t(view.width);
     const size_t rowBytes = width * 4 + 1;
-    std::vector<uint8_t> raw(rowBytes * strip.rows);
-    std::vector<uint8_t> above(width * 4, 0);
-    std::vector<uint8_t> row(width * 4);
+    std::vector<uint8_t>& raw = encoder.raw;
+    raw.resize(rowBytes * strip.rows);
+    encoder.above.assign(width * 4, 0);
+    encoder.row.resize(width * 4);
     if (strip.firstRow > 0)
-        StraightRow(view.pixels + (strip.firstRow - 1) * width, width, above.data());
+        StraightRow(view.pixels + (strip.firstRow - 1) * width, width, encoder.above.data());
     for (size_t y = 0; y < strip.rows; ++y) {
-        StraightRow(view.pixels + (strip.firstRow + y) * width, width, row.data());
+        StraightRow(view.pixels + (strip.firstRow + y) * width, width, encoder.row.data());
         uint8_t* out = &raw[y * rowBytes];
         out[0] = 4;
-        PaethRow(row.data(), above.data(), width * 4, out + 1);
-        above.swap(row);
+        PaethRow(encoder.row.data(), encoder.above.data(), width * 4, out + 1);
+        encoder.above.swap(encoder.row);
     }
     strip.rawBytes = raw.size();
     strip.adler = adler32(1, raw.data(), uInt(raw.size()));
 
-    z_stream stream {};
+    z_stream& stream = encoder.stream;
     // Raw pieces (no header of their own): the stream's header and check sum are written
     // around them.
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+    if (!encoder.ready) {
+        if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
+            return;
+        encoder.ready = true;
+    } else if (deflateReset(&stream) != Z_OK) {
         return;
-    strip.compressed.resize(deflateBound(&stream, uLong(raw.size())) + 16);
+    }
+    encoder.out.resize(deflateBound(&stream, uLong(raw.size())) + 16);
     stream.next_in = raw.data();
     stream.avail_in = uInt(raw.size());
-    stream.next_out = strip.compressed.data();
-    stream.avail_out = uInt(strip.compressed.size());
+    stream.next_out = encoder.out.data();
+    stream.avail_out = uInt(encoder.out.size());
     const int result = deflate(&stream, strip.last ? Z_FINISH : Z_SYNC_FLUSH);
     strip.ok = strip.last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-    strip.compressed.resize(strip.compressed.size() - stream.avail_out);
-    deflateEnd(&stream);
+    strip.compressed.assign(encoder.out.begin(), encoder.out.end() - ptrdiff_t(stream.avail_out));
 }
 
 size_t EncodeThreads()
@@ -285,20 +312,29 @@ EncodedBytes PngEncode(ImageView view)
         strips[i].rows = std::min(stripRows, height - strips[i].firstRow);
         strips[i].last = i + 1 == strips.size();
     }
+    // Each thread's memory is taken here, from memory this thread has used before: a new
+    // thread's first large allocations come from fresh pages of its own.
+    const size_t threads = std::min(EncodeThreads(), strips.size());
+    std::vector<StripEncoder> encoders(threads);
+    for (StripEncoder& encoder : encoders) {
+        encoder.raw.reserve((width * 4 + 1) * stripRows);
+        encoder.out.reserve((width * 4 + 1) * stripRows + (width * 4 + 1) * stripRows / 1000 + 64);
+        encoder.above.reserve(width * 4);
+        encoder.row.reserve(width * 4);
+    }
     std::atomic<size_t> next = 0;
-    const auto work = [&] {
+    const auto work = [&](StripEncoder& encoder) {
         for (size_t i = next++; i < strips.size(); i = next++)
-            EncodeStrip(view, strips[i]);
+            EncodeStrip(view, strips[i], encoder);
     };
     std::vector<std::thread> helpers;
-    const size_t threads = std::min(EncodeThreads(), strips.size());
     try {
         for (size_t i = 1; i < threads; ++i)
-            helpers.emplace_back(work);
+            helpers.emplace_back(work, std::ref(encoders[i]));
     } catch (const std::system_error&) {
         // Fewer threads do the same work.
     }
-    work();
+    work(encoders[0]);
     for (std::thread& helper : helpers)
         helper.join();
 
