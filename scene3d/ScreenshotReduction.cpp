@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GF_REDUCTION_AVX2 1
+#endif
 
 #include <algorithm>
 #include <array>
@@ -18,8 +22,13 @@ namespace {
 
 /// Tiles queued beyond the one being reduced: the caller renders ahead by this many.
 constexpr size_t kMaxPending = 2;
-/// Rows of a tile one thread spreads at a time.
+/// Rows of a tile one thread sums at a time.
 constexpr int64_t kChunkRows = 16;
+/// Output rows one thread adds into at a time.
+constexpr int64_t kChunkOutputRows = 4;
+/// Whole large pixels one difference of running sums may span: the sums of each colour are
+/// kept in 16 bits.
+constexpr int64_t kMaxWholeRun = 256;
 constexpr int32_t kMaxWorkers = 8;
 
 /// The share of each output pixel along one axis that lies within [from, to).
@@ -34,24 +43,60 @@ std::vector<float> Coverage(double from, double to, int32_t count)
     return shares;
 }
 
-/// Large pixel i of `count` covering [origin + i k, origin + (i + 1) k) of the output with
-/// k = span / count: the whole number of large pixels per output pixel when k is its inverse and
-/// the large pixels start at a whole output pixel (to within a thousandth of a large pixel,
-/// which moves nothing by a 255th); 0 otherwise. At most 16, so that sums of 16 x 16 channels
-/// fit 16 bits.
-int32_t WholeFactor(double origin, double span, int64_t count, int64_t& firstLarge)
+#if defined(GF_REDUCTION_AVX2)
+bool HasAvx2()
 {
-    if (count <= 0 || !(span > 0))
-        return 0;
-    const double factor = std::round(static_cast<double>(count) / span);
-    if (factor < 1 || factor > 16 || std::abs(factor * span - static_cast<double>(count)) > 1e-3)
-        return 0;
-    const double start = origin * factor;
-    if (start < 0 || std::abs(start - std::round(start)) > 1e-3)
-        return 0;
-    firstLarge = static_cast<int64_t>(std::round(start));
-    return static_cast<int32_t>(factor);
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
+
+/// The running sums of eight words: each half of the register sums its own four, then the
+/// first half's total goes into the second.
+__attribute__((target("avx2"))) inline __m256i RunningSums8(__m256i v)
+{
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 4));
+    v = _mm256_add_epi32(v, _mm256_slli_si256(v, 8));
+    const __m256i lastOfHalf = _mm256_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi32(v, _mm256_permute2x128_si256(lastOfHalf, lastOfHalf, 0x08));
+}
+
+/// The running sums of SumRows eight pixels at a time, where the processor has the wide
+/// registers: returns how many pixels it summed, from the first on, and adds their bits to
+/// `any`.
+__attribute__((target("avx2"))) int64_t RunningSumsAvx2(
+    const uint32_t* source, int64_t count, uint32_t* sums, uint32_t& any)
+{
+    const __m256i halves = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i spreadAlpha = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3,
+        3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i last = _mm256_set1_epi32(7);
+    __m256i anyWide = _mm256_setzero_si256();
+    __m256i blueRedCarry = _mm256_setzero_si256();
+    __m256i greenAlphaCarry = _mm256_setzero_si256();
+    int64_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        anyWide = _mm256_or_si256(anyWide, p);
+        const __m256i limited = _mm256_min_epu8(p, _mm256_shuffle_epi8(p, spreadAlpha));
+        const __m256i br = _mm256_add_epi32(RunningSums8(_mm256_and_si256(limited, halves)), blueRedCarry);
+        const __m256i ga = _mm256_add_epi32(
+            RunningSums8(_mm256_and_si256(_mm256_srli_epi32(limited, 8), halves)), greenAlphaCarry);
+        const __m256i low = _mm256_unpacklo_epi32(ga, br);
+        const __m256i high = _mm256_unpackhi_epi32(ga, br);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(sums + 2 * (x + 1)), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(sums + 2 * (x + 5)), _mm256_permute2x128_si256(low, high, 0x31));
+        blueRedCarry = _mm256_permutevar8x32_epi32(br, last);
+        greenAlphaCarry = _mm256_permutevar8x32_epi32(ga, last);
+    }
+    __m128i folded = _mm_or_si128(_mm256_castsi256_si128(anyWide), _mm256_extracti128_si256(anyWide, 1));
+    folded = _mm_or_si128(folded, _mm_srli_si128(folded, 8));
+    folded = _mm_or_si128(folded, _mm_srli_si128(folded, 4));
+    any |= static_cast<uint32_t>(_mm_cvtsi128_si32(folded));
+    return x;
+}
+#endif
 
 int32_t CoresToRunOn()
 {
@@ -103,7 +148,33 @@ ScreenshotReduction::ScreenshotReduction(TwzBitmap& output, const TwzRect& targe
     , m_width(output.GetWidth())
     , m_height(output.GetHeight())
 {
-    m_columnFactor = WholeFactor(target.Left, RectWidth(target), bigWidth, m_columnOrigin);
+    // Each output column takes a run of large columns: whole ones between the two its edges
+    // cut. The large pixels come in order, so the columns each touches come in order too.
+    m_columnWhole = static_cast<float>(RectWidth(target) / static_cast<double>(bigWidth));
+    m_columnSpans.resize(static_cast<size_t>(std::max(m_width, 0)));
+    std::vector<uint8_t> touched(m_columnSpans.size(), 0);
+    for (int64_t i = 0; i < bigWidth; ++i) {
+        for (int n = 0; n < 3; ++n) {
+            const float w = m_columns->Weights[static_cast<size_t>(i)][static_cast<size_t>(n)];
+            const int32_t c = m_columns->First[static_cast<size_t>(i)] + n;
+            if (w == 0 || c < 0 || c >= m_width)
+                continue;
+            ColumnSpan& span = m_columnSpans[static_cast<size_t>(c)];
+            if (!touched[static_cast<size_t>(c)]) {
+                touched[static_cast<size_t>(c)] = 1;
+                span.Left = i;
+                span.LeftWeight = w;
+            }
+            span.Right = i;
+            span.RightWeight = w;
+        }
+    }
+    for (ColumnSpan& span : m_columnSpans) {
+        if (span.Right == span.Left)
+            span.RightWeight = 0;
+        span.From = span.Left + 1;
+        span.To = std::max(span.Right, span.From);
+    }
     if (workers <= 0)
         workers = CoresToRunOn();
     workers = std::min(workers, kMaxWorkers);
@@ -231,111 +302,75 @@ void ScreenshotReduction::Reduce(const Tile& tile)
         = std::min(m_columns->First[static_cast<size_t>(tile.left + columns - 1)] + 2, m_width - 1);
     if (last < first)
         return;
+    m_spreadFirst = first;
     m_spreadColumns = last - first + 1;
+    // What of each output column's run lies in this tile, in the tile's own columns.
+    const int64_t end = tile.left + columns;
+    m_taps.resize(static_cast<size_t>(m_spreadColumns));
+    for (int32_t c = 0; c < m_spreadColumns; ++c) {
+        const ColumnSpan& span = m_columnSpans[static_cast<size_t>(first) + static_cast<size_t>(c)];
+        ColumnTaps& taps = m_taps[static_cast<size_t>(c)];
+        taps.From = static_cast<int32_t>(std::clamp(span.From, tile.left, end) - tile.left);
+        taps.To = std::max(static_cast<int32_t>(std::clamp(span.To, tile.left, end) - tile.left), taps.From);
+        const bool left = span.LeftWeight != 0 && span.Left >= tile.left && span.Left < end;
+        taps.Left = left ? static_cast<int32_t>(span.Left - tile.left) : 0;
+        const bool right = span.RightWeight != 0 && span.Right >= tile.left && span.Right < end;
+        taps.Right = right ? static_cast<int32_t>(span.Right - tile.left) : 0;
+        taps.Weights[0] = left ? span.LeftWeight : 0;
+        taps.Weights[1] = right ? span.RightWeight : 0;
+        taps.Weights[2] = m_columnWhole;
+        taps.Adjacent = left && right && taps.Left + 1 == taps.From && taps.Right == taps.To
+            && taps.To - taps.From <= kMaxWholeRun;
+    }
     const size_t rowFloats = static_cast<size_t>(m_spreadColumns) * 4;
     m_spread.resize(static_cast<size_t>(rows) * rowFloats);
     m_spreadUsed.assign(static_cast<size_t>(rows), 0);
 
-    // Across: each large row spread over the output columns, rows shared among the threads.
-    if (m_columnFactor > 0)
-        ParallelFor(rows, [&](int64_t from, int64_t to) { SumRows(tile, from, to, first, m_spreadColumns); });
-    else
-        ParallelFor(
-            rows, [&](int64_t from, int64_t to) { SpreadRows(tile, from, to, first, m_spreadColumns); });
+    // Across: each large row summed over the output columns, rows shared among the threads.
+    ParallelFor(rows, kChunkRows, [&](int64_t from, int64_t to) { SumRows(tile, from, to); });
 
-    // Down: the spread rows added into the output rows they touch.
+    // Down: each output row the tile reaches takes the summed rows that touch it.
     const size_t stride = static_cast<size_t>(m_width) * 4;
     const int32_t held = static_cast<int32_t>(m_band.size() / stride);
-    for (int64_t y = 0; y < rows; ++y) {
-        if (!m_spreadUsed[static_cast<size_t>(y)])
-            continue;
-        const size_t bigY = static_cast<size_t>(tile.top + y);
-        const int32_t firstRow = m_rows->First[bigY];
-        const std::array<float, 3>& weights = m_rows->Weights[bigY];
-        const float* source = &m_spread[static_cast<size_t>(y) * rowFloats];
-        for (int r = 0; r < 3; ++r) {
-            const float wy = weights[static_cast<size_t>(r)];
-            const int32_t row = firstRow + r - m_bandTop;
-            if (wy == 0 || row < 0 || row >= held)
-                continue;
-            float* target = &m_band[static_cast<size_t>(row) * stride + static_cast<size_t>(first) * 4];
-            for (size_t i = 0; i < rowFloats; ++i)
-                target[i] += wy * source[i];
-        }
-    }
+    const int32_t top = std::max(m_rows->First[static_cast<size_t>(tile.top)], m_bandTop);
+    const int32_t bottom
+        = std::min(m_rows->First[static_cast<size_t>(tile.top + rows - 1)] + 3, m_bandTop + held);
+    if (bottom > top)
+        ParallelFor(bottom - top, kChunkOutputRows, [&](int64_t from, int64_t to) {
+            AddRowsDown(tile, rows, top + static_cast<int32_t>(from), top + static_cast<int32_t>(to));
+        });
 }
 
-void ScreenshotReduction::SpreadRows(
-    const Tile& tile, int64_t firstRow, int64_t endRow, int32_t firstColumn, int32_t columns)
+void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t endRow)
 {
     const int64_t count
         = std::min<int64_t>(tile.width, static_cast<int64_t>(m_columns->First.size()) - tile.left);
-    const size_t rowFloats = static_cast<size_t>(columns) * 4;
-    const int32_t* firsts = m_columns->First.data() + tile.left;
-    const std::array<float, 3>* weights = m_columns->Weights.data() + tile.left;
-    for (int64_t y = firstRow; y < endRow; ++y) {
-        float* spread = &m_spread[static_cast<size_t>(y) * rowFloats];
-        std::fill(spread, spread + rowFloats, 0.0f);
-        const uint32_t* source = tile.pixels.data() + y * tile.width;
-        bool used = false;
-        for (int64_t x = 0; x < count; ++x) {
-            const uint32_t p = source[x];
-            if (p == 0)
-                continue;
-            used = true;
-            const uint32_t a = p >> 24;
-            const float channels[4] = { static_cast<float>(a),
-                static_cast<float>(std::min((p >> 16) & 0xFF, a)),
-                static_cast<float>(std::min((p >> 8) & 0xFF, a)), static_cast<float>(std::min(p & 0xFF, a)) };
-            const int32_t column = firsts[x] - firstColumn;
-            const std::array<float, 3>& w = weights[x];
-            for (int n = 0; n < 3; ++n) {
-                const int32_t c = column + n;
-                if (w[static_cast<size_t>(n)] == 0 || c < 0 || c >= columns)
-                    continue;
-                float* cell = spread + static_cast<size_t>(c) * 4;
-                for (int k = 0; k < 4; ++k)
-                    cell[k] += w[static_cast<size_t>(n)] * channels[k];
-            }
-        }
-        m_spreadUsed[static_cast<size_t>(y)] = used ? 1 : 0;
-    }
-}
-
-void ScreenshotReduction::SumRows(
-    const Tile& tile, int64_t firstRow, int64_t endRow, int32_t firstColumn, int32_t columns)
-{
-    const int64_t count
-        = std::min<int64_t>(tile.width, static_cast<int64_t>(m_columns->First.size()) - tile.left);
-    const int64_t factor = m_columnFactor;
-    const float share = 1.0f / static_cast<float>(factor);
-    const size_t rowFloats = static_cast<size_t>(columns) * 4;
-    // Large column x of the tile lies in output column (m_columnOrigin + tile.left + x) / factor.
-    const int64_t start = m_columnOrigin + tile.left;
+    const size_t rowFloats = static_cast<size_t>(m_spreadColumns) * 4;
     // Each thread's running sums of a row, kept from tile to tile: entry x holds the sums of
-    // the large pixels before x, blue and red in the halves of one word, green and alpha in
-    // another. They wrap around, but a difference of two is a column's exact sum, which
-    // fits its halves (16 x 255).
-    thread_local std::vector<uint32_t> blueRedSums;
-    thread_local std::vector<uint32_t> greenAlphaSums;
-    blueRedSums.resize(static_cast<size_t>(count) + 1);
-    greenAlphaSums.resize(static_cast<size_t>(count) + 1);
-    uint32_t* blueRed = blueRedSums.data();
-    uint32_t* greenAlpha = greenAlphaSums.data();
-    blueRed[0] = 0;
-    greenAlpha[0] = 0;
+    // the large pixels before x, green and alpha in the halves of one word, blue and red in
+    // the next. They wrap around, but a difference of two is the exact sum of at most
+    // kMaxWholeRun pixels, which fits its halves.
+    thread_local std::vector<uint32_t> runningSums;
+    runningSums.resize(2 * (static_cast<size_t>(count) + 1));
+    uint32_t* sums = runningSums.data();
+    sums[0] = 0;
+    sums[1] = 0;
     for (int64_t y = firstRow; y < endRow; ++y) {
         const uint32_t* source = tile.pixels.data() + y * tile.width;
         // Each colour limited to its alpha on the way.
         uint32_t any = 0;
         int64_t x = 0;
+#if defined(GF_REDUCTION_AVX2)
+        if (HasAvx2())
+            x = RunningSumsAvx2(source, count, sums, any);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time: the limit as a byte-wise minimum with the alpha spread over
         // its pixel, and the running sums within the four carried on from the last.
         const __m128i halves = _mm_set1_epi32(0x00FF00FF);
         __m128i anyWide = _mm_setzero_si128();
-        __m128i blueRedCarry = _mm_setzero_si128();
-        __m128i greenAlphaCarry = _mm_setzero_si128();
+        __m128i blueRedCarry = _mm_set1_epi32(static_cast<int32_t>(sums[2 * x + 1]));
+        __m128i greenAlphaCarry = _mm_set1_epi32(static_cast<int32_t>(sums[2 * x]));
         for (; x + 4 <= count; x += 4) {
             const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
             anyWide = _mm_or_si128(anyWide, p);
@@ -351,14 +386,14 @@ void ScreenshotReduction::SumRows(
             ga = _mm_add_epi32(ga, _mm_slli_si128(ga, 8));
             br = _mm_add_epi32(br, blueRedCarry);
             ga = _mm_add_epi32(ga, greenAlphaCarry);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(blueRed + x + 1), br);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(greenAlpha + x + 1), ga);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 2 * (x + 1)), _mm_unpacklo_epi32(ga, br));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 2 * (x + 3)), _mm_unpackhi_epi32(ga, br));
             blueRedCarry = _mm_shuffle_epi32(br, _MM_SHUFFLE(3, 3, 3, 3));
             greenAlphaCarry = _mm_shuffle_epi32(ga, _MM_SHUFFLE(3, 3, 3, 3));
         }
         anyWide = _mm_or_si128(anyWide, _mm_srli_si128(anyWide, 8));
         anyWide = _mm_or_si128(anyWide, _mm_srli_si128(anyWide, 4));
-        any = static_cast<uint32_t>(_mm_cvtsi128_si32(anyWide));
+        any |= static_cast<uint32_t>(_mm_cvtsi128_si32(anyWide));
 #endif
         for (; x < count; ++x) {
             const uint32_t p = source[x];
@@ -366,30 +401,96 @@ void ScreenshotReduction::SumRows(
             const uint32_t r = std::min((p >> 16) & 0xFF, a);
             const uint32_t g = std::min((p >> 8) & 0xFF, a);
             const uint32_t b = std::min(p & 0xFF, a);
-            blueRed[x + 1] = blueRed[x] + (r << 16 | b);
-            greenAlpha[x + 1] = greenAlpha[x] + (a << 16 | g);
+            sums[2 * x + 2] = sums[2 * x] + (a << 16 | g);
+            sums[2 * x + 3] = sums[2 * x + 1] + (r << 16 | b);
             any |= p;
         }
-        float* spread = &m_spread[static_cast<size_t>(y) * rowFloats];
         m_spreadUsed[static_cast<size_t>(y)] = any ? 1 : 0;
         if (!any)
             continue;
-        std::fill(spread, spread + rowFloats, 0.0f);
-        // Output column by output column, the difference of the sums at its two ends.
-        int64_t column = start / factor;
-        int64_t from = 0;
-        int64_t to = std::min(count, (column + 1) * factor - start);
-        for (; from < count; ++column, from = to, to = std::min(count, to + factor)) {
-            const int64_t c = column - firstColumn;
-            if (c < 0 || c >= columns)
+        // Output column by output column: the whole pixels as the difference of the sums at
+        // the two ends of their run, the cut ones as the difference of neighbouring sums.
+        float* spread = &m_spread[static_cast<size_t>(y) * rowFloats];
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        // The halves of each word of sums, green and alpha then blue and red, as blue, green,
+        // red and alpha.
+        constexpr int kChannelOrder = _MM_SHUFFLE(1, 3, 0, 2);
+        const auto at
+            = [&](int64_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sums + 2 * i)); };
+        // The channels of the difference of running sums j and i.
+        const auto channels = [&](int64_t i, int64_t j) {
+            const __m128i d = _mm_shufflelo_epi16(_mm_sub_epi32(at(j), at(i)), kChannelOrder);
+            return _mm_cvtepi32_ps(_mm_unpacklo_epi16(d, zero));
+        };
+        for (const ColumnTaps& taps : m_taps) {
+            const __m128 weights = _mm_loadu_ps(taps.Weights);
+            const __m128 left = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0));
+            const __m128 right = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 whole = _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 2, 2));
+            __m128 cell;
+            if (taps.Adjacent) {
+                // The left cut pixel and the whole run side by side, from four sums in a row.
+                const __m128i from = at(taps.From);
+                const __m128i to = at(taps.To);
+                __m128i cutAndRun
+                    = _mm_sub_epi32(_mm_unpacklo_epi64(from, to), _mm_unpacklo_epi64(at(taps.Left), from));
+                cutAndRun = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cutAndRun, kChannelOrder), kChannelOrder);
+                const __m128i rightCut
+                    = _mm_shufflelo_epi16(_mm_sub_epi32(at(taps.To + 1), to), kChannelOrder);
+                cell = _mm_add_ps(_mm_mul_ps(left, _mm_cvtepi32_ps(_mm_unpacklo_epi16(cutAndRun, zero))),
+                    _mm_mul_ps(whole, _mm_cvtepi32_ps(_mm_unpackhi_epi16(cutAndRun, zero))));
+                cell = _mm_add_ps(
+                    cell, _mm_mul_ps(right, _mm_cvtepi32_ps(_mm_unpacklo_epi16(rightCut, zero))));
+            } else {
+                cell = _mm_add_ps(_mm_mul_ps(left, channels(taps.Left, taps.Left + 1)),
+                    _mm_mul_ps(right, channels(taps.Right, taps.Right + 1)));
+                for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
+                    cell = _mm_add_ps(cell,
+                        _mm_mul_ps(whole, channels(from, std::min<int64_t>(from + kMaxWholeRun, taps.To))));
+            }
+            _mm_storeu_ps(spread, cell);
+            spread += 4;
+        }
+#else
+        const auto add = [&](float* cell, float w, int64_t i, int64_t j) {
+            const uint32_t greenAlpha = sums[2 * j] - sums[2 * i];
+            const uint32_t blueRed = sums[2 * j + 1] - sums[2 * i + 1];
+            cell[0] += w * static_cast<float>(blueRed & 0xFFFF);
+            cell[1] += w * static_cast<float>(greenAlpha & 0xFFFF);
+            cell[2] += w * static_cast<float>(blueRed >> 16);
+            cell[3] += w * static_cast<float>(greenAlpha >> 16);
+        };
+        for (const ColumnTaps& taps : m_taps) {
+            std::fill(spread, spread + 4, 0.0f);
+            add(spread, taps.Weights[0], taps.Left, taps.Left + 1);
+            add(spread, taps.Weights[1], taps.Right, taps.Right + 1);
+            for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
+                add(spread, taps.Weights[2], from, std::min<int64_t>(from + kMaxWholeRun, taps.To));
+            spread += 4;
+        }
+#endif
+    }
+}
+
+void ScreenshotReduction::AddRowsDown(const Tile& tile, int64_t rows, int32_t firstRow, int32_t endRow)
+{
+    const size_t stride = static_cast<size_t>(m_width) * 4;
+    const size_t rowFloats = static_cast<size_t>(m_spreadColumns) * 4;
+    const int32_t* firsts = m_rows->First.data() + tile.top;
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        float* target
+            = &m_band[static_cast<size_t>(row - m_bandTop) * stride + static_cast<size_t>(m_spreadFirst) * 4];
+        // The large rows that touch this output row: those starting at most two rows above it.
+        for (int64_t y = std::lower_bound(firsts, firsts + rows, row - 2) - firsts;
+             y < rows && firsts[y] <= row; ++y) {
+            const float wy
+                = m_rows->Weights[static_cast<size_t>(tile.top + y)][static_cast<size_t>(row - firsts[y])];
+            if (wy == 0 || !m_spreadUsed[static_cast<size_t>(y)])
                 continue;
-            const uint32_t sumBlueRed = blueRed[to] - blueRed[from];
-            const uint32_t sumGreenAlpha = greenAlpha[to] - greenAlpha[from];
-            float* cell = spread + static_cast<size_t>(c) * 4;
-            cell[0] = static_cast<float>(sumGreenAlpha >> 16) * share;
-            cell[1] = static_cast<float>(sumBlueRed >> 16) * share;
-            cell[2] = static_cast<float>(sumGreenAlpha & 0xFFFF) * share;
-            cell[3] = static_cast<float>(sumBlueRed & 0xFFFF) * share;
+            const float* source = &m_spread[static_cast<size_t>(y) * rowFloats];
+            for (size_t i = 0; i < rowFloats; ++i)
+                target[i] += wy * source[i];
         }
     }
 }
@@ -413,9 +514,10 @@ void ScreenshotReduction::FinishAbove(int32_t row)
         return;
     const int32_t held = static_cast<int32_t>(m_band.size() / stride);
     const int32_t done = std::clamp(row - m_bandTop, 0, held);
+    // Blue, green, red and alpha, as the cells hold them.
     const float background[4]
-        = { static_cast<float>(m_background >> 24), static_cast<float>((m_background >> 16) & 0xFF),
-              static_cast<float>((m_background >> 8) & 0xFF), static_cast<float>(m_background & 0xFF) };
+        = { static_cast<float>(m_background & 0xFF), static_cast<float>((m_background >> 8) & 0xFF),
+              static_cast<float>((m_background >> 16) & 0xFF), static_cast<float>(m_background >> 24) };
     // Columns with a share of the picture lie in one run, as the target is one interval.
     const auto firstShared
         = std::find_if(m_columnShares.begin(), m_columnShares.end(), [](float s) { return s != 0; });
@@ -445,21 +547,36 @@ void ScreenshotReduction::FinishAbove(int32_t row)
         }
         out.pixels.resize(static_cast<size_t>(end - first));
         const float* cells = &m_band[static_cast<size_t>(r) * stride];
+        uint32_t* pixels = out.pixels.data();
+        // The tiles show the background themselves; it fills only what they leave of the
+        // pixel. Each sum is rounded to the nearest whole number (every sum is at least 0),
+        // each colour then limited to the alpha.
+#if defined(__SSE2__)
+        const __m128 under = _mm_loadu_ps(background);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 top = _mm_set1_ps(255.0f);
         for (int32_t x = first; x < end; ++x) {
-            const float share = rowShare * m_columnShares[static_cast<size_t>(x)];
+            const __m128 rest = _mm_set1_ps(1 - rowShare * m_columnShares[static_cast<size_t>(x)]);
+            __m128 v = _mm_add_ps(
+                _mm_add_ps(_mm_loadu_ps(cells + static_cast<size_t>(x) * 4), _mm_mul_ps(rest, under)), half);
+            v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), top);
+            __m128i whole = _mm_cvttps_epi32(v);
+            whole = _mm_min_epi16(whole, _mm_shuffle_epi32(whole, _MM_SHUFFLE(3, 3, 3, 3)));
+            whole = _mm_packs_epi32(whole, whole);
+            pixels[x - first] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(whole, whole)));
+        }
+#else
+        for (int32_t x = first; x < end; ++x) {
+            const float rest = 1 - rowShare * m_columnShares[static_cast<size_t>(x)];
             const float* cell = cells + static_cast<size_t>(x) * 4;
-            // The tiles show the background themselves; it fills only what they leave of
-            // the pixel.
-            const float rest = 1 - share;
-            // Rounded to the nearest whole number (every sum is at least 0), each colour then
-            // limited to the alpha.
             uint32_t v[4];
             for (int k = 0; k < 4; ++k)
                 v[k] = static_cast<uint32_t>(std::clamp(cell[k] + rest * background[k] + 0.5f, 0.0f, 255.0f));
-            for (int k = 1; k < 4; ++k)
-                v[k] = std::min(v[k], v[0]);
-            out.pixels[static_cast<size_t>(x - first)] = v[0] << 24 | v[1] << 16 | v[2] << 8 | v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = std::min(v[k], v[3]);
+            pixels[x - first] = v[3] << 24 | v[2] << 16 | v[1] << 8 | v[0];
         }
+#endif
         finished.push_back(std::move(out));
     }
     m_band.erase(m_band.begin(), m_band.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(done) * stride));
@@ -497,9 +614,10 @@ void ScreenshotReduction::WriteFinishedRows()
     }
 }
 
-void ScreenshotReduction::ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& body)
+void ScreenshotReduction::ParallelFor(
+    int64_t count, int64_t chunk, const std::function<void(int64_t, int64_t)>& body)
 {
-    if (m_helpers.empty() || count <= kChunkRows) {
+    if (m_helpers.empty() || count <= chunk) {
         body(0, count);
         return;
     }
@@ -508,6 +626,7 @@ void ScreenshotReduction::ParallelFor(int64_t count, const std::function<void(in
         m_job = &body;
         m_jobCount = count;
         m_jobNext = 0;
+        m_jobChunk = chunk;
         m_jobRunning = static_cast<int32_t>(m_helpers.size());
         ++m_jobGeneration;
     }
@@ -529,7 +648,7 @@ void ScreenshotReduction::RunChunks()
             if (!m_job || m_jobNext >= m_jobCount)
                 return;
             from = m_jobNext;
-            to = std::min(from + kChunkRows, m_jobCount);
+            to = std::min(from + m_jobChunk, m_jobCount);
             m_jobNext = to;
             job = m_job;
         }

@@ -18,9 +18,11 @@ namespace scene3d {
 /// Reduces a supersampled picture, arriving tile by tile (rows of tiles from the top, each row
 /// from the left), into the output: each output pixel becomes the area-weighted mean of the
 /// large pixels that cover it, each with its colour limited to its alpha; where the picture
-/// covers an output pixel only in part, the background fills the rest. Where whole columns of
-/// large pixels fall on each output column (a whole supersampling factor, the picture filling
-/// the output's width), the columns are plain sums of whole numbers.
+/// covers an output pixel only in part, the background fills the rest.
+///
+/// Across, each large row becomes running sums of whole numbers, and each output column the
+/// difference of two of them plus the two large pixels its edges cut, with weights fixed per
+/// column whatever the row; down, the rows so summed are weighted into the output rows.
 ///
 /// The tiles are reduced on worker threads while the caller renders the next ones; only the
 /// output rows the current row of tiles reaches are kept in floating point. The output is
@@ -65,19 +67,41 @@ private:
         std::vector<uint32_t> pixels;
     };
 
+    /// The large pixels of one tile an output column takes: whole ones [From, To) at weight
+    /// Whole, and the ones its two edges cut at their own weights (0 where there is none).
+    struct ColumnTaps {
+        int32_t From = 0;
+        int32_t To = 0;
+        int32_t Left = 0;
+        int32_t Right = 0;
+        /// The left cut pixel's weight, the right one's, a whole one's, and 0.
+        float Weights[4] = {};
+        /// Both cut pixels there, right beside a run short enough for one difference: the
+        /// usual column, whose sums are read once each.
+        bool Adjacent = false;
+    };
+    /// The same over the whole large picture, per output column.
+    struct ColumnSpan {
+        int64_t From = 0;
+        int64_t To = 0;
+        int64_t Left = 0;
+        int64_t Right = 0;
+        float LeftWeight = 0;
+        float RightWeight = 0;
+    };
+
     void Run();
     void Reduce(const Tile& tile);
-    /// Spreads the tile's rows [firstRow, endRow) over the output columns from firstColumn on.
-    void SpreadRows(const Tile& tile, int64_t firstRow, int64_t endRow, int32_t firstColumn, int32_t columns);
-    /// The same where every output column takes exactly m_columnFactor whole large pixels:
-    /// plain sums of whole numbers, each pixel's colour limited to its alpha on the way.
-    void SumRows(const Tile& tile, int64_t firstRow, int64_t endRow, int32_t firstColumn, int32_t columns);
+    /// Sums the tile's rows [firstRow, endRow) over the output columns of m_taps.
+    void SumRows(const Tile& tile, int64_t firstRow, int64_t endRow);
+    /// Adds the summed rows into the held output rows [firstRow, endRow) of m_band.
+    void AddRowsDown(const Tile& tile, int64_t rows, int32_t firstRow, int32_t endRow);
     void BeginTileRow(int64_t bigTop, int64_t bigBottom);
     /// Turns the held rows above `row` into finished rows for the caller to write.
     void FinishAbove(int32_t row);
     void WriteFinishedRows();
-    /// Runs body over [0, count) in chunks, on the helpers and the calling thread.
-    void ParallelFor(int64_t count, const std::function<void(int64_t, int64_t)>& body);
+    /// Runs body over [0, count) in chunks of `chunk`, on the helpers and the calling thread.
+    void ParallelFor(int64_t count, int64_t chunk, const std::function<void(int64_t, int64_t)>& body);
     void RunChunks();
     void Helper();
 
@@ -86,11 +110,9 @@ private:
     std::unique_ptr<Axis> m_rows;
     std::vector<float> m_columnShares;
     std::vector<float> m_rowShares;
-    /// When the large picture's columns fall onto the output's whole, `factor` to an output
-    /// column from large column m_columnOrigin on (a whole supersampling of a picture whose
-    /// width fills the output): the factor; 0 otherwise.
-    int32_t m_columnFactor = 0;
-    int64_t m_columnOrigin = 0;
+    std::vector<ColumnSpan> m_columnSpans;
+    /// The weight of a whole large pixel within an output column.
+    float m_columnWhole = 0;
     uint32_t m_background;
     int32_t m_width;
     int32_t m_height;
@@ -99,7 +121,9 @@ private:
     std::vector<float> m_band; // rows from m_bandTop on, four channels per pixel
     int32_t m_bandTop = 0;
     int64_t m_tileRowTop = -1;
-    std::vector<float> m_spread; // the current tile's rows spread over output columns
+    std::vector<ColumnTaps> m_taps; // the current tile's, from output column m_spreadFirst on
+    int32_t m_spreadFirst = 0;
+    std::vector<float> m_spread; // the current tile's rows summed over output columns
     std::vector<uint8_t> m_spreadUsed; // whether a row of m_spread holds anything
     int32_t m_spreadColumns = 0;
 
@@ -121,6 +145,7 @@ private:
     const std::function<void(int64_t, int64_t)>* m_job = nullptr;
     int64_t m_jobCount = 0;
     int64_t m_jobNext = 0;
+    int64_t m_jobChunk = 1;
     int32_t m_jobRunning = 0;
     uint64_t m_jobGeneration = 0;
     bool m_helpersStop = false;

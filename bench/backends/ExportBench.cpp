@@ -1,7 +1,7 @@
 // Speed of the export: the lettering scene of the rendering tests, viewed in a 715 x 660
 // window, rendered to a 1920 x 1080 picture with supersampling 6 (the render dialog's), as
 // tiles of the supersampled picture rendered, read back and reduced into the output; and the
-// same export with longer texts, whose cost should follow the pixels more than the letters.
+// same export with longer texts, whose letters keep their size and run past the picture.
 
 #include "bench/support/SoftwareDirectX.h"
 
@@ -96,8 +96,11 @@ void BM_LetteringExport(benchmark::State& state)
 }
 BENCHMARK(BM_LetteringExport)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The same export of a text of 10, 100 and 1,000 characters, wrapped on the lettering's face:
-// the more letters, the smaller each, over the same pixels.
+// The same export of a text of 10, 100 and 1,000 characters, wrapped on the lettering's face.
+// The letters keep their size and the picture is fitted to the lettering's face, so at 1,000
+// characters it shows about three wrapped lines and the rest of the text falls outside it:
+// what the longer texts measure is the cost of letters outside the picture, which the culling
+// of what no tile shows should keep near nothing.
 void BM_LetteringExportText(benchmark::State& state)
 {
     ExportScene scene(static_cast<size_t>(state.range(0)));

@@ -1,14 +1,13 @@
 #include "platform/raster/Raster.h"
 
 #include "platform/raster/FontFamily.h"
-
-#include <fontconfig/fontconfig.h>
+#include "platform/raster/TextLayout.h"
 
 namespace platform::raster {
 
 void Startup()
 {
-    FcInit();
+    detail::LoadFontConfiguration();
     (void)FontFamily::GenericSansSerif();
 }
 

@@ -90,15 +90,19 @@ constexpr char kGreyGlyphRule[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-/// The machine's font configuration plus the grey rule; null when it cannot be built. Kept
-/// for the whole process, like fontconfig's own current configuration.
+/// The machine's font configuration plus the grey rule, made the process's current one when
+/// first asked for: the toolkit and the lettering share one configuration, loaded once (its
+/// files take tens of milliseconds to read). The toolkit still renders sub-pixel where the
+/// desktop's settings ask for it, as those reach cairo as font options of its own. Null when
+/// it cannot be built; fontconfig's own configuration then serves.
 FcConfig* GreyGlyphConfig()
 {
     static FcConfig* const config = [] {
         FcConfig* built = FcInitLoadConfigAndFonts();
         if (built
-            && !FcConfigParseAndLoadFromMemory(
-                built, reinterpret_cast<const FcChar8*>(kGreyGlyphRule), FcFalse)) {
+            && (!FcConfigParseAndLoadFromMemory(
+                    built, reinterpret_cast<const FcChar8*>(kGreyGlyphRule), FcFalse)
+                || !FcConfigSetCurrent(built))) {
             FcConfigDestroy(built);
             built = nullptr;
         }
@@ -107,8 +111,8 @@ FcConfig* GreyGlyphConfig()
     return config;
 }
 
-/// One font map a thread, as pango's default map is: the toolkit's map keeps the machine's
-/// configuration for its own widgets.
+/// One font map a thread, as pango's default map is, kept apart from the toolkit's so that
+/// nothing the toolkit sets on its map reaches the lettering.
 struct FontMapHolder {
     PangoFontMap* map = nullptr;
     ~FontMapHolder()
@@ -138,6 +142,12 @@ PangoFontMap* GreyFontMap()
 }
 
 } // namespace
+
+void LoadFontConfiguration()
+{
+    if (!GreyGlyphConfig())
+        FcInit();
+}
 
 PangoContextPtr CreatePangoContext()
 {

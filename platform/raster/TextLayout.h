@@ -23,6 +23,10 @@ struct PangoContextDeleter {
 };
 using PangoContextPtr = std::unique_ptr<PangoContext, PangoContextDeleter>;
 
+/// Loads the font configuration every text of the process uses, the toolkit's included, and
+/// makes it current; later calls do nothing.
+void LoadFontConfiguration();
+
 /// A fresh pango context on the default font map, glyph positions not rounded to pixels.
 PangoContextPtr CreatePangoContext();
 

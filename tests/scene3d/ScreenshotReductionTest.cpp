@@ -126,6 +126,13 @@ TEST(ScreenshotReduction, EqualsThePlainAreaWeightedMeanWithinOneLevel)
             3, 0x80FFFFFF },
         { "whole columns reaching past the output, scale 2", 10, 8, MakeRect(0, 1, 16, 7), 32, 12, 7, 2,
             0xFF204060 },
+        // Whole supersampling from a fractional start: each output column's edges cut a large
+        // pixel at the same place.
+        { "fractional start, scale 6, as an export", 37, 19, MakeRect(1.5f, 0.25f, 35.5f, 18.75f), 204, 111,
+            64, 4, 0 },
+        // A whole run wider than the sums of one difference hold.
+        { "more than 256 large pixels across an output pixel", 3, 2, MakeRect(0.25f, 0, 2.25f, 2), 600, 3,
+            600, 2, 0xFF808080 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
