@@ -996,10 +996,10 @@ private:
         if (const size_t close = m_text.find('}', m_pos); close != std::string::npos)
             bytes.reserve((close - m_pos) / 2);
         static constexpr auto kNibbles = [] {
-            std::array<int8_t, 256> nibbles {};
+            std::array<uint8_t, 256> nibbles {};
             for (int c = 0; c < 256; ++c)
-                nibbles[static_cast<size_t>(c)] = static_cast<int8_t>(
-                    IsHexDigit(static_cast<char>(c)) ? HexValue(static_cast<char>(c)) : -1);
+                nibbles[static_cast<size_t>(c)] = static_cast<uint8_t>(
+                    IsHexDigit(static_cast<char>(c)) ? HexValue(static_cast<char>(c)) : 0xFF);
             return nibbles;
         }();
         for (;;) {
@@ -1008,9 +1008,9 @@ private:
             const size_t size = m_text.size();
             size_t at = m_pos;
             while (at + 1 < size) {
-                const int high = kNibbles[digits[at]];
-                const int low = kNibbles[digits[at + 1]];
-                if ((high | low) < 0)
+                const unsigned high = kNibbles[digits[at]];
+                const unsigned low = kNibbles[digits[at + 1]];
+                if ((high | low) > 15)
                     break;
                 bytes.push_back(static_cast<uint8_t>(high << 4 | low));
                 at += 2;
