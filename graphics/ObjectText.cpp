@@ -316,15 +316,14 @@ private:
             NewLine();
             Indent(indent + 2);
             m_text += "item";
-            if (IsIntegerCode(m_reader.NextValue())) {
+            if (const uint8_t open = m_reader.NextValue(); open != rtl::vaList && !IsIntegerCode(open))
+                InvalidType(open);
+            if (const std::optional<int64_t> index = m_reader.ReadCollectionItemBegin()) {
                 m_text += '[';
-                m_text += rtl::IntToStr(m_reader.ReadInt64());
+                m_text += rtl::IntToStr(*index);
                 m_text += ']';
             }
             NewLine();
-            const uint8_t open = m_reader.ReadValue();
-            if (open != rtl::vaList)
-                InvalidType(open);
             while (!m_reader.EndOfList())
                 ConvertProperty(indent + 4, depth + 1);
             m_reader.ReadListEnd();

@@ -16,6 +16,8 @@
 #include "ui2d/TwzVisualObject.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,52 @@ std::string NameInText(std::string_view text, size_t offset)
             return "'" + rtl::ToValidUtf8(std::string(rest.substr(begin, end - begin))) + "'";
     }
     return "\"" + header + "\"";
+}
+
+/// The built-in style's objects in their order, whichever file holds each. A name listed
+/// twice takes the copies in the order of the files.
+constexpr std::string_view kBuiltInStyleOrder[] = { "thumbbarstyle", "scrollbarvtrackstyle",
+    "scrollbarhtrackstyle", "scrollbarleftbutton", "scrollbarrightbutton", "scrollbartopbutton",
+    "scrollbarbottombutton", "hthumbstyle", "vthumbstyle", "trackstyle", "trackbarstyle", "scrollbarstyle",
+    "smallscrollbarhtrackstyle", "smallscrollbarvtrackstyle", "smallscrollbarstyle", "scrollboxstyle",
+    "framedscrollboxstyle", "messagepopupstyle", "toolbuttonstyle", "toolpathbuttonstyle", "backgroundstyle",
+    "panelstyle", "statusbarstyle", "toolbarstyle", "expandercheckboxstyle", "expanderstyle", "groupboxstyle",
+    "imagecontrolstyle", "buttonstyle", "popupbuttonstyle", "roundbuttonstyle", "circlebuttonstyle",
+    "colorbuttonstyle", "cornerbuttonstyle", "bitmapbuttonstyle", "pathbuttonstyle", "speedbuttonstyle",
+    "anglebuttonstyle", "splitterstyle", "textboxstyle", "roundtextboxstyle", "spinboxstyle", "popupboxstyle",
+    "memostyle", "numberboxstyle", "labelstyle", "valuelabelstyle", "listboxstyle", "listboxitemstyle",
+    "imagelistboxitemstyle", "tabitemstyle", "checkboxstyle", "pathcheckboxstyle", "radiobuttonstyle",
+    "progressbarstyle", "sizegripstyle", "combolistboxstyle", "comboboxstyle", "CloseButtonStyle",
+    "expanderbuttonstyle", "treeviewstyle", "treeviewitemstyle", "treeviewexpanderbuttonstyle", "gridstyle",
+    "tabcontrolstyle", "droptargetstyle", "hudtrackbarstyle", "hudnumberboxstyle", "hudtextboxstyle",
+    "hudroundtextboxstyle", "hudspinboxstyle", "hudmemostyle", "hudscrollbarstyle", "hudwindowstyle",
+    "hudSizeGripStyle", "hudCloseButtonStyle", "hudlabelstyle", "hudbuttonstyle", "hudroundbuttonstyle",
+    "hudcirclebuttonstyle", "hudcornerbuttonstyle", "hudcheckboxstyle", "hudradiobuttonstyle",
+    "hudgroupboxstyle", "hudpopupboxstyle", "hudanglebuttonstyle", "hudthumbbarstyle",
+    "hudscrollbarvtrackstyle", "hudscrollbarhtrackstyle", "hudscrollbarleftbutton", "hudscrollbarrightbutton",
+    "hudscrollbartopbutton", "hudscrollbarbottombutton", "grad", "hudhthumbstyle", "hudvthumbstyle",
+    "hudcomboboxstyle", "hudcombolistboxstyle", "hudtrackstyle", "hudtabcontrolstyle", "hudtabitemstyle",
+    "hudstatusbarstyle", "hudpanelstyle", "hudlistboxstyle", "hudlistboxitemstyle", "droptargetstyle",
+    "iconconfirmation", "iconinformation", "iconwarning", "iconerror" };
+
+/// Puts the root's children in the built-in style's order; objects it does not name follow
+/// in the order they came.
+void PutInBuiltInOrder(TwzObject& root)
+{
+    std::vector<TwzObject*> rest(root.Children().begin(), root.Children().end());
+    std::vector<TwzObject*> ordered;
+    ordered.reserve(rest.size());
+    for (const std::string_view name : kBuiltInStyleOrder) {
+        const auto it = std::find_if(rest.begin(), rest.end(),
+            [&](TwzObject* object) { return rtl::SameText(object->GetResourceName(), name); });
+        if (it == rest.end())
+            continue;
+        ordered.push_back(*it);
+        rest.erase(it);
+    }
+    ordered.insert(ordered.end(), rest.begin(), rest.end());
+    for (TwzObject* object : ordered)
+        object->BringToFront();
 }
 
 } // namespace
@@ -296,6 +344,7 @@ TwzObject* BuildStyleTree(std::span<const StyleFile> files)
         if (f == 0 && objects == 0)
             throw StyleError("Built-in style, " + std::string(file.name) + ": no root object");
     }
+    PutInBuiltInOrder(*root);
     return root.release();
 }
 

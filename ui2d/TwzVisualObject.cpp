@@ -286,9 +286,7 @@ void TwzVisualObject::SetVisible(bool value)
     if (m_visible && scene)
         scene->AddUpdateRect(GetUpdateRect());
     m_visible = value;
-    // The images of the ancestors' effects show this object, or no longer do.
-    for (TwzVisualObject* ancestor = RealVisualParent(); ancestor; ancestor = ancestor->RealVisualParent())
-        ancestor->m_effectsDirty = true;
+    MarkAncestorEffectsDirty();
     if (!IsLoading() && m_align != vaNone)
         RealignParent();
     if (m_visible) {
@@ -327,6 +325,12 @@ bool TwzVisualObject::HostDesignTime() const
 {
     IwzScene* scene = GetScene();
     return scene && scene->GetDesignTime();
+}
+
+void TwzVisualObject::MarkAncestorEffectsDirty()
+{
+    for (TwzVisualObject* ancestor = RealVisualParent(); ancestor; ancestor = ancestor->RealVisualParent())
+        ancestor->m_effectsDirty = true;
 }
 
 void TwzVisualObject::RealignParent()

@@ -444,6 +444,9 @@ private:
     /// Stores a new width or height, mirroring a negative one at design time.
     void StoreSize(float& field, float value, bool horizontal);
     void MarkUpdateRectSubtree();
+    /// The images of the ancestors' effects show this object as it was: they are rendered
+    /// again on their next paint.
+    void MarkAncestorEffectsDirty();
     void RealignParent();
 
     // Alignment.

@@ -50,6 +50,10 @@ void TwzVisualObject::UpdateLocalMatrix()
             Translation(cx, cy));
         m = MatrixMultiply(turn, m);
     }
+    // An ancestor's glow must not keep the outline of a thumb dragged along its track. A
+    // pass drawing the object elsewhere for a moment moves nothing.
+    if (m != m_localMatrix && !m_paintingToCanvas)
+        MarkAncestorEffectsDirty();
     m_localMatrix = m;
     RecalcAbsolute();
     MarkUpdateRectDirty();
@@ -196,6 +200,7 @@ void TwzVisualObject::SetWidth(float value)
     if (IsLoading())
         return;
     MarkUpdateRectDirty();
+    MarkAncestorEffectsDirty();
     if (TwzVisualObject* parent = RealVisualParent();
         parent && (m_align != vaNone || parent->IsScrollContent()))
         parent->RealignChildren();
@@ -213,6 +218,7 @@ void TwzVisualObject::SetHeight(float value)
     if (IsLoading())
         return;
     MarkUpdateRectDirty();
+    MarkAncestorEffectsDirty();
     if (TwzVisualObject* parent = RealVisualParent();
         parent && (m_align != vaNone || parent->IsScrollContent()))
         parent->RealignChildren();
@@ -241,6 +247,7 @@ void TwzVisualObject::SetBounds(float x, float y, float width, float height)
     if (IsLoading() || !sizeChanged)
         return;
     MarkUpdateRectDirty();
+    MarkAncestorEffectsDirty();
     if (m_align != vaNone)
         RealignParent();
     RealignChildren();
@@ -270,6 +277,7 @@ void TwzVisualObject::SetBoundsRect(const TwzRect& rect)
     }
     m_scale->StorePoint(scale);
     UpdateLocalMatrix();
+    MarkAncestorEffectsDirty();
     RealignChildren();
 }
 

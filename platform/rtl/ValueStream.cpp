@@ -395,12 +395,33 @@ std::vector<std::string> TValueReader::ReadSet()
 
 std::optional<int64_t> TValueReader::ReadCollectionItemBegin()
 {
-    std::optional<int64_t> index;
-    const TValueType next = NextValue();
-    if (IsIntegerCode(next))
-        index = ReadInt64();
-    CheckValue(vaList);
+    if (!IsIntegerCode(NextValue())) {
+        CheckValue(vaList);
+        return std::nullopt;
+    }
+    const int64_t index = ReadInt64();
+    if (ListCodeFollowsIndex())
+        ReadByte();
     return index;
+}
+
+bool TValueReader::ListCodeFollowsIndex()
+{
+    // An item's index stands in place of the list code, but older writers put the list code
+    // after the index as well, and stored streams hold both forms. A property list that
+    // starts right after the index starts with a name, and a name of one character is
+    // length 1 too. What comes next tells them apart: after a list code, the list's end or a
+    // name's length and then the name's first character; after that one-character name, its
+    // value code. Names are printable, value codes are not.
+    if (NextValue() != vaList)
+        return false;
+    const int64_t start = m_stream.GetPosition();
+    uint8_t next[3] = {};
+    const size_t got = m_stream.Read(next, sizeof next);
+    m_stream.SetPosition(start);
+    if (got < 3 || next[1] == vaNull)
+        return true;
+    return next[2] > kMaxValueType;
 }
 
 void TValueReader::SkipValue()
@@ -461,12 +482,13 @@ void TValueReader::SkipValueAt(int depth)
         }
     case vaCollection:
         while (!EndOfList()) {
-            const uint8_t next = static_cast<uint8_t>(NextValue());
-            if (IsIntegerCode(next))
+            if (IsIntegerCode(NextValue())) {
                 SkipValueAt(depth + 1);
-            const uint8_t open = ReadByte();
-            if (open != vaList)
+                if (ListCodeFollowsIndex())
+                    ReadByte();
+            } else if (const uint8_t open = ReadByte(); open != vaList) {
                 InvalidType(open);
+            }
             while (!EndOfList()) {
                 Skip(ReadByte());
                 SkipValueAt(depth + 1);
@@ -631,7 +653,8 @@ void TValueWriter::WriteCollectionItemBegin(std::optional<int64_t> index)
 {
     if (index)
         WriteInteger(*index);
-    WriteListBegin();
+    else
+        WriteListBegin();
 }
 
 } // namespace rtl

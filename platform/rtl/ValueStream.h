@@ -149,8 +149,9 @@ public:
     /// UTF-16 units of codes 18 and 21.
     std::u16string ReadUtf16Payload();
 
-    /// After a vaCollection code: the optional index integer of the next item and the
-    /// vaList code that opens its property list. Use EndOfList() to find the last item.
+    /// After a vaCollection code: what opens the next item's property list, its index
+    /// integer or the vaList code (also both, the index first, as older writers put it).
+    /// Use EndOfList() to find the last item.
     std::optional<int64_t> ReadCollectionItemBegin();
 
     /// Steps over one whole value of any code, nested lists and collections included.
@@ -167,6 +168,7 @@ private:
     uint8_t ReadByte();
     void Skip(uint64_t count);
     void SkipValueAt(int depth);
+    [[nodiscard]] bool ListCodeFollowsIndex();
     [[noreturn]] static void InvalidType(uint8_t code);
 
     TStream& m_stream;
@@ -211,8 +213,9 @@ public:
     void WriteBinary(std::span<const uint8_t> bytes);
     void WriteSet(std::span<const std::string> names);
 
-    /// Opens a collection: code 14. Each item is WriteCollectionItemBegin, its property
-    /// list, WriteListEnd; a last WriteListEnd closes the collection.
+    /// Opens a collection: code 14. Each item is WriteCollectionItemBegin (its index, or
+    /// the vaList code when it has none), its property list, WriteListEnd; a last
+    /// WriteListEnd closes the collection.
     void WriteCollectionBegin() { WriteValue(vaCollection); }
     void WriteCollectionItemBegin(std::optional<int64_t> index = std::nullopt);
 

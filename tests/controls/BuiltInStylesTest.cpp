@@ -12,6 +12,7 @@
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzComboBox.h"
 #include "controls/TwzExpander.h"
+#include "controls/TwzExtControls.h"
 #include "controls/TwzLabel.h"
 #include "controls/TwzPanels.h"
 #include "controls/TwzProgressBar.h"
@@ -65,10 +66,6 @@ const char* const kBuiltInNames[] = { "thumbbarstyle", "scrollbarvtrackstyle", "
     "hudcomboboxstyle", "hudcombolistboxstyle", "hudtrackstyle", "hudtabcontrolstyle", "hudtabitemstyle",
     "hudstatusbarstyle", "hudpanelstyle", "hudlistboxstyle", "hudlistboxitemstyle", "droptargetstyle",
     "iconconfirmation", "iconinformation", "iconwarning", "iconerror" };
-
-/// Looks of controls the list above does not name, which would otherwise borrow their
-/// parent class's look.
-const char* const kOwnNames[] = { "iphonebuttonstyle", "windowstyle" };
 
 template <class List> bool Listed(const List& list, const std::string& name)
 {
@@ -152,6 +149,9 @@ const std::vector<Row>& Rows()
         { "path button", MakeWithText<TwzPathButton>(), "pathbuttonstyle", {} },
         { "tool path button", MakeWithText<TwzToolPathButton>(), "toolpathbuttonstyle", {} },
         { "colour button", Make<TwzColorButton>(), "colorbuttonstyle", {} },
+        // No look of its own: its class's parent lends it one, whose background it fills.
+        { "iPhone-style button", MakeWithText<TwzIPhoneButton>(), "bitmapbuttonstyle",
+            { { "background", Is<TwzShape>() }, text } },
         { "HUD button", MakeWithText<TwzHudButton>(), "hudbuttonstyle", { text } },
         { "HUD round button", MakeWithText<TwzHudRoundButton>(), "hudroundbuttonstyle", { text } },
         { "HUD circle button", Make<TwzHudCircleButton>(), "hudcirclebuttonstyle", {} },
@@ -258,9 +258,7 @@ TEST_F(BuiltInStyles, TheControlFilesReadWithoutAnyError)
     ASSERT_NE(tree, nullptr);
     for (TwzObject* child : tree->Children()) {
         SCOPED_TRACE(child->GetResourceName());
-        EXPECT_TRUE(
-            Listed(kBuiltInNames, child->GetResourceName()) || Listed(kOwnNames, child->GetResourceName()))
-            << "not a name of the built-in style";
+        EXPECT_TRUE(Listed(kBuiltInNames, child->GetResourceName())) << "not a name of the built-in style";
         if (TwzVisualObject* visual = child->AsVisual()) {
             EXPECT_TRUE(visual->GetDesignHide());
         }
@@ -311,23 +309,14 @@ TEST_F(BuiltInStyles, HoldsEveryObjectOfItsClassWithItsPartsAndTriggers)
         EXPECT_EQ(visual->GetHeight(), 547);
     }
 
-    // The style objects, our own looks left out. Their order follows the files, so the names
-    // are compared sorted, each as often as the list has it.
-    std::vector<TwzObject*> objects;
+    // Every object of the style files, in the order of the list whichever file holds it.
+    const std::vector<TwzObject*> objects(style->Children().begin(), style->Children().end());
     std::vector<std::string> names;
-    for (TwzObject* child : style->Children()) {
-        if (Listed(kOwnNames, child->GetResourceName()))
-            continue;
-        objects.push_back(child);
-        names.push_back(rtl::AsciiLowerCase(child->GetResourceName()));
-    }
-    std::vector<std::string> expectedNames;
-    for (const char* name : kBuiltInNames)
-        expectedNames.push_back(rtl::AsciiLowerCase(name));
-    std::vector<std::string> sortedNames = names;
-    std::sort(sortedNames.begin(), sortedNames.end());
-    std::sort(expectedNames.begin(), expectedNames.end());
-    EXPECT_EQ(sortedNames, expectedNames) << "the names, each as often as the list has it";
+    for (TwzObject* object : objects)
+        names.push_back(object->GetResourceName());
+    const std::vector<std::string> expectedNames(std::begin(kBuiltInNames), std::end(kBuiltInNames));
+    EXPECT_EQ(objects.size(), 110u);
+    EXPECT_EQ(names, expectedNames) << "the names in their order";
 
     std::map<std::string, int> classes;
     std::map<std::string, int> parts;
@@ -474,6 +463,33 @@ TEST_F(BuiltInStyles, StylesLightUpUnderTheMouseAndSettleBackWhenItLeaves)
         EXPECT_EQ(left, normal) << "not back to normal once the mouse left";
         control->Free();
     }
+}
+
+TEST_F(BuiltInStyles, ADraggedSliderLeavesNoGhostOfItsThumbInItsFocusGlow)
+{
+    auto* track = new TwzTrackBar(form.get());
+    track->SetBounds(20, 40, 150, 20);
+    track->SetParent(root);
+    track->LoadStyle();
+    PaintAll();
+    // The press on the thumb, at the left end, focuses the slider and lights its glow.
+    scene->InjectMouseDown({ 27, 50 });
+    ASSERT_EQ(scene->GetFocused(), track);
+    Settle();
+    PaintAll();
+    for (float x = 40; x <= 140; x += 20) {
+        scene->InjectMouseMove({ x, 50 });
+        PaintAll();
+    }
+    scene->InjectMouseUp({ 140, 50 });
+    Settle();
+    PaintAll();
+    ASSERT_GT(track->GetValue(), 50);
+    const std::vector<uint32_t> shown = Snapshot();
+    // What the slider shows when its look is rendered afresh.
+    track->GetAppliedStyle()->UpdateEffects();
+    PaintAll();
+    EXPECT_TRUE(shown == Snapshot()) << "the glow keeps the thumb's outline where the drag began";
 }
 
 TEST_F(BuiltInStyles, FocusShowsOnEveryControlThatTakesItAndGoesWithIt)

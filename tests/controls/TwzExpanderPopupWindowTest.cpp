@@ -272,10 +272,18 @@ using Windows = ControlsTest;
 
 TEST_F(Windows, TheCloseButtonRaisesOnCloseClickInsteadOfClosingTheForm)
 {
+    // The built-in style has no look of the window's own, nor of its parent class: the
+    // window's frame comes from the style its Resource names.
+    auto* bare = Add<TwzWindow>("bare", { 0, 0, 100, 100 });
+    EXPECT_EQ(bare->GetAppliedStyle(), nullptr);
+    EXPECT_EQ(Part(*bare, "close"), nullptr);
+    bare->Free();
+
     auto* window = new TwzWindow(form.get());
     window->SetName("window");
     window->OnCloseClick = form->ClickHandler();
     window->SetBounds(0, 0, 200, 100);
+    window->SetResource("hudwindowstyle");
     window->SetParent(root);
     window->LoadStyle();
     auto* close = dynamic_cast<TwzCloseButton*>(Part(*window, "close"));
@@ -296,7 +304,11 @@ TEST_F(Windows, TheCloseButtonRaisesOnCloseClickInsteadOfClosingTheForm)
     EXPECT_FALSE(dynamic_cast<TwzVisualObject*>(Part(*window, "close"))->GetVisible());
 
     // Without a handler the close button closes the form.
-    auto* plain = Add<TwzWindow>("plain", { 0, 0, 100, 100 });
+    auto* plain = new TwzWindow(form.get());
+    plain->SetResource("hudwindowstyle");
+    plain->SetBounds(0, 0, 100, 100);
+    plain->SetParent(root);
+    plain->LoadStyle();
     EXPECT_TRUE(dynamic_cast<TwzCloseButton*>(Part(*plain, "close"))->GetCloseForm());
 }
 

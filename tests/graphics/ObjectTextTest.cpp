@@ -460,6 +460,40 @@ TEST(ObjectText, BlocksListsAndCollectionsLayout)
     EXPECT_EQ(ToBinary(text), binary);
 }
 
+TEST(ObjectText, ACollectionItemsIndexOpensItAndTheOlderFormWithTheListCodeStillReads)
+{
+    const auto items = [](bool listCodeAfterIndex) {
+        return OneValue([&](TValueWriter& w) {
+            w.WriteCollectionBegin();
+            w.WriteInteger(3);
+            if (listCodeAfterIndex)
+                w.WriteListBegin();
+            w.WriteStr("A");
+            w.WriteInteger(1);
+            w.WriteListEnd();
+            w.WriteListBegin();
+            w.WriteListEnd();
+            w.WriteListEnd();
+        });
+    };
+    const std::string text = "object TRoot\r\n"
+                             "  V = <  \r\n"
+                             "    item[3]\r\n"
+                             "      A = 1\r\n"
+                             "    end  \r\n"
+                             "    item\r\n"
+                             "    end>\r\n"
+                             "end\r\n";
+    const Bytes binary = items(false);
+    try {
+        EXPECT_EQ(ToText(binary), text);
+        EXPECT_EQ(ToText(items(true)), text);
+        EXPECT_EQ(ToBinary(text), binary) << "the index alone opens the item";
+    } catch (const Exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+}
+
 TEST(ObjectText, CollectionsAndEmptyListsKeepTheirIndentationAtEveryDepth)
 {
     const auto emptyList = [](TValueWriter& w) {
@@ -700,8 +734,9 @@ TEST(ObjectText, BinaryErrors)
             "Invalid property type from streamed property: 255", "object T\r\n  V = (\r\n    " },
         { "block longer than the stream", Raw(std::string("TPF0\x01T\x00\x01V\x0A\xFF\xFF\xFF\x7F", 14)),
             "Stream read error", "object T\r\n  V = " },
-        { "collection item without its list code", Raw(std::string("TPF0\x01T\x00\x01V\x0E\x02\x01\x06", 13)),
-            "Invalid property type from streamed property: 6", "object T\r\n  V = <  \r\n    item[1]\r\n" },
+        { "collection item opened by neither index nor list code",
+            Raw(std::string("TPF0\x01T\x00\x01V\x0E\x06\x01X\x02\x01\x00\x00", 17)),
+            "Invalid property type from streamed property: 6", "object T\r\n  V = <  \r\n    item" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

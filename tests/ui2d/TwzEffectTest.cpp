@@ -4,6 +4,7 @@
 #include "PixelScene.h"
 
 #include "graphics/TwzBrush.h"
+#include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Streams.h"
 #include "ui2d/TwzEffect.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ui2dtest;
 
@@ -309,6 +311,47 @@ TEST_F(Effects, ChangesRepaintTheAreaTheEffectCoveredEvenWhenSwitchedOff)
     glow->SetEnabled(false);
     EXPECT_FALSE(glow->GetEnabled()) << "forced on only while repainting";
     EXPECT_TRUE(Near(box->GetEffectsRect(), box->GetLocalRect()));
+}
+
+TEST_F(Effects, AnEffectsImageFollowsADescendantThatMovesOrChangesSize)
+{
+    // A glow around a group whose box is what shows: once the box has moved, the glow must
+    // not keep a hole where the box was.
+    struct Case {
+        const char* name;
+        std::function<void(TSolidBox&)> change;
+    };
+    const Case cases[] = {
+        { "moved",
+            [](TSolidBox& box) {
+                box.GetPosition()->SetPoint({ 24, 20 });
+            } },
+        { "moved with its size", [](TSolidBox& box) { box.SetBounds(20, 4, 10, 12); } },
+        { "wider", [](TSolidBox& box) { box.SetWidth(30); } },
+        { "taller", [](TSolidBox& box) { box.SetHeight(26); } },
+        { "scaled",
+            [](TSolidBox& box) {
+                box.GetScale()->SetPoint({ 2, 1 });
+            } },
+        { "turned", [](TSolidBox& box) { box.SetRotateAngle(45); } },
+    };
+    const auto snapshot
+        = [&] { return std::vector<uint32_t>(bitmap.GetScanline(0), bitmap.GetScanline(0) + 64 * 64); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* group = Add<TwzVisualObject>({ 12, 12, 52, 52 });
+        auto* inner = Add<TwzVisualObject>({ 0, 0, 40, 40 }, group);
+        auto* box = Add<TSolidBox>({ 2, 2, 12, 12 }, inner);
+        Effect<TwzGlowEffect>(group);
+        PaintAll();
+        c.change(*box);
+        PaintAll();
+        const std::vector<uint32_t> shown = snapshot();
+        group->UpdateEffects();
+        PaintAll();
+        EXPECT_TRUE(shown == snapshot()) << "the glow still shows the box where it was";
+        group->Free();
+    }
 }
 
 TEST_F(Effects, StoredEffectsReloadWithTheirValues)

@@ -441,6 +441,37 @@ TEST_F(ComponentStream, LinksOfCollectionItemsReadOverAreForgotten)
     EXPECT_EQ(stops->Stop(0)->GetTarget(), nullptr);
 }
 
+TEST_F(ComponentStream, CollectionItemsOpenedByTheirIndexReadAsDoTheOlderOnes)
+{
+    for (const bool listCodeAfterIndex : { false, true }) {
+        SCOPED_TRACE(listCodeAfterIndex ? "index and list code" : "index alone");
+        const std::vector<uint8_t> bytes = HandMade([&](TValueWriter& w) {
+            w.WriteStr("Fill.Stops");
+            w.WriteCollectionBegin();
+            for (int i = 0; i < 2; ++i) {
+                w.WriteInteger(i);
+                if (listCodeAfterIndex)
+                    w.WriteListBegin();
+                w.WriteStr("Color");
+                w.WriteInteger(0x10 + i);
+                w.WriteListEnd();
+            }
+            w.WriteListEnd();
+            w.WriteStr("Caption");
+            w.WriteString("after");
+        });
+        ReadResult back = Read(bytes, false);
+        ASSERT_NE(back.root, nullptr);
+        EXPECT_TRUE(back.errors.empty()) << back.errors.front();
+        auto* form = static_cast<TTestForm*>(back.root.get());
+        TTestStops* stops = form->GetFill()->GetStops();
+        ASSERT_EQ(stops->Count(), 2);
+        EXPECT_EQ(stops->Stop(0)->GetColor(), 0x10u);
+        EXPECT_EQ(stops->Stop(1)->GetColor(), 0x11u);
+        EXPECT_EQ(form->GetCaption(), "after");
+    }
+}
+
 TEST_F(ComponentStream, TheNameHookCanDropEveryName)
 {
     TOwned<TTestForm> form = MakeForm();
@@ -583,10 +614,10 @@ TEST_F(ComponentStream, CorruptLengthsAndCodesRaiseReadError)
                 w.WriteStr("Unknown");
                 raw(s, { vaNull });
             } },
-        { "collection item without its list",
+        { "collection item opened by neither index nor list code",
             [&](TValueWriter& w, TStream& s) {
                 w.WriteStr("Fill.Stops");
-                raw(s, { vaCollection, vaInt8, 0, vaInt8, 5 });
+                raw(s, { vaCollection, vaString, 1, 'A', 0, 0 });
             } },
         { "short string past the end",
             [&](TValueWriter& w, TStream& s) {

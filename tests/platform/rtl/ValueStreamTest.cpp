@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,8 +236,8 @@ TEST(TValueWriter, ValuesHaveTheirStreamLayout)
         18, 2, 0, 0, 0, 0xE9, 0x00, 0xAC, 0x20, // UTF-16 units
         7, 5, 'c', 'l', 'R', 'e', 'd', 9, 8, 13, // identifiers
         10, 3, 0, 0, 0, 0xFF, 0xD8, 0xFF, // binary
-        11, 6, 'f', 's', 'B', 'o', 'l', 'd', 8, 'f', 's', 'I', 't', 'a', 'l', 'i', 'c', 0, 14, 2, 2, 1, 0, 1,
-        0, 0, // collection: [2] item, plain item
+        11, 6, 'f', 's', 'B', 'o', 'l', 'd', 8, 'f', 's', 'I', 't', 'a', 'l', 'i', 'c', 0, 14, 2, 2, 0, 1, 0,
+        0, // collection: [2] item (the index opens it), plain item (the list code does)
         5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F, // 1.0
     };
     EXPECT_EQ(ToBytes(s), expected);
@@ -342,8 +343,10 @@ TEST(TValueReader, ErrorsNameTheProblem)
             "Invalid property type from streamed property: 22" },
         { "skip over a 0 where a value belongs", { 0 }, [](TValueReader& r) { r.SkipValue(); },
             "Invalid property type from streamed property: 0" },
-        { "collection item without its list code", { 14, 2, 1, 6 }, [](TValueReader& r) { r.SkipValue(); },
-            "Invalid property type from streamed property: 6" },
+        { "collection item opened by neither index nor list code", { 14, 6, 1, 'A', 2, 1, 0, 0 },
+            [](TValueReader& r) { r.SkipValue(); }, "Invalid property type from streamed property: 6" },
+        { "collection item opened by neither index nor list code, read", { 6, 1, 'A', 2, 1, 0, 0 },
+            [](TValueReader& r) { (void)r.ReadCollectionItemBegin(); }, "Invalid property value" },
         { "binary claiming 4 GB", { 10, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2 },
             [](TValueReader& r) { (void)r.ReadBinary(); }, "Stream read error" },
         { "long string claiming more than is left", { 12, 0x00, 0x00, 0x01, 0x00, 'a' },
@@ -415,6 +418,98 @@ TEST(TValueReader, SkipValueStepsOverEveryCode)
         TValueReader pr(part);
         EXPECT_THROW(pr.SkipValue(), ReadError);
     }
+}
+
+TEST(TValueReader, CollectionItemsOpenWithTheirIndexOrTheListCodeAndTheOlderFormStillReads)
+{
+    struct Property {
+        std::string name;
+        int32_t value;
+        bool operator==(const Property&) const = default;
+    };
+    struct Item {
+        std::optional<int64_t> index;
+        std::vector<Property> properties;
+        bool operator==(const Item&) const = default;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes; // after the collection code, up to its end
+        std::vector<Item> items;
+    };
+    const Case cases[] = {
+        { "index, then the properties", { 2, 3, 5, 'C', 'o', 'l', 'o', 'r', 2, 5, 0, 0 },
+            { { 3, { { "Color", 5 } } } } },
+        { "index, then a one-letter name", { 2, 3, 1, 'X', 2, 7, 0, 0 }, { { 3, { { "X", 7 } } } } },
+        { "index, then a one-letter name with a list value", { 2, 3, 1, 'X', 1, 0, 0, 0 },
+            { { 3, { { "X", -1 } } } } },
+        { "index, no properties", { 2, 3, 0, 0 }, { { 3, {} } } },
+        { "a wide index", { 4, 0x40, 0x0D, 0x03, 0x00, 1, 'Y', 2, 1, 0, 0 }, { { 200000, { { "Y", 1 } } } } },
+        { "list code alone", { 1, 1, 'X', 2, 7, 0, 0 }, { { std::nullopt, { { "X", 7 } } } } },
+        { "older: index and list code", { 2, 3, 1, 5, 'C', 'o', 'l', 'o', 'r', 2, 5, 0, 0 },
+            { { 3, { { "Color", 5 } } } } },
+        { "older: index and list code, one-letter name", { 2, 3, 1, 1, 'X', 2, 7, 0, 0 },
+            { { 3, { { "X", 7 } } } } },
+        { "older: index and list code, no properties", { 2, 3, 1, 0, 0 }, { { 3, {} } } },
+        { "both forms in one collection",
+            { 2, 0, 1, 'A', 2, 1, 0, 2, 1, 1, 1, 'B', 2, 2, 0, 1, 0, 2, 2, 0, 2, 3, 1, 0, 0 },
+            { { 0, { { "A", 1 } } }, { 1, { { "B", 2 } } }, { std::nullopt, {} }, { 2, {} }, { 3, {} } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes { vaCollection };
+        bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+        bytes.push_back(2); // a marker after the value
+        bytes.push_back(42);
+
+        TConstMemoryStream read(bytes.data(), bytes.size());
+        TValueReader r(read);
+        std::vector<Item> items;
+        try {
+            r.CheckValue(vaCollection);
+            while (!r.EndOfList()) {
+                Item item { r.ReadCollectionItemBegin(), {} };
+                while (!r.EndOfList()) {
+                    std::string name = r.ReadStr();
+                    if (r.NextValue() == vaList) {
+                        r.SkipValue();
+                        item.properties.push_back({ std::move(name), -1 });
+                    } else {
+                        item.properties.push_back({ std::move(name), r.ReadInteger() });
+                    }
+                }
+                r.ReadListEnd();
+                items.push_back(std::move(item));
+            }
+            r.ReadListEnd();
+            EXPECT_EQ(r.ReadInteger(), 42);
+        } catch (const ReadError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(items, c.items);
+
+        TConstMemoryStream skip(bytes.data(), bytes.size());
+        TValueReader s(skip);
+        try {
+            s.SkipValue();
+            EXPECT_EQ(s.ReadInteger(), 42) << "the skipper stops where the value ends";
+        } catch (const ReadError& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+
+    // An index opens the item on its own when written; no index, the list code.
+    TMemoryStream s;
+    TValueWriter w(s);
+    w.WriteCollectionBegin();
+    w.WriteCollectionItemBegin(3);
+    w.WriteStr("X");
+    w.WriteInteger(7);
+    w.WriteListEnd();
+    w.WriteCollectionItemBegin();
+    w.WriteListEnd();
+    w.WriteListEnd();
+    EXPECT_EQ(ToBytes(s), (Bytes { vaCollection, 2, 3, 1, 'X', 2, 7, 0, 1, 0, 0 }));
 }
 
 TEST(TValueReader, DeepNestingIsRefusedWithoutExhaustingTheStack)
