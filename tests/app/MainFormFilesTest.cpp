@@ -408,7 +408,7 @@ TEST_F(MainFormTest, SaveAsksForANameOnceAndThenOverwritesThatFile)
     form->btnSaveClick(nullptr);
     ASSERT_TRUE(FakeDialogs::LastSaveFile().has_value());
     EXPECT_EQ(FakeDialogs::LastSaveFile()->initialFolder, saved.parent_path().string());
-    EXPECT_EQ(FakeDialogs::LastSaveFile()->fileName, "typed.qgf");
+    EXPECT_EQ(FakeDialogs::LastSaveFile()->fileName, saved.filename().string());
     std::filesystem::rename(stem + ".moved", saved);
 
     // Choosing an existing file asks first; "No" brings the dialog back, here cancelled.
