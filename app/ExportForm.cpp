@@ -144,7 +144,7 @@ void TfrmExport::FormCreate(rtl::TObject*)
         Preview->SetShowBackground(true);
     }
     if (m_main->Preview && numberWidth && numberHeight) {
-        const TwzRect bounds = m_main->Preview->GetScreenBounds();
+        const TwzRect bounds = m_main->Preview->GetScreenshotBounds();
         numberWidth->SetValue(RectWidth(bounds));
         numberHeight->SetValue(RectHeight(bounds));
     }

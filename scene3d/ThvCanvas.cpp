@@ -282,7 +282,7 @@ void ThvCanvas::SetMaterialWithOpacity(ThvMaterial& material, float opacity)
 ThvMatrix ThvCanvas::GetProjectionMatrix()
 {
     const ThvMatrix projection = hvMatrixPerspectiveFovRH(
-        kPi / 4, static_cast<float>(m_width) / static_cast<float>(m_height), 1, 1000);
+        kPi / 4, static_cast<float>(m_width) / static_cast<float>(m_height), kNearPlane, 1000);
     // Any zoom counts, a vertical shift alone included: a screenshot tile in the first column
     // of a centred object may be moved only up or down.
     if (m_zoomMatrix == hvIdentityMatrix)

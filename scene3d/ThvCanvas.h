@@ -105,6 +105,9 @@ using ThvFrameHandler = std::function<void(int32_t width, int32_t height, const 
 class ThvCanvas : public rtl::TPersistent {
     RTL_CLASS(ThvCanvas, rtl::TPersistent)
 public:
+    /// How far before the camera the camera projection begins; nothing nearer is drawn.
+    static constexpr float kNearPlane = 1;
+
     // ---- state of the frame -------------------------------------------------------------
     [[nodiscard]] bool GetLighting() const { return m_lighting; }
     void SetLighting(bool value) { m_lighting = value; }

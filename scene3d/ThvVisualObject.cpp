@@ -13,6 +13,7 @@
 #include "platform/rtl/Writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -450,20 +451,79 @@ ThvMatrix ThvVisualObject::GetParentAbsoluteMatrix()
 
 TwzRect ThvVisualObject::GetScreenBounds()
 {
+    bool throughNearPlane = false;
+    return ScreenBounds(throughNearPlane);
+}
+
+TwzRect ThvVisualObject::ScreenBounds(bool& throughNearPlane)
+{
+    throughNearPlane = false;
     ThvCanvas* canvas = GetCanvas();
-    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
-    for (int corner = 0; corner < 8; ++corner) {
+    std::array<ThvPoint, 8> corners;
+    for (size_t corner = 0; corner < corners.size(); ++corner) {
         const ThvPoint local { (corner & 1 ? 0.5f : -0.5f) * m_width, (corner & 2 ? 0.5f : -0.5f) * m_height,
             (corner & 4 ? 0.5f : -0.5f) * m_depth };
-        ThvPoint screen = LocalToAbsolute(local);
+        corners[corner] = LocalToAbsolute(local);
+    }
+    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+    const auto add = [&](const ThvPoint& world) {
+        ThvPoint screen = world;
         if (canvas)
-            canvas->WorldToScreen(m_projection, LocalToAbsolute(local), screen);
+            canvas->WorldToScreen(m_projection, world, screen);
         minX = std::min(minX, screen.X);
         minY = std::min(minY, screen.Y);
         maxX = std::max(maxX, screen.X);
         maxY = std::max(maxY, screen.Y);
+    };
+    if (!canvas || m_projection != hvProjectionCamera) {
+        for (const ThvPoint& corner : corners)
+            add(corner);
+        return MakeRect(minX, minY, maxX, maxY);
     }
+    // A point behind the camera projects mirrored through the centre, so the box is cut at the
+    // near plane first: the outline is that of the part in front, where the view shows it.
+    std::array<float, 8> depth {};
+    for (size_t corner = 0; corner < corners.size(); ++corner)
+        depth[corner] = -hvVectorTransform(hvPointToVector(corners[corner], 1), canvas->GetViewMatrix()).Z;
+    bool any = false;
+    for (size_t corner = 0; corner < corners.size(); ++corner) {
+        if (depth[corner] >= ThvCanvas::kNearPlane) {
+            add(corners[corner]);
+            any = true;
+        }
+        // Each edge once, from its corner with the lower index.
+        for (size_t axis = 1; axis < corners.size(); axis <<= 1) {
+            const size_t other = corner | axis;
+            if (other == corner
+                || (depth[corner] >= ThvCanvas::kNearPlane) == (depth[other] >= ThvCanvas::kNearPlane))
+                continue;
+            const float t = (ThvCanvas::kNearPlane - depth[corner]) / (depth[other] - depth[corner]);
+            const ThvPoint& a = corners[corner];
+            const ThvPoint& b = corners[other];
+            add({ a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t });
+            any = true;
+            throughNearPlane = true;
+        }
+    }
+    if (!any)
+        return MakeRect(0, 0, 0, 0);
     return MakeRect(minX, minY, maxX, maxY);
+}
+
+TwzRect ThvVisualObject::GetScreenshotBounds()
+{
+    bool throughNearPlane = false;
+    const TwzRect bounds = ScreenBounds(throughNearPlane);
+    const ThvCanvas* canvas = GetCanvas();
+    // A box cut at the near plane spreads without bound as the cut nears the camera, and
+    // nothing of what lies past the window's edges there is in view: the picture is the part
+    // of it the window shows.
+    if (!throughNearPlane || !canvas)
+        return bounds;
+    const TwzRect visible = MakeRect(std::max(bounds.Left, 0.0f), std::max(bounds.Top, 0.0f),
+        std::min(bounds.Right, static_cast<float>(canvas->GetWidth())),
+        std::min(bounds.Bottom, static_cast<float>(canvas->GetHeight())));
+    return RectIsEmpty(visible) ? MakeRect(0, 0, 0, 0) : visible;
 }
 
 void ThvVisualObject::SetProjection(ThvProjection value)

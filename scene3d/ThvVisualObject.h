@@ -242,8 +242,14 @@ public:
     /// V with its own W through the inverse absolute matrix; the result's W is 1.
     virtual ThvVector AbsoluteToLocalVector(const ThvVector& vector);
     virtual ThvVector LocalToAbsoluteVector(const ThvVector& vector);
-    /// The object's box as the scene shows it, in the canvas's pixels. Needs a canvas.
+    /// The object's box as the scene shows it, in the canvas's pixels. Needs a canvas. In the
+    /// camera projection only the part in front of the camera's near plane counts; a box wholly
+    /// behind it gives an empty rectangle.
     [[nodiscard]] TwzRect GetScreenBounds();
+    /// The rectangle a screenshot fits into its picture: the screen bounds, or, for a box that
+    /// reaches from before the camera's near plane to behind it, the part of them within the
+    /// canvas, as the view shows it.
+    [[nodiscard]] TwzRect GetScreenshotBounds();
     /// Opacity times the visual parent's absolute opacity; cached like the matrix.
     virtual float GetAbsoluteOpacity();
     virtual void RecalcOpacity();
@@ -440,6 +446,8 @@ protected:
     void CreateShapeBody(ThvPhysicsBody (ThvPhysics::*create)(ThvVisualObject*, const ThvVector&));
 
 private:
+    /// The screen bounds, and whether the box was cut at the near plane on the way.
+    TwzRect ScreenBounds(bool& throughNearPlane);
     friend class ThvProxyObject; // draws its source with the proxy's matrix and size
 
     void PositionChanged(rtl::TObject* sender);

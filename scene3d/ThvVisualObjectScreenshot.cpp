@@ -72,7 +72,7 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
     std::fill(bitmap->Pixels().begin(), bitmap->Pixels().end(), ClearPixel(clearColor));
     const TwzRect bounds = MakeRect(0, 0, static_cast<float>(width), static_cast<float>(height));
 
-    const TwzRect screen = GetScreenBounds();
+    const TwzRect screen = GetScreenshotBounds();
     // An object of no size on the screen has no picture to fit.
     if (!(RectWidth(screen) > 0) || !(RectHeight(screen) > 0))
         return true;
@@ -188,7 +188,7 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
 {
     if (!bitmap)
         return;
-    const TwzRect screen = GetScreenBounds();
+    const TwzRect screen = GetScreenshotBounds();
     if (RectIsEmpty(screen))
         return;
     TwzRect scaled = screen;

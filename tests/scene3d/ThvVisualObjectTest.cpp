@@ -341,6 +341,49 @@ TEST_F(ThvVisualObjectTest, ScreenBoundsOfAnObjectBehindTheViewAreStillARectangl
     EXPECT_LE(r.Top, r.Bottom);
 }
 
+TEST_F(ThvVisualObjectTest,
+    ScreenBoundsCountOnlyThePartInFrontOfTheCameraAndScreenshotsOfABoxPastItKeepToTheWindow)
+{
+    // The 200 x 100 canvas's identity view looks along -Z from the origin; its near plane is
+    // one unit before it.
+    const TwzRect window = MakeRect(0, 0, 200, 100);
+    enum class Fitted { Screen, Window, None };
+    struct Case {
+        const char* name;
+        ThvPoint position;
+        ThvPoint size;
+        bool reachesPastWindow; // the screen bounds go beyond the window on both sides
+        Fitted fitted; // what a screenshot fits
+    } const cases[] = {
+        { "in view", { 0, 0, -10 }, { 2, 2, 2 }, false, Fitted::Screen },
+        { "wider than the window", { 0, 0, -10 }, { 100, 2, 2 }, true, Fitted::Screen },
+        { "from far before the camera to behind it", { 0, 0, 0 }, { 4, 2, 40 }, true, Fitted::Window },
+        { "mostly behind the camera", { 0, 0, 15 }, { 4, 2, 40 }, true, Fitted::Window },
+        { "wholly behind the camera", { 0, 0, 30 }, { 4, 2, 2 }, false, Fitted::None },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThvVisualObject* object = Make();
+        object->GetPosition()->SetPoint(c.position);
+        object->SetWidth(c.size.X);
+        object->SetHeight(c.size.Y);
+        object->SetDepth(c.size.Z);
+        const TwzRect screen = object->GetScreenBounds();
+        const TwzRect fitted = object->GetScreenshotBounds();
+        EXPECT_LE(screen.Left, screen.Right);
+        EXPECT_LE(screen.Top, screen.Bottom);
+        if (c.reachesPastWindow) {
+            EXPECT_LT(screen.Left, 0);
+            EXPECT_GT(screen.Right, 200);
+        }
+        const TwzRect expected = c.fitted == Fitted::Screen ? screen
+            : c.fitted == Fitted::Window                    ? window
+                                                            : MakeRect(0, 0, 0, 0);
+        EXPECT_EQ(fitted, expected) << RectToText(fitted);
+        object->Free();
+    }
+}
+
 // ---- stored form ------------------------------------------------------------------------------
 
 class ThvVisualObjectStreamTest : public VisualFixture {

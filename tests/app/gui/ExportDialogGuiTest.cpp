@@ -10,11 +10,14 @@
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzCompoundRows.h"
 #include "controls/TwzImageViewer.h"
+#include "controls/TwzMemo.h"
 #include "controls/TwzNumberBox.h"
 #include "controls/TwzPopupBox.h"
 #include "controls/TwzTracks.h"
+#include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
 #include "layers/ThvObjectLayer.h"
+#include "scene3d/ThvCanvas.h"
 #include "scene3d/ThvDummy.h"
 #include "scene3d/ThvScene.h"
 #include "tests/MissingDisplay.h"
@@ -254,6 +257,40 @@ TEST_F(ExportDialog, OpensFromTheToolBarRendersFittedAndSavesEveryFormat)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++files;
     EXPECT_EQ(files, 4u) << "a cancelled render wrote a file";
+}
+
+TEST_F(ExportDialog, LetteringReachingPastTheCameraRendersWhatTheViewShows)
+{
+    // Twenty-one long lines at the start view run past the window and past the camera.
+    std::u16string text;
+    for (int line = 0; line < 21; ++line)
+        text += std::u16string(line ? u"\r\n" : u"") + u"Forty characters of lettering per line.!";
+    form->textEditor->SetText(text);
+    Settle();
+    const int32_t viewWidth = form->hvScene1->GetCanvas()->GetWidth();
+    const int32_t viewHeight = form->hvScene1->GetCanvas()->GetHeight();
+    const TwzRect screen = form->Preview->GetScreenBounds();
+    ASSERT_TRUE(screen.Left < 0 && screen.Right > static_cast<float>(viewWidth)) << RectToText(screen);
+    EXPECT_EQ(form->Preview->GetScreenshotBounds(),
+        MakeRect(0, 0, static_cast<float>(viewWidth), static_cast<float>(viewHeight)));
+
+    WhenOpen([&](TfrmExport& dialog) {
+        dialog.checkProp->SetIsChecked(false);
+        dialog.numberWidth->SetValue(400);
+        dialog.numberHeight->SetValue(400);
+        ASSERT_TRUE(dialog.RenderPreview());
+        // The view fitted into the square: the letters fill its width and most of the height
+        // it takes, where a picture of the box behind the camera showed a thin line.
+        const TwzBitmap& picture = *dialog.Preview->GetBitmap();
+        const float taken = 400.0f * static_cast<float>(viewHeight) / static_cast<float>(viewWidth);
+        const Box box = OpaqueBox(picture);
+        ASSERT_GT(box.right, box.left) << "nothing was rendered";
+        EXPECT_GT(box.right - box.left, 0.9 * 400);
+        EXPECT_GT(box.bottom - box.top, 0.8 * taken);
+        SaveWindowPicture(dialog, "export-dialog-past-the-camera.png");
+    });
+    ClickRender();
+    ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
 }
 
 TEST_F(ExportDialog, TheFirstClickAfterATypedSizeActsAndPlainMovesChangeNoSize)
