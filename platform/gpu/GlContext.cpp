@@ -158,6 +158,14 @@ bool GlContext::MakeCurrent()
     return true;
 }
 
+void GlContext::Release()
+{
+    if (t_currentSerial != m_serial)
+        return;
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_currentSerial = 0;
+}
+
 GLuint GlContext::Sampler(bool linearMin, bool linearMag)
 {
     GLuint& sampler = m_samplers[(linearMin ? 2 : 0) + (linearMag ? 1 : 0)];

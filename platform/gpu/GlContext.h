@@ -100,6 +100,9 @@ public:
     /// The only way this layer changes the current context: skips the EGL call when the
     /// context is current already.
     [[nodiscard]] bool MakeCurrent();
+    /// Leaves this thread without the context when it is current here, so that another thread
+    /// can make it current.
+    void Release();
 
     const GlFunctions& Gl() const { return *m_gl; }
 

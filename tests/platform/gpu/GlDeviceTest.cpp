@@ -1051,6 +1051,66 @@ TEST_F(GlDeviceTest, DiscardingLockOfAPartUploadsOnlyThatPart)
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
 }
 
+// The driver loaded and probed ahead on a thread of its own serves the first system of a
+// runtime with the same options: its context, taken by the first device, draws on this thread.
+// Other systems probe for themselves. A child process, as the prepared probe is once per
+// process.
+TEST(GlRuntime, TheDriverPreparedAheadServesTheFirstSystemAndItsDeviceDrawsHere)
+{
+    ForceSoftwareRendering();
+    if (!CreateGlRuntime()->Direct3DCreate9(D3D_SDK_VERSION))
+        GF_MISSING_DISPLAY("No EGL display or OpenGL context here: the OpenGL device cannot be tested");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Draws one cleared frame through a device of `system`: its centre pixel, or 0.
+            const auto clearedPixel = [](const SystemPtr& system, uint32_t color) -> uint32_t {
+                D3DPRESENT_PARAMETERS p = Parameters(16, 16, D3DMULTISAMPLE_NONE);
+                DevicePtr device;
+                if (!system
+                    || Failed(system->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                        D3DCREATE_HARDWARE_VERTEXPROCESSING, p, nullptr, device))
+                    || !device)
+                    return 0;
+                Painter painter(device);
+                if (Failed(painter->BeginScene())
+                    || Failed(painter->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1, 0)))
+                    return 0;
+                const Image image = painter.ReadBack();
+                return image.Pixels.size() == 256 ? image(8, 8) : 0;
+            };
+            const auto widthOf = [](const SystemPtr& system) {
+                D3DCAPS9 caps {};
+                return system && Succeeded(system->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, caps))
+                    ? caps.MaxTextureWidth
+                    : 0u;
+            };
+            GlRuntimeOptions small;
+            small.MaxTextureWidthCap = 256;
+            PrepareGlRuntime(small);
+            PrepareGlRuntime(); // only the first call starts anything
+            SystemPtr prepared;
+            const bool made = Succeeded(CreateGlRuntime(small)->Direct3DCreate9Ex(kCreateEx, prepared));
+            int fault = 0;
+            if (!made || clearedPixel(prepared, 0xFF336699) != 0xFF336699u)
+                fault |= 1;
+            if (widthOf(prepared) != 256)
+                fault |= 2;
+            // Nothing is left to take: a second system of those options probes again, and one of
+            // other options never took the prepared probe.
+            SystemPtr again;
+            (void)CreateGlRuntime(small)->Direct3DCreate9Ex(kCreateEx, again);
+            if (clearedPixel(again, 0xFF996633) != 0xFF996633u || widthOf(again) != 256)
+                fault |= 4;
+            SystemPtr other;
+            (void)CreateGlRuntime()->Direct3DCreate9Ex(kCreateEx, other);
+            if (clearedPixel(other, 0xFF112233) != 0xFF112233u || widthOf(other) <= 256)
+                fault |= 8;
+            std::_Exit(fault);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The device layer must leave callers without a system, not crash, when there is no EGL
 // display at all. A child process that points the EGL loader at no driver shows it.
 TEST(GlRuntime, NoEglDisplayMeansNoSystem)
