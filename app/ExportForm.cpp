@@ -8,6 +8,7 @@
 #include "controls/TwzCompoundRows.h"
 #include "controls/TwzExtControls.h"
 #include "controls/TwzImageViewer.h"
+#include "controls/TwzLabel.h"
 #include "controls/TwzPopupBox.h"
 #include "controls/TwzProgressBar.h"
 #include "controls/TwzTracks.h"
@@ -24,11 +25,15 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Worker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -54,6 +59,30 @@ constexpr int32_t kSupersampling = 6;
 constexpr int64_t kProgressDelayMs = 250;
 
 constexpr const char* kFormats[] = { "PNG", "JPEG", "GIF", "BMP" };
+
+/// Writes `picture` to `fileName` through the codec; raises when it cannot be written.
+void WritePicture(TwzBitmap& picture, const std::string& fileName)
+{
+    if (picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
+        throw rtl::WriteError("there is no picture to save");
+    if (!DefaultFilterClass)
+        throw rtl::WriteError("no image encoder is available");
+    picture.SaveToFile(fileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        throw rtl::WriteError("the file was not written");
+}
+
+/// A copy of the picture being written on a worker, and how that ended. The copy is made and
+/// freed on the GUI thread; the worker only reads it.
+struct PendingSave {
+    std::unique_ptr<TwzBitmap> picture;
+    std::string fileName;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+};
 
 int32_t RoundedRatio(float value, int32_t numerator, int32_t denominator)
 {
@@ -122,6 +151,8 @@ void TfrmExport::DescriptionLoaded()
     find(trackScale, "trackScale");
     find(progressRender, "progressRender");
     find(btnCancelRender, "btnCancelRender");
+    find(btnSave, "btnSave");
+    find(labelStatus, "labelStatus");
 }
 
 TwzBitmap* TfrmExport::Picture() const
@@ -291,19 +322,97 @@ void TfrmExport::btnOriginalClick(rtl::TObject*)
 void TfrmExport::SavePicture(const std::string& fileName)
 {
     TwzBitmap* picture = Picture();
-    if (!picture || picture->GetWidth() <= 0 || picture->GetHeight() <= 0)
+    if (!picture)
         throw rtl::WriteError("there is no picture to save");
-    if (!DefaultFilterClass)
-        throw rtl::WriteError("no image encoder is available");
-    picture->SaveToFile(fileName);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error))
-        throw rtl::WriteError("the file was not written");
+    WritePicture(*picture, fileName);
+}
+
+void TfrmExport::ShowSaving(bool saving)
+{
+    m_saving = saving;
+    if (btnSave)
+        btnSave->SetEnabled(!saving);
+    if (labelStatus) {
+        labelStatus->SetText(u"Saving...");
+        labelStatus->SetVisible(saving);
+    }
+}
+
+bool TfrmExport::SaveShowingProgress(const std::string& fileName)
+{
+    rtl::Watch<TfrmExport> self(this);
+    std::exception_ptr failure;
+    TwzBitmap* picture = Picture();
+    platform::ui::Application* application = platform::ui::Application::TryCurrent();
+    auto save = std::make_shared<PendingSave>();
+    if (picture && application) {
+        // A copy, so that the picture shown may be rendered anew while this one is written.
+        save->picture = std::make_unique<TwzBitmap>(1, 1);
+        save->picture->Assign(*picture);
+        save->fileName = fileName;
+    }
+    // Encoding a large picture takes many frames' time; the person waits for it, so the
+    // worker runs at the GUI thread's priority.
+    const bool aside = save->picture
+        && platform::ui::StartWorker(
+            [save] {
+                std::exception_ptr failed;
+                try {
+                    WritePicture(*save->picture, save->fileName);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                {
+                    const std::lock_guard lock(save->mutex);
+                    save->failure = failed;
+                    save->done = true;
+                }
+                save->finished.notify_all();
+                // Wakes the dialog's loop, which then sees the save done.
+                if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
+                    app->HandOver([] {});
+            },
+            platform::ui::WorkerPriority::Normal);
+    if (aside) {
+        ShowSaving(true);
+        const auto done = [&save] {
+            const std::lock_guard lock(save->mutex);
+            return save->done;
+        };
+        // Events go on meanwhile: the dialog answers, renders and may be closed; it goes once
+        // the file is written. A loop that ends early (the program quitting) still waits.
+        application->RunUntil(done);
+        std::unique_lock lock(save->mutex);
+        save->finished.wait(lock, [&save] { return save->done; });
+        failure = save->failure;
+        save->picture.reset();
+        lock.unlock();
+        if (self)
+            ShowSaving(false);
+    } else {
+        save.reset();
+        try {
+            SavePicture(fileName);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!failure)
+        return true;
+    // Told even when the dialog went meanwhile: the person asked for the file.
+    platform::ui::Form* owner = self ? GetWindow() : nullptr;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        platform::ui::Dialogs::ShowError(
+            "The picture could not be saved to " + fileName + ".\n" + e.what(), owner);
+    }
+    return false;
 }
 
 void TfrmExport::btnSaveClick(rtl::TObject*)
 {
-    if (m_rendering)
+    if (m_rendering || m_saving)
         return;
     rtl::Watch<TfrmExport> self(this);
     // A picture left by a cancelled render is no picture to save: render it whole first.
@@ -329,12 +438,8 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
         && !platform::ui::Dialogs::Confirm(
             "\"" + fileName + "\" already exists.\nDo you want to replace it?", GetWindow()))
         return;
-    try {
-        SavePicture(fileName);
-    } catch (const std::exception& e) {
-        platform::ui::Dialogs::ShowError(
-            "The picture could not be saved to " + fileName + ".\n" + e.what(), GetWindow());
-    }
+    if (self)
+        SaveShowingProgress(fileName);
 }
 
 void TfrmExport::btnOkClick(rtl::TObject*)

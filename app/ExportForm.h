@@ -15,6 +15,7 @@ class TwzCompoundNumberBox;
 class TwzCustomScene;
 class TwzCustomTrack;
 class TwzImageViewer;
+class TwzLabel;
 class TwzPathCheckBox;
 class TwzPopupBox;
 class TwzProgressBar;
@@ -25,7 +26,9 @@ class TwzProgressBar;
 //
 // A render shows its progress (the tiles done) in the status bar once it takes a moment and
 // keeps the window responsive; "Cancel" stops it, leaving the last picture shown. A change made
-// while a render runs stops it and renders again with the new settings.
+// while a render runs stops it and renders again with the new settings. A save encodes and
+// writes a copy of the picture on a worker thread while the dialog goes on answering, with
+// "Save..." greyed and the status bar saying so.
 class TfrmExport : public TAppForm {
     RTL_CLASS(TfrmExport, TAppForm)
 public:
@@ -57,6 +60,13 @@ public:
     /// Writes the viewer's picture to `fileName`; raises when it cannot be written, leaving
     /// an existing file as it was.
     void SavePicture(const std::string& fileName);
+    /// Writes the viewer's picture to `fileName` as "Save..." does once the name is chosen:
+    /// a copy is encoded and written on a worker while the dialog keeps handling events, and
+    /// the call returns when the file is written or the save failed. A failure is shown to
+    /// the person and leaves an existing file as it was. True when the file was written.
+    bool SaveShowingProgress(const std::string& fileName);
+    /// Whether a save is being written.
+    [[nodiscard]] bool IsSaving() const { return m_saving; }
     /// The text of the chosen format: "PNG", "JPEG", "GIF" or "BMP".
     [[nodiscard]] std::string FormatText() const;
     /// Whether a render runs (its progress hook lets messages through).
@@ -80,6 +90,8 @@ public:
     TwzCustomTrack* trackScale = nullptr;
     TwzProgressBar* progressRender = nullptr;
     TwzButton* btnCancelRender = nullptr;
+    TwzButton* btnSave = nullptr;
+    TwzLabel* labelStatus = nullptr;
 
 protected:
     ~TfrmExport() override;
@@ -88,10 +100,12 @@ protected:
 private:
     [[nodiscard]] TwzBitmap* Picture() const;
     void ShowProgress(bool visible);
+    void ShowSaving(bool saving);
 
     TfrmMain* m_main;
     bool m_showing = false;
     bool m_rendering = false;
+    bool m_saving = false;
     bool m_cancel = false;
     bool m_renderAgain = false;
     bool m_pictureComplete = false; // the picture is the render of the chosen settings

@@ -18,6 +18,11 @@ bool s_started = false;
 
 } // namespace
 
+void PrepareModules()
+{
+    hvDirectXPrepare();
+}
+
 void StartModules()
 {
     if (s_started)

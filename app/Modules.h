@@ -3,6 +3,11 @@
 // The start-up and shut-down of the library's modules as one pair, in the order they rely on
 // each other, for the application to call around its run loop. GUI thread only.
 
+/// Starts what start-up waits for longest, the loading of the graphics driver, on a thread of
+/// its own, for StartModules to take: called first thing, it loads while the program sets up
+/// its window system and the rest of its modules. Optional; at most once matters.
+void PrepareModules();
+
 /// Starts, in order: the 2D library (its classes and categories, the 2D codec and canvas
 /// classes, the drawing back end); the Direct3D module (the device runtime, the 3D codec and
 /// canvas classes, the Direct3D object); the 3D animation classes; the physics module (the

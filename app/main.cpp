@@ -16,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // The driver loads while the window system starts.
+    PrepareModules();
     platform::ui::NativeStart start = platform::ui::StartNativeApplication("Glyphforge");
     if (!start.application) {
         std::fprintf(stderr, "Glyphforge cannot start: %s\n", start.error.c_str());

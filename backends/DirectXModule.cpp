@@ -11,6 +11,11 @@
 
 using namespace platform::gpu;
 
+void hvDirectXPrepare()
+{
+    PrepareRuntime();
+}
+
 void hvDirectXInit()
 {
     hvD3D9Library = LoadRuntime();

@@ -26,6 +26,9 @@ inline platform::gpu::SystemPtr hvDirect3D;
 /// The SDK version both creation entry points are called with.
 inline constexpr uint32_t kDirect3DSdkVersion = 0x80000020u;
 
+/// Starts loading the device runtime's driver on a thread of its own, for hvDirectXInit to
+/// take: call it as early as start-up allows, so the loading runs beside the rest of it.
+void hvDirectXPrepare();
 /// Module start-up, after the 2D library's: loads the runtime, installs the 3D image codec
 /// and the Direct3D canvas as the default classes and makes the Direct3D object.
 void hvDirectXInit();

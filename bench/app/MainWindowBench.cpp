@@ -8,6 +8,11 @@
 // - DepthSliderWork: the same steps, timing only the work of each: the slider's change and the
 //   paint that renders and shows the frame; it must stay below the refresh period for the view
 //   to follow the slider at the display's rate;
+// - SaveRenderedPicture/Aside/Side: the render dialog's picture of the lettering at Side x Side
+//   saved as PNG as Save... saves it, on a worker while the loop goes on (Aside 1), or by the
+//   GUI thread itself (Aside 0, as before). The time is the whole save; "frozen_ms" is the
+//   longest the GUI thread went without handling an event meanwhile (a 2 ms timer ticks), and
+//   "bytes" the file's size;
 // - LoadDesignAtPictureBudget/N: a design whose N blank PNG pictures (on the first N faces, in
 //   picture mode) declare the whole budget of one design between them, 2^25 pixels: one of
 //   8192 x 4096, two of 4096 x 4096 or six of 2364 x 2364; 0 for a design without pictures.
@@ -21,9 +26,13 @@
 //   folder (making them takes a gigabyte and a minute); measure peak memory as above, on a
 //   second run.
 
+#include "app/ExportForm.h"
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
+#include "controls/TwzCheckBoxes.h"
+#include "controls/TwzCompoundRows.h"
+#include "controls/TwzImageViewer.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzStorage.h"
@@ -47,6 +56,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +177,79 @@ void DepthSliderWork(benchmark::State& state)
     StepDepthSlider(state, true);
 }
 BENCHMARK(DepthSliderWork)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+// Saves the render dialog's picture of the lettering while a 2 ms timer ticks, each iteration
+// into a fresh file.
+void SaveRenderedPicture(benchmark::State& state)
+{
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const bool aside = state.range(0) != 0;
+    const auto side = static_cast<float>(state.range(1));
+    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
+    form->SetClientWidth(715);
+    form->SetClientHeight(660);
+    form->Show();
+    if (!WaitForPaint(*gui.app, *form, 0)) {
+        state.SkipWithError("no frame was presented");
+        return;
+    }
+    rtl::TOwned<TfrmExport> dialog(new TfrmExport(nullptr, *form));
+    dialog->checkProp->SetIsChecked(false);
+    dialog->numberWidth->SetValue(side);
+    dialog->numberHeight->SetValue(side);
+    if (!dialog->RenderPreview()) {
+        state.SkipWithError("the picture was not rendered");
+        return;
+    }
+    const std::filesystem::path file
+        = std::filesystem::temp_directory_path() / ("gf-save-bench-" + std::to_string(getpid()) + ".png");
+    double frozen = 0;
+    auto last = std::chrono::steady_clock::now();
+    const uint32_t ticks = gui.app->StartTimer(2, [&](uint32_t) {
+        const auto now = std::chrono::steady_clock::now();
+        frozen = std::max(frozen, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    for (auto _ : state) {
+        last = std::chrono::steady_clock::now();
+        if (aside) {
+            if (!dialog->SaveShowingProgress(file.string())) {
+                state.SkipWithError("the picture was not saved");
+                break;
+            }
+        } else {
+            dialog->SavePicture(file.string());
+        }
+        const auto now = std::chrono::steady_clock::now();
+        frozen = std::max(frozen, std::chrono::duration<double, std::milli>(now - last).count());
+        state.PauseTiming();
+        // The ticks due during a save that froze the loop come now, not as gaps of the next.
+        gui.app->ProcessMessages();
+        last = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+    }
+    gui.app->StopTimer(ticks);
+    std::error_code error;
+    state.counters["frozen_ms"] = frozen;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file, error));
+    std::filesystem::remove(file, error);
+    dialog.reset();
+    form.reset();
+    gui.app->ProcessMessages();
+}
+BENCHMARK(SaveRenderedPicture)
+    ->ArgNames({ "Aside", "Side" })
+    ->Args({ 0, 2048 })
+    ->Args({ 1, 2048 })
+    ->Args({ 0, 1024 })
+    ->Args({ 1, 1024 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // ---- design files with large pictures ------------------------------------------------------------
 

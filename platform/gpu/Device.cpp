@@ -45,4 +45,10 @@ void SetRuntimeLoader(RuntimeLoader loader)
     InstalledLoader() = std::move(loader);
 }
 
+void PrepareRuntime()
+{
+    if (!InstalledLoader())
+        PrepareGlRuntime();
+}
+
 } // namespace platform::gpu

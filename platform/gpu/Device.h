@@ -127,5 +127,8 @@ using RuntimeLoader = std::function<RuntimePtr()>;
 /// Replaces the runtime LoadRuntime gives (tests install the recording runtime); an empty
 /// function restores the OpenGL runtime.
 void SetRuntimeLoader(RuntimeLoader loader);
+/// Starts the OpenGL runtime's driver loading on a thread of its own when no other runtime is
+/// installed, for the start-up that follows to take (PrepareGlRuntime); nothing otherwise.
+void PrepareRuntime();
 
 } // namespace platform::gpu

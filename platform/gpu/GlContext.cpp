@@ -1,8 +1,11 @@
 #include "platform/gpu/GlContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform::gpu {
@@ -13,6 +16,18 @@ namespace {
 // made after another is destroyed may get the same EGL handle, never the same serial.
 thread_local uint64_t t_currentSerial = 0;
 std::atomic<uint64_t> g_lastSerial { 0 };
+
+/// The contexts Create made that are alive, for a new one to share with.
+struct LiveContexts {
+    std::mutex Mutex;
+    std::vector<std::weak_ptr<GlContext>> Contexts;
+};
+
+LiveContexts& Live()
+{
+    static LiveContexts live;
+    return live;
+}
 
 GlFunctions LoadFunctions(bool& complete)
 {
@@ -99,16 +114,30 @@ std::shared_ptr<GlContext> GlContext::Create()
         return Unavailable("no EGL display");
     if (!eglBindAPI(EGL_OPENGL_API))
         return Unavailable("the EGL display offers no OpenGL");
-    EGLContext context
-        = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, ContextAttributes(display).data());
+    LiveContexts& live = Live();
+    const std::lock_guard lock(live.Mutex);
+    std::erase_if(live.Contexts, [](const std::weak_ptr<GlContext>& c) { return c.expired(); });
+    // Shares with a context alive, so that the programs it made serve this one too; a driver
+    // that will not share still makes a context of its own.
+    std::shared_ptr<GlContext> partner = live.Contexts.empty() ? nullptr : live.Contexts.front().lock();
+    const std::vector<EGLint> attributes = ContextAttributes(display);
+    EGLContext context = EGL_NO_CONTEXT;
+    if (partner && partner->m_gl)
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, partner->m_context, attributes.data());
+    if (context == EGL_NO_CONTEXT) {
+        partner.reset();
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes.data());
+    }
     if (context == EGL_NO_CONTEXT)
         return Unavailable("no OpenGL 2.1 compatibility context");
     const GlFunctions* gl = SharedFunctions();
-    std::shared_ptr<GlContext> result(new GlContext(display, context, gl));
+    std::shared_ptr<GlContext> result(new GlContext(
+        display, context, gl, partner ? partner->m_programs : std::make_shared<GlProgramCache>()));
     if (!gl)
         return Unavailable("the driver lacks OpenGL functions this program needs");
     if (!result->MakeCurrent())
         return Unavailable("the OpenGL context cannot be made current");
+    live.Contexts.push_back(result);
     return result;
 }
 
@@ -120,14 +149,16 @@ std::shared_ptr<GlContext> GlContext::CreateSharing() const
         = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, m_context, ContextAttributes(m_display).data());
     if (context == EGL_NO_CONTEXT)
         return nullptr;
-    return std::shared_ptr<GlContext>(new GlContext(m_display, context, m_gl));
+    return std::shared_ptr<GlContext>(new GlContext(m_display, context, m_gl, m_programs));
 }
 
-GlContext::GlContext(EGLDisplay display, EGLContext context, const GlFunctions* gl)
+GlContext::GlContext(
+    EGLDisplay display, EGLContext context, const GlFunctions* gl, std::shared_ptr<GlProgramCache> programs)
     : m_display(display)
     , m_context(context)
     , m_gl(gl)
     , m_serial(++g_lastSerial)
+    , m_programs(std::move(programs))
 { }
 
 GlContext::~GlContext()
@@ -136,6 +167,13 @@ GlContext::~GlContext()
         for (GLuint sampler : m_samplers)
             if (sampler)
                 m_gl->glDeleteSamplers(1, &sampler);
+        // The last context of the group takes its programs with it.
+        if (m_programs.use_count() == 1) {
+            m_gl->glUseProgram(0);
+            for (const auto& [key, entry] : m_programs->Programs)
+                if (entry.Program)
+                    m_gl->glDeleteProgram(entry.Program);
+        }
     }
     if (eglGetCurrentContext() == m_context)
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -156,6 +194,14 @@ bool GlContext::MakeCurrent()
     }
     t_currentSerial = m_serial;
     return true;
+}
+
+void GlContext::Release()
+{
+    if (t_currentSerial != m_serial)
+        return;
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_currentSerial = 0;
 }
 
 GLuint GlContext::Sampler(bool linearMin, bool linearMag)

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 namespace platform::gpu {
 
@@ -84,11 +85,27 @@ EGLDisplay SharedDisplay();
 /// The entry points, or nullptr when the driver lacks one of them.
 const GlFunctions* SharedFunctions();
 
+/// The lit programs of a share group of contexts, which each of them can use: a program one
+/// device made serves every other device of the process. GUI thread only.
+struct GlProgramCache {
+    struct Entry {
+        GLuint Program = 0; ///< 0 when the driver would not make it
+        GLint LightRange = -1;
+        GLint SpotCone = -1;
+    };
+    std::unordered_map<uint32_t, Entry> Programs;
+    /// Counts the times every program was deleted at once: a device that last saw another
+    /// count may have a deleted one bound, and binds its program anew.
+    uint64_t Generation = 0;
+};
+
 /// One OpenGL context, the device's own. Every entry into the device or one of its resources
 /// makes it current first, through MakeCurrent.
 class GlContext {
 public:
-    /// nullptr when no context can be created.
+    /// nullptr when no context can be created. Every context shares its programs, textures,
+    /// buffers and renderbuffers with the others the process has alive, so that what one
+    /// device compiled serves the next.
     static std::shared_ptr<GlContext> Create();
     /// Another context sharing this one's textures, buffers and renderbuffers; nullptr when
     /// the driver makes none. Not made current.
@@ -100,21 +117,29 @@ public:
     /// The only way this layer changes the current context: skips the EGL call when the
     /// context is current already.
     [[nodiscard]] bool MakeCurrent();
+    /// Leaves this thread without the context when it is current here, so that another thread
+    /// can make it current.
+    void Release();
 
     const GlFunctions& Gl() const { return *m_gl; }
+    /// The lit programs of this context's share group.
+    [[nodiscard]] GlProgramCache& Programs() const { return *m_programs; }
 
     /// A sampler object with the given filters (sampler state is per unit in the device
     /// interface, per texture in plain GL).
     GLuint Sampler(bool linearMin, bool linearMag);
 
 private:
-    GlContext(EGLDisplay display, EGLContext context, const GlFunctions* gl);
+    GlContext(EGLDisplay display, EGLContext context, const GlFunctions* gl,
+        std::shared_ptr<GlProgramCache> programs);
 
     EGLDisplay m_display;
     EGLContext m_context;
     const GlFunctions* m_gl;
     uint64_t m_serial; // distinct for every context the process makes
     std::array<GLuint, 4> m_samplers {};
+    /// Held by every context of the share group; the last one to go deletes the programs.
+    std::shared_ptr<GlProgramCache> m_programs;
 };
 
 using GlContextPtr = std::shared_ptr<GlContext>;

@@ -72,11 +72,8 @@ GlDevice::~GlDevice()
     if (Enter()) {
         GLuint framebuffers[] = { m_drawFramebuffer, m_readFramebuffer, m_blitFramebuffer };
         m_gl.glDeleteFramebuffers(3, framebuffers);
+        // The lit programs stay with the share group, for the devices to come.
         m_gl.glUseProgram(0);
-        for (const auto& [key, entry] : m_litPrograms) {
-            if (entry.Program)
-                m_gl.glDeleteProgram(entry.Program);
-        }
     }
     if (m_reader && m_reader->MakeCurrent())
         m_gl.glDeleteFramebuffers(1, &m_readerFramebuffer);

@@ -76,8 +76,8 @@ private:
     /// The lit path runs through a vertex program (range, spot cones and falloff, which
     /// fixed-function lighting lacks); everything else stays fixed-function.
     void PrepareLitProgram();
-    struct LitProgramEntry;
-    [[nodiscard]] const LitProgramEntry& LitProgram(uint32_t key);
+    /// The lit program of the key from the share group's programs, made when it has none.
+    [[nodiscard]] const GlProgramCache::Entry& LitProgram(uint32_t key);
     GlSurface* OwnSurface(const SurfacePtr& surface) const;
     /// A new surface of the description's size; `result` receives it once allocated.
     HRESULT NewSurface(GlSurface::Kind kind, const D3DSURFACE_DESC& desc, SurfacePtr& result);
@@ -127,13 +127,11 @@ private:
         GLfloat Cone[3] = { 0, -2, 0 }; ///< cos of half the inner and outer cone, falloff; no spot below -1
     };
     std::array<LightShape, 8> m_lightShapes {};
-    /// A lit program made for one arrangement of lights; 0 when the driver would not make it.
-    struct LitProgramEntry {
-        GLuint Program = 0;
-        GLint LightRange = -1, SpotCone = -1;
-    };
-    std::unordered_map<uint32_t, LitProgramEntry> m_litPrograms;
+    /// The program this context has bound, as far as the device knows; the lit programs
+    /// themselves belong to the share group (GlContext::Programs).
     GLuint m_litProgramInUse = 0;
+    /// The share group's count of wholesale deletions when this device last bound a program.
+    uint64_t m_programGeneration = 0;
     /// The channel order colour buffers are read in: the driver's own when it is RGBA.
     enum class ReadOrder { Unknown, Rgba, Bgra } m_readOrder = ReadOrder::Unknown;
     std::vector<uint32_t> m_readBand; ///< rows of a colour buffer on their way out

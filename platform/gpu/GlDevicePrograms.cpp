@@ -204,24 +204,27 @@ void GlDevice::PrepareLights()
     m_modelViewDirty = true;
 }
 
-const GlDevice::LitProgramEntry& GlDevice::LitProgram(uint32_t key)
+const GlProgramCache::Entry& GlDevice::LitProgram(uint32_t key)
 {
-    if (auto found = m_litPrograms.find(key); found != m_litPrograms.end())
+    GlProgramCache& programs = m_context->Programs();
+    if (auto found = programs.Programs.find(key); found != programs.Programs.end())
         return found->second;
     const GlFunctions& gl = m_gl;
     // A scene uses a handful of arrangements; one that keeps changing its lights could make
-    // programs without end, so past a bound they are all made anew.
+    // programs without end, so past a bound they are all made anew. Another context that has
+    // one of them bound keeps it until it binds another, which the count makes it do.
     constexpr size_t kMostLitPrograms = 64;
-    if (m_litPrograms.size() >= kMostLitPrograms) {
+    if (programs.Programs.size() >= kMostLitPrograms) {
         gl.glUseProgram(0);
         m_litProgramInUse = 0;
-        for (const auto& [oldKey, entry] : m_litPrograms) {
+        for (const auto& [oldKey, entry] : programs.Programs) {
             if (entry.Program)
                 gl.glDeleteProgram(entry.Program);
         }
-        m_litPrograms.clear();
+        programs.Programs.clear();
+        m_programGeneration = ++programs.Generation;
     }
-    LitProgramEntry& entry = m_litPrograms[key];
+    GlProgramCache::Entry& entry = programs.Programs[key];
     GLuint shader = gl.glCreateShader(GL_VERTEX_SHADER);
     if (!shader)
         return entry;
@@ -259,7 +262,7 @@ void GlDevice::PrepareLitProgram()
     // and a spot's outer cone as a hard edge.
     const GlFunctions& gl = m_gl;
     GLuint program = 0;
-    const LitProgramEntry* entry = nullptr;
+    const GlProgramCache::Entry* entry = nullptr;
     if (m_state.RenderState(D3DRS_LIGHTING) != 0) {
         uint32_t key = 0;
         for (size_t i = 0; i < m_lightShapes.size() && i < m_caps.MaxLights; ++i)
@@ -275,9 +278,13 @@ void GlDevice::PrepareLitProgram()
         entry = &LitProgram(key);
         program = entry->Program;
     }
-    if (program != m_litProgramInUse)
+    // After a wholesale deletion the name bound here may be a deleted program's, or a new one
+    // that reuses it.
+    const uint64_t generation = m_context->Programs().Generation;
+    if (program != m_litProgramInUse || generation != m_programGeneration)
         gl.glUseProgram(program);
     m_litProgramInUse = program;
+    m_programGeneration = generation;
     if (!program)
         return;
     std::array<GLfloat, 8> range {};

@@ -17,4 +17,10 @@ struct GlRuntimeOptions {
 /// when there is no EGL display or no suitable context.
 [[nodiscard]] RuntimePtr CreateGlRuntime(const GlRuntimeOptions& options = {});
 
+/// Starts loading the driver and probing what it offers on a thread of its own, once per
+/// process: loading it is the longest step of start-up, and the program's other start-up
+/// work can go on meanwhile. The first system a runtime of the same options makes takes the
+/// result (waiting for it when it is not ready yet); later ones probe as before.
+void PrepareGlRuntime(const GlRuntimeOptions& options = {});
+
 } // namespace platform::gpu

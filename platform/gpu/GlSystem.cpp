@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform::gpu {
@@ -83,6 +86,71 @@ std::optional<GlCaps> ProbeCaps(uint32_t maxTextureWidthCap, GlContextPtr& probe
     }
     probed = std::move(context);
     return caps;
+}
+
+/// The probe started ahead by PrepareGlRuntime, for the first system to take.
+class PreparedProbe {
+public:
+    ~PreparedProbe()
+    {
+        // Joined before the driver's libraries are unloaded at exit, which the thread may be
+        // inside of.
+        std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Start(uint32_t maxTextureWidthCap)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_started)
+            return;
+        m_started = true;
+        m_cap = maxTextureWidthCap;
+        try {
+            m_thread = std::thread([this] {
+                GlContextPtr context;
+                std::optional<GlCaps> caps = ProbeCaps(m_cap, context);
+                // The context goes to the thread that takes it.
+                if (context)
+                    context->Release();
+                m_caps = caps;
+                m_context = std::move(context);
+            });
+        } catch (const std::system_error&) {
+            m_started = false;
+        }
+    }
+
+    /// The prepared result for a runtime of that cap, once; false when there is none to take.
+    bool Take(uint32_t maxTextureWidthCap, std::optional<GlCaps>& caps, GlContextPtr& probed)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_thread.joinable())
+            m_thread.join();
+        if (!m_started || m_taken || m_cap != maxTextureWidthCap)
+            return false;
+        m_taken = true;
+        caps = m_caps;
+        probed = std::move(m_context);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::thread m_thread;
+    bool m_started = false;
+    bool m_taken = false;
+    uint32_t m_cap = 0;
+    // Written by the thread, read once it is joined.
+    std::optional<GlCaps> m_caps;
+    GlContextPtr m_context;
+};
+
+PreparedProbe& Prepared()
+{
+    static PreparedProbe probe;
+    return probe;
 }
 
 class GlSystem final : public System {
@@ -175,7 +243,9 @@ private:
         if ((sdkVersion & 0x7FFFFFFFu) != D3D_SDK_VERSION)
             return nullptr;
         GlContextPtr probed;
-        std::optional<GlCaps> caps = ProbeCaps(m_options.MaxTextureWidthCap, probed);
+        std::optional<GlCaps> caps;
+        if (!Prepared().Take(m_options.MaxTextureWidthCap, caps, probed))
+            caps = ProbeCaps(m_options.MaxTextureWidthCap, probed);
         if (!caps)
             return nullptr;
         return std::make_shared<GlSystem>(*caps, extended, std::move(probed));
@@ -189,6 +259,11 @@ private:
 RuntimePtr CreateGlRuntime(const GlRuntimeOptions& options)
 {
     return std::make_shared<GlRuntime>(options);
+}
+
+void PrepareGlRuntime(const GlRuntimeOptions& options)
+{
+    Prepared().Start(options.MaxTextureWidthCap);
 }
 
 } // namespace platform::gpu

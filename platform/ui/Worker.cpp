@@ -55,19 +55,25 @@ void LowerPriority()
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
 }
 
+struct WorkerStart {
+    Task body;
+    WorkerPriority priority;
+};
+
 void* WorkerMain(void* data)
 {
-    std::unique_ptr<Task> body(static_cast<Task*>(data));
-    LowerPriority();
+    std::unique_ptr<WorkerStart> start(static_cast<WorkerStart*>(data));
+    if (start->priority == WorkerPriority::Idle)
+        LowerPriority();
     try {
-        (*body)();
+        start->body();
     } catch (...) {
         if (Application* app = Application::TryCurrent()) {
             std::exception_ptr error = std::current_exception();
             app->HandOver([error] { std::rethrow_exception(error); });
         }
     }
-    body.reset();
+    start.reset();
     {
         std::lock_guard lock(g_mutex);
         --g_running;
@@ -79,12 +85,12 @@ void* WorkerMain(void* data)
 
 } // namespace
 
-bool StartWorker(Task body)
+bool StartWorker(Task body, WorkerPriority priority)
 {
     if (!body)
         return false;
     JoinEnded();
-    auto owned = std::make_unique<Task>(std::move(body));
+    auto owned = std::make_unique<WorkerStart>(WorkerStart { std::move(body), priority });
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return false;

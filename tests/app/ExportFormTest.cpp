@@ -1,5 +1,6 @@
 // The render dialog without a window: its stored description, the file name it writes, the
-// proportions, the format's effect on transparency, and saving with its questions and errors.
+// proportions, the format's effect on transparency, and saving with its questions and errors,
+// written on a worker while the dialog goes on handling events.
 // The pictures themselves are rendered in the window test (gui/ExportDialogGuiTest.cpp).
 
 #include "app/ExportForm.h"
@@ -9,6 +10,7 @@
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzCompoundRows.h"
 #include "controls/TwzImageViewer.h"
+#include "controls/TwzLabel.h"
 #include "controls/TwzPopupBox.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
@@ -18,11 +20,13 @@
 #include "ui2d/TwzResources.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -192,4 +196,82 @@ TEST_F(ExportFormTest, AFailedSaveSaysSoAndLeavesNoFile)
     ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
     EXPECT_NE(FakeDialogs::Messages()[0].find("could not be saved"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(chosen));
+}
+
+TEST_F(ExportFormTest, ASaveIsWrittenFromACopyOnAWorkerWhileTheDialogGoesOnHandlingEvents)
+{
+    platform::ui::FakeApplication application;
+    ASSERT_NE(dialog->btnSave, nullptr);
+    ASSERT_NE(dialog->labelStatus, nullptr);
+    // Large enough that encoding takes many frames' time, opaque so that the file gives the
+    // very pixels back, and of many colours so that any changed pixel shows.
+    TwzBitmap& shown = *dialog->Preview->GetBitmap();
+    shown.SetSize(2048, 2048);
+    for (size_t i = 0; i < shown.Pixels().size(); ++i)
+        shown.Pixels()[i] = 0xFF000000u | ((static_cast<uint32_t>(i) * 2654435761u) >> 8);
+    const std::vector<uint32_t> pressed(shown.Pixels().begin(), shown.Pixels().end());
+
+    struct {
+        bool handled = false;
+        bool saving = false;
+        bool saveEnabled = true;
+        bool statusShown = false;
+    } meanwhile;
+    application.Post([&] {
+        meanwhile.handled = true;
+        meanwhile.saving = dialog->IsSaving();
+        meanwhile.saveEnabled = dialog->btnSave->GetEnabled();
+        meanwhile.statusShown = dialog->labelStatus->GetVisible();
+        // A render finishing now changes the picture shown, not the one being written.
+        std::fill(shown.Pixels().begin(), shown.Pixels().end(), 0xFF00FF00u);
+    });
+    const std::filesystem::path file = folder / "large.png";
+    EXPECT_TRUE(dialog->SaveShowingProgress(file.string()));
+    EXPECT_TRUE(meanwhile.handled) << "no event was handled while the picture was written";
+    EXPECT_TRUE(meanwhile.saving);
+    EXPECT_FALSE(meanwhile.saveEnabled) << "Save... could be pressed again during the save";
+    EXPECT_TRUE(meanwhile.statusShown) << "the status bar did not say that a save runs";
+    EXPECT_FALSE(dialog->IsSaving());
+    EXPECT_TRUE(dialog->btnSave->GetEnabled());
+    EXPECT_FALSE(dialog->labelStatus->GetVisible());
+    EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+
+    TwzBitmap read(1, 1);
+    ASSERT_TRUE(read.LoadFromFile(file.string()));
+    ASSERT_EQ(read.GetWidth(), 2048);
+    ASSERT_EQ(read.GetHeight(), 2048);
+    EXPECT_TRUE(std::equal(pressed.begin(), pressed.end(), read.Pixels().begin(), read.Pixels().end()))
+        << "the file does not hold the picture as it was when the save began";
+}
+
+TEST_F(ExportFormTest, ASaveThatFailsOnTheWorkerIsShownAndLeavesWhatWasThere)
+{
+    platform::ui::FakeApplication application;
+    PictureOf(300, 200);
+    const struct {
+        const char* name;
+        const char* before; // the file's content before the save; nullptr: no file
+    } cases[] = {
+        { "no-such-folder/logo.png", nullptr },
+        { "logo.unknown", "precious" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialogs::Reset();
+        const std::filesystem::path file = folder / c.name;
+        if (c.before)
+            std::ofstream(file, std::ios::binary) << c.before;
+        EXPECT_FALSE(dialog->SaveShowingProgress(file.string()));
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        EXPECT_NE(
+            FakeDialogs::Messages()[0].find("could not be saved to " + file.string()), std::string::npos)
+            << FakeDialogs::Messages()[0];
+        if (c.before)
+            EXPECT_EQ(Contents(file), c.before);
+        else
+            EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(dialog->IsSaving());
+        EXPECT_TRUE(dialog->btnSave->GetEnabled());
+        EXPECT_FALSE(dialog->labelStatus->GetVisible());
+    }
 }

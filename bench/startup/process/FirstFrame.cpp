@@ -97,6 +97,8 @@ int Run(const std::optional<ExportRequest>& request)
 int main(int argc, char** argv)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // As the program does: the driver loads while the rest starts.
+    PrepareModules();
     std::optional<ExportRequest> request;
     if (argc >= 3 && std::string(argv[1]) == "--export") {
         request.emplace();

@@ -1,15 +1,18 @@
 // The render dialog on the real window system, opened from the main window's tool bar: it
 // renders the lettering fitted and centred, saves every format at the chosen size (read back
 // by an independent decoder), a cancelled render leaves no file, and the first click after a
-// typed size acts while plain pointer moves change no size.
+// typed size acts while plain pointer moves change no size; a large save leaves the dialog
+// answering, and closing it waits for the file.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
+#include "controls/TwzButtons.h"
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzCompoundRows.h"
 #include "controls/TwzImageViewer.h"
+#include "controls/TwzLabel.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzNumberBox.h"
 #include "controls/TwzPopupBox.h"
@@ -291,6 +294,47 @@ TEST_F(ExportDialog, LetteringReachingPastTheCameraRendersWhatTheViewShows)
     });
     ClickRender();
     ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
+}
+
+TEST_F(ExportDialog, ALargePictureIsSavedWhileTheDialogGoesOnAnsweringAndClosingWaitsForTheFile)
+{
+    const std::filesystem::path file = folder / "large.png";
+    struct {
+        bool handled = false;
+        bool saving = false;
+        bool saveEnabled = true;
+        bool statusShown = false;
+    } meanwhile;
+    bool written = false;
+    WhenOpen([&](TfrmExport& dialog) {
+        dialog.checkProp->SetIsChecked(false);
+        dialog.numberWidth->SetValue(2048);
+        dialog.numberHeight->SetValue(2048);
+        ASSERT_TRUE(dialog.RenderPreview());
+        // Handled by the window system's loop while the file is written; the person closes
+        // the dialog then.
+        uitest::Gui()->Post([&] {
+            meanwhile.handled = true;
+            meanwhile.saving = dialog.IsSaving();
+            meanwhile.saveEnabled = dialog.btnSave->GetEnabled();
+            meanwhile.statusShown = dialog.labelStatus->GetVisible();
+            SaveWindowPicture(dialog, "export-dialog-saving.png");
+            dialog.SetModalResult(platform::ui::kModalOk);
+        });
+        written = dialog.SaveShowingProgress(file.string());
+    });
+    ClickRender();
+    ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(meanwhile.handled) << "no event was handled while the picture was written";
+    EXPECT_TRUE(meanwhile.saving);
+    EXPECT_FALSE(meanwhile.saveEnabled);
+    EXPECT_TRUE(meanwhile.statusShown);
+    EXPECT_EQ(form->FindComponent("frmExport"), nullptr) << "the dialog is freed when it closes";
+    TwzBitmap read(1, 1);
+    ASSERT_TRUE(read.LoadFromFile(file.string())) << "the file is not whole once the dialog is gone";
+    EXPECT_EQ(read.GetWidth(), 2048);
+    EXPECT_EQ(read.GetHeight(), 2048);
 }
 
 TEST_F(ExportDialog, TheFirstClickAfterATypedSizeActsAndPlainMovesChangeNoSize)

@@ -562,6 +562,75 @@ TEST_F(GlDeviceTest, EveryArrangementOfLightsShadesByTheLightsItHas)
     }
 }
 
+// The lit programs belong to all devices at once: what one device made serves another, after
+// its maker is gone too, and when the bound on their number makes them all anew every device
+// goes on shading by its own lights. Every third arrangement has a point light out of its
+// range, which only the lit program leaves dark.
+TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
+{
+    D3DMATERIAL9 material {};
+    material.Diffuse = { 1, 1, 1, 1 };
+    D3DLIGHT9 directional {};
+    directional.Type = D3DLIGHT_DIRECTIONAL;
+    directional.Diffuse = { 0.1f, 0.1f, 0.1f, 1 };
+    directional.Direction = { 0, 0, 1 };
+    D3DLIGHT9 outOfRange {};
+    outOfRange.Type = D3DLIGHT_POINT;
+    outOfRange.Diffuse = { 1, 1, 1, 1 };
+    outOfRange.Position = { 0, 0, -100 };
+    outOfRange.Range = 1;
+    outOfRange.Attenuation0 = 1;
+    const auto lit = [&](Painter& p) {
+        p->EndScene();
+        p->SetMaterial(material);
+        p->SetRenderState(D3DRS_LIGHTING, 1);
+        p->SetRenderState(D3DRS_AMBIENT, 0);
+        p->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    };
+    // Draws with the lights of the arrangement (a bit per directional light, the point light
+    // on every third) and checks the shade.
+    const auto shade = [&](Painter& p, uint32_t arrangement, const char* device) {
+        SCOPED_TRACE(std::string(device) + " " + std::to_string(arrangement));
+        ASSERT_EQ(p->BeginScene(), D3D_OK);
+        int shining = 0;
+        for (uint32_t i = 0; i < 7; ++i) {
+            const bool on = (arrangement >> i & 1) != 0;
+            if (on)
+                p->SetLight(i, directional);
+            p->LightEnable(i, on ? 1 : 0);
+            shining += on ? 1 : 0;
+        }
+        if (arrangement % 3 == 0)
+            p->SetLight(7, outOfRange);
+        p->LightEnable(7, arrangement % 3 == 0 ? 1 : 0);
+        p->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
+        ASSERT_EQ(p.Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+        ASSERT_EQ(p->EndScene(), D3D_OK);
+        const auto level = static_cast<uint32_t>(std::lround(25.5 * shining));
+        EXPECT_TRUE(Near(p.ReadBack()(1, 1), Gray(level), 2));
+    };
+
+    Painter a = Begin(4, 4);
+    lit(a);
+    {
+        Painter maker = Begin(4, 4);
+        lit(maker);
+        for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
+            shade(maker, arrangement, "maker");
+    }
+    for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
+        shade(a, arrangement, "after the maker went");
+    // Past the bound another device makes them all anew while this one has one bound.
+    Painter other = Begin(4, 4);
+    lit(other);
+    shade(a, 3, "before");
+    for (uint32_t arrangement = 12; arrangement < 90; ++arrangement)
+        shade(other, arrangement, "other");
+    shade(a, 3, "after");
+    shade(a, 6, "after");
+    shade(other, 3, "other after");
+}
+
 TEST_F(GlDeviceTest, SpotLightsFadeBetweenTheirConesAndLightsEndAtTheirRange)
 {
     // A strip of one pixel row, lit per vertex at every pixel edge, under one light at
@@ -1049,6 +1118,66 @@ TEST_F(GlDeviceTest, DiscardingLockOfAPartUploadsOnlyThatPart)
     EXPECT_EQ(at(0, 1), texel(0, 1));
     EXPECT_EQ(at(2, 0), texel(2, 0));
     ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+}
+
+// The driver loaded and probed ahead on a thread of its own serves the first system of a
+// runtime with the same options: its context, taken by the first device, draws on this thread.
+// Other systems probe for themselves. A child process, as the prepared probe is once per
+// process.
+TEST(GlRuntime, TheDriverPreparedAheadServesTheFirstSystemAndItsDeviceDrawsHere)
+{
+    ForceSoftwareRendering();
+    if (!CreateGlRuntime()->Direct3DCreate9(D3D_SDK_VERSION))
+        GF_MISSING_DISPLAY("No EGL display or OpenGL context here: the OpenGL device cannot be tested");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Draws one cleared frame through a device of `system`: its centre pixel, or 0.
+            const auto clearedPixel = [](const SystemPtr& system, uint32_t color) -> uint32_t {
+                D3DPRESENT_PARAMETERS p = Parameters(16, 16, D3DMULTISAMPLE_NONE);
+                DevicePtr device;
+                if (!system
+                    || Failed(system->CreateDeviceEx(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                        D3DCREATE_HARDWARE_VERTEXPROCESSING, p, nullptr, device))
+                    || !device)
+                    return 0;
+                Painter painter(device);
+                if (Failed(painter->BeginScene())
+                    || Failed(painter->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1, 0)))
+                    return 0;
+                const Image image = painter.ReadBack();
+                return image.Pixels.size() == 256 ? image(8, 8) : 0;
+            };
+            const auto widthOf = [](const SystemPtr& system) {
+                D3DCAPS9 caps {};
+                return system && Succeeded(system->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, caps))
+                    ? caps.MaxTextureWidth
+                    : 0u;
+            };
+            GlRuntimeOptions small;
+            small.MaxTextureWidthCap = 256;
+            PrepareGlRuntime(small);
+            PrepareGlRuntime(); // only the first call starts anything
+            SystemPtr prepared;
+            const bool made = Succeeded(CreateGlRuntime(small)->Direct3DCreate9Ex(kCreateEx, prepared));
+            int fault = 0;
+            if (!made || clearedPixel(prepared, 0xFF336699) != 0xFF336699u)
+                fault |= 1;
+            if (widthOf(prepared) != 256)
+                fault |= 2;
+            // Nothing is left to take: a second system of those options probes again, and one of
+            // other options never took the prepared probe.
+            SystemPtr again;
+            (void)CreateGlRuntime(small)->Direct3DCreate9Ex(kCreateEx, again);
+            if (clearedPixel(again, 0xFF996633) != 0xFF996633u || widthOf(again) != 256)
+                fault |= 4;
+            SystemPtr other;
+            (void)CreateGlRuntime()->Direct3DCreate9Ex(kCreateEx, other);
+            if (clearedPixel(other, 0xFF112233) != 0xFF112233u || widthOf(other) <= 256)
+                fault |= 8;
+            std::_Exit(fault);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The device layer must leave callers without a system, not crash, when there is no EGL
