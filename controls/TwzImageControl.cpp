@@ -143,7 +143,6 @@ void TwzImageControl::SetBitmap(TwzBitmap* value)
 
 void TwzImageControl::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (auto* image = dynamic_cast<TwzImage*>(FindResource("image"))) {
         m_imagePart = image;

@@ -771,7 +771,7 @@ void Scene3DDesignMode::LoadFromFileCommand()
 
 void InstallScene3DDesignMode()
 {
-    scene3d::MakeDesignMode = [](ThvScene& scene) -> std::shared_ptr<scene3d::DesignMode> {
+    scene3d::MakeSceneDesignMode = [](ThvScene& scene) -> std::shared_ptr<scene3d::DesignMode> {
         return std::make_shared<Scene3DDesignMode>(scene);
     };
 }

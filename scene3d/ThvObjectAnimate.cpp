@@ -29,7 +29,6 @@ ThvFloatAnimation* MakeFloatAnimation(ThvObject& parent, const std::string& prop
 void ThvObject::AnimateFloat(const std::string& propertyName, float newValue, float duration,
     TwzAnimationType animationType, TwzInterpolationType interpolation)
 {
-    const rtl::DispatchGuard held(this);
     StopAnimations(propertyName);
     ThvFloatAnimation* animation
         = MakeFloatAnimation(*this, propertyName, newValue, duration, animationType, interpolation);

@@ -184,7 +184,7 @@ public:
     void DefineProperties(rtl::TFiler& filer) override;
 
     // ---- design mode ---------------------------------------------------------------------
-    /// The design mode the design tools install (scene3d::MakeDesignMode), made at its first
+    /// The design mode the design tools install (scene3d::MakeSceneDesignMode), made at its first
     /// use while the scene is designed; null at run time, without the design tools and while
     /// the scene is being destroyed. A designed scene hands it its mouse, the Delete key and
     /// the end of every frame.

@@ -27,115 +27,68 @@
 
 RTL_IMPLEMENT_CLASS(TwzCustomScene)
 
-// The native window's hooks, passed on to the scene's toolkit operations. Each hook but the
-// window's creation and destruction holds the scene for its dispatch: a handler that frees
-// the scene or its form leaves the teardown to the hook's end.
+// The native window's hooks, passed on to the scene's toolkit operations. The window layer
+// holds the scene for each call (HeldDuringCalls): a handler that frees the scene or its form
+// leaves the teardown to the call's end.
 class TwzCustomScene::HostEvents final : public platform::ui::SceneHostEvents {
 public:
     explicit HostEvents(TwzCustomScene& scene)
         : m_scene(scene)
     { }
 
+    rtl::TComponent* HeldDuringCalls() override { return &m_scene; }
+
     void HostCreated() override { m_scene.WindowCreated(); }
     void HostDestroying() override { m_scene.DestroyWnd(); }
-    void HostResized(int32_t width, int32_t height) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.HostResized(width, height);
-    }
-    void HostPaint(platform::ui::PaintContext& context) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.Paint(context);
-    }
+    void HostResized(int32_t width, int32_t height) override { m_scene.HostResized(width, height); }
+    void HostPaint(platform::ui::PaintContext& context) override { m_scene.Paint(context); }
 
     void HostMouseDown(
         platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         m_scene.MouseDown(button, shift, x, y);
     }
     void HostMouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         m_scene.MouseMove(shift, x, y);
     }
     void HostMouseUp(
         platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         m_scene.MouseUp(button, shift, x, y);
     }
     bool HostMouseWheel(platform::ui::ShiftState shift, int32_t delta, int32_t x, int32_t y) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         return m_scene.DoMouseWheel(shift, delta, { x, y });
     }
-    void HostMouseLeave() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.CMMouseLeave();
-    }
-    void HostKeyDown(uint16_t& key, platform::ui::ShiftState shift) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyDown(key, shift);
-    }
-    void HostKeyUp(uint16_t& key, platform::ui::ShiftState shift) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyUp(key, shift);
-    }
-    void HostChar(char16_t unit) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyPress(unit);
-    }
-    void HostCaptureLost() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.CaptureLost();
-    }
+    void HostMouseLeave() override { m_scene.CMMouseLeave(); }
+    void HostKeyDown(uint16_t& key, platform::ui::ShiftState shift) override { m_scene.KeyDown(key, shift); }
+    void HostKeyUp(uint16_t& key, platform::ui::ShiftState shift) override { m_scene.KeyUp(key, shift); }
+    void HostChar(char16_t unit) override { m_scene.KeyPress(unit); }
+    void HostCaptureLost() override { m_scene.CaptureLost(); }
     std::optional<platform::ui::HintInfo> HostHint(platform::ui::Point p) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         return m_scene.CMHintShow(p);
     }
 
-    bool HostDragEnter(const platform::ui::DropData& data) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.DragEnter(data);
-    }
+    bool HostDragEnter(const platform::ui::DropData& data) override { return m_scene.DragEnter(data); }
     platform::ui::DropEffect HostDragOver(const platform::ui::DropData&, platform::ui::Point p) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         return m_scene.DragOver(p);
     }
-    void HostDragLeave() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.DragLeave();
-    }
+    void HostDragLeave() override { m_scene.DragLeave(); }
     bool HostDrop(const platform::ui::DropData& data, platform::ui::Point p) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         return m_scene.Drop(data, p);
     }
 
     bool HostSessionDragOver(platform::ui::DragSession& session, platform::ui::Point p) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         return m_scene.SceneDragOver(session.PayloadObject(), p.x, p.y);
     }
-    void HostSessionDragLeave(platform::ui::DragSession&) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.ForgetDrags();
-    }
+    void HostSessionDragLeave(platform::ui::DragSession&) override { m_scene.ForgetDrags(); }
     void HostSessionDrop(platform::ui::DragSession& session, platform::ui::Point p) override
     {
-        const rtl::DispatchGuard held(&m_scene);
         m_scene.SceneDragDrop(session.PayloadObject(), p.x, p.y);
     }
 

@@ -122,6 +122,7 @@ void TwzPopupForm::FormDeactivated()
 
 void TwzPopupForm::FormCloseRequest()
 {
+    // Closing plays the closing animations in a loop of their own, which may free the form.
     rtl::Watch<TwzPopupForm> self(this);
     if (m_popup) {
         m_formClosing = true;
@@ -330,7 +331,6 @@ void TwzPopup::OpenPopup()
     RecalcOpacity();
     SetResource(GetResource()); // looks the style up again, in the new scene
 
-    rtl::Watch<TwzPopup> self(this);
     platform::ui::Form& form = m_popupForm->GetForm();
     form.Show();
     if (platform::ui::SceneHost* host = m_popupScene->GetHost())
@@ -340,7 +340,7 @@ void TwzPopup::OpenPopup()
     m_isOpen = true;
     ApplyTriggerEffect(this, "IsOpen");
     StartTriggerAnimation(this, "IsOpen");
-    if (!self || !m_popupForm)
+    if (!m_popupForm)
         return;
     if (m_dragWithParent && m_staysOpen) {
         m_placementTimer = new TwzTimer(this);

@@ -61,15 +61,15 @@ void TComponent::Free()
 {
     if (m_freeing)
         return;
-    const bool held = HeldByDispatch(this);
+    const DeferTarget wait = WaitFor(this);
     m_freeing = true;
     MarkDestroying();
     // Watches clear before any override runs: code reached from a subclass's teardown
     // must already see the component as gone.
     while (m_watches)
         m_watches->Attach(nullptr);
-    if (held) {
-        WithdrawForDispatch();
+    if (wait.holder != 0) {
+        WithdrawForDispatch(wait);
         return;
     }
     BeforeDestruction();
@@ -310,11 +310,12 @@ void WatchBase::Attach(TComponent* target)
 
 namespace {
 
-// The components of this thread whose teardown waits for a dispatch, in the order freed,
-// with the level they were freed in.
+// The components of this thread whose teardown waits, in the order freed, with the level
+// they wait for and the dispatch that held them.
 struct DeferredEntry {
     TComponent* component;
     int level;
+    uint64_t holder;
 };
 thread_local std::vector<DeferredEntry>* t_deferredByDispatch = nullptr;
 
@@ -326,7 +327,34 @@ std::vector<DeferredEntry>& DeferredByDispatch()
     return *t_deferredByDispatch;
 }
 
+bool FrameOpen(uint64_t serial)
+{
+    for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer) {
+        if (f->serial == serial)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+int detail::TearDownFrom(int level)
+{
+    // Oldest first; teardowns may free, defer or reparent others, which join the walk.
+    std::vector<DeferredEntry>& deferred = DeferredByDispatch();
+    int done = 0;
+    for (size_t i = 0; i < deferred.size();) {
+        const DeferredEntry e = deferred[i];
+        if (e.level < level || FrameOpen(e.holder)) {
+            ++i;
+            continue;
+        }
+        deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(i));
+        e.component->FinishDeferredFree();
+        ++done;
+    }
+    return done;
+}
 
 bool detail::IsFreedSender(const TObject* sender)
 {
@@ -351,18 +379,38 @@ template <class Pred> bool TComponent::AnyAlong(const TComponent* component, Pre
     return walk(walk, component);
 }
 
-bool TComponent::HeldByDispatch(const TComponent* component)
+TComponent::DeferTarget TComponent::WaitFor(const TComponent* component)
 {
+    // The outermost dispatch that holds it: one whose receiver it frees along, or one it
+    // would be freed along with.
+    DeferTarget wait;
     for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer) {
-        // Frames hold components only (TEvent and DispatchGuard see to it).
         const auto* receiver = static_cast<const TComponent*>(f->receiver);
-        if (receiver && AnyAlong(receiver, [component](const TComponent* c) { return c == component; }))
-            return true;
+        if (!receiver)
+            continue;
+        if (AnyAlong(receiver, [component](const TComponent* c) { return c == component; })
+            || AnyAlong(component, [receiver](const TComponent* c) { return c == receiver; }))
+            wait = { f->serial, detail::t_level };
     }
-    return false;
+    if (wait.holder != 0 || detail::t_deferredFrees == 0)
+        return wait;
+    // Part of a component whose teardown already waits: it waits as long.
+    const TComponent* waiting = nullptr;
+    AnyAlong(component, [&waiting](const TComponent* c) {
+        if (c->m_freeDeferred)
+            waiting = c;
+        return c->m_freeDeferred;
+    });
+    if (waiting) {
+        for (const DeferredEntry& e : DeferredByDispatch()) {
+            if (e.component == waiting)
+                return { e.holder, e.level };
+        }
+    }
+    return wait;
 }
 
-void TComponent::WithdrawForDispatch()
+void TComponent::WithdrawForDispatch(const DeferTarget& wait)
 {
     // What BeforeDestruction would tell the world, told now; the owned components and the
     // teardown of subclasses wait.
@@ -375,7 +423,7 @@ void TComponent::WithdrawForDispatch()
         m_owner->RemoveComponent(this);
     m_freeDeferred = true;
     ++detail::t_deferredFrees;
-    DeferredByDispatch().push_back({ this, detail::t_level });
+    DeferredByDispatch().push_back({ this, wait.level, wait.holder });
 }
 
 void TComponent::FinishDeferredFree()
@@ -386,21 +434,17 @@ void TComponent::FinishDeferredFree()
     delete this;
 }
 
-void detail::TearDownDeferred()
+void detail::TearDownLevel()
 {
-    // Each teardown may free, defer or reparent others: look again from the start after
-    // every one.
-    std::vector<DeferredEntry>& deferred = DeferredByDispatch();
-    for (size_t i = 0; i < deferred.size();) {
-        TComponent* c = deferred[i].component;
-        if (deferred[i].level < t_level || TComponent::HeldByDispatch(c)) {
-            ++i;
-            continue;
-        }
-        deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(i));
-        c->FinishDeferredFree();
-        i = 0;
-    }
+    TearDownFrom(t_level);
+    // What a dispatch outside still holds waits for the level of that dispatch.
+    for (DeferredEntry& e : DeferredByDispatch())
+        e.level = std::min(e.level, t_level - 1);
+}
+
+int TearDownFreed()
+{
+    return detail::TearDownFrom(detail::t_level);
 }
 
 DispatchGuard::DispatchGuard(TComponent* receiver)

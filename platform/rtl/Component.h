@@ -128,18 +128,25 @@ private:
     friend class WatchBase;
     friend class TReader;
     friend class TWriter;
-    friend void detail::TearDownDeferred();
+    friend int detail::TearDownFrom(int level);
 
     void SetState(TComponentStateItem item, bool on);
     void MarkDestroying();
-    /// The part of Free() that a dispatch holding the component does not defer.
-    void WithdrawForDispatch();
-    /// The teardown of a component whose free waited for a dispatch.
+    /// The dispatch a free waits for (its frame's serial; 0: none) and the level it waits in.
+    struct DeferTarget {
+        uint64_t holder = 0;
+        int level = 0;
+    };
+    /// The teardown of a component whose free waited for its level (Dispatch.h).
     void FinishDeferredFree();
+    /// What the free of `component` waits for: the outermost dispatch that holds it, or
+    /// what the free of a component it belongs to already waits for.
+    [[nodiscard]] static DeferTarget WaitFor(const TComponent* component);
+    /// The part of Free() that a dispatch holding the component does not defer.
+    void WithdrawForDispatch(const DeferTarget& wait);
     /// Whether `pred` holds for `component` or a component whose free takes it along (an
     /// owner or parent, at any depth).
     template <class Pred> static bool AnyAlong(const TComponent* component, Pred pred);
-    [[nodiscard]] static bool HeldByDispatch(const TComponent* component);
     static void AddUnique(std::vector<TComponent*>& list, TComponent* component);
     void Broadcast(TComponent* component, TOperation operation);
 

@@ -2,21 +2,27 @@
 
 #include "platform/rtl/Forward.h"
 
+#include <cstdint>
+
 // Dispatches and the frees they defer.
 //
-// A dispatch is one event delivered to a component: input reaching a scene or one of its
-// objects (a DispatchGuard), and every event raised with a component as its sender (TEvent
-// holds the sender while its handler runs). While a dispatch holds a component, a Free() of
-// it, or of a component that owns or parents it at any depth, is deferred: the component is
-// freed for everybody at once (TComponent::Free tells how), and its teardown waits until the
-// outermost dispatch returns. So a handler may close the window its event came from, and
-// the code that raised the event runs on to its end without checks of its own.
+// A dispatch is one event delivered to a component: every event raised (TEvent holds its
+// sender and the handler's target, when they are components, while the handler runs), and
+// each call the window layer makes into a scene (it holds the scene for the call). While a dispatch holds a
+// component, a Free() of it, of a component that owns or parents it at any depth, or of one it owns or
+// parents, is deferred: the component is freed for everybody at once (TComponent::Free tells
+// how), and only its teardown and memory wait.
 //
-// The outermost dispatch is that of a level. The event loop opens a level for every call it
-// makes into the program (a DispatchLevel), so the dispatches of a nested loop (a modal
-// form, a blocking menu) tear down what they freed before the loop returns, while what was
-// freed outside the loop, or is still held there, waits for the dispatches outside. Code
-// outside any loop (start-up, tests) is one level.
+// They wait for the level, not for the dispatch. The event loop makes each of its calls into
+// the program a level (a DispatchLevel); what was deferred inside is torn down when that call
+// returns. So the code that raised an event always runs to its end on a whole object, however
+// its handlers freed it, and no raiser holds anything of its own. A nested loop (a modal form,
+// a blocking menu) is a level inside another: before it returns it tears down what was freed
+// inside it, except what a dispatch outside it still holds, which waits for that dispatch's
+// level.
+//
+// Code outside any loop (start-up, shut-down, tests) opens a level of its own for a step whose
+// handlers may free things, or calls TearDownFreed() where no code of a dispatch runs any more.
 //
 // All of this is per thread: a free on a thread without dispatches is never deferred.
 namespace rtl {
@@ -27,19 +33,23 @@ namespace detail {
 struct DispatchFrame {
     const TObject* receiver; // a component, or null for an event whose sender is none
     DispatchFrame* outer;
+    uint64_t serial; // never reused: tells a deferred free whether its holder is still there
 };
 
 inline thread_local DispatchFrame* t_innermostFrame = nullptr;
-/// The levels open (DispatchLevel) and the dispatches running in the innermost one.
+inline thread_local uint64_t t_nextFrameSerial = 1;
+/// The levels open (DispatchLevel).
 inline thread_local int t_level = 0;
-inline thread_local int t_levelFrames = 0;
 /// Components freed while held, their teardown still to come; while none is, neither a
 /// sender nor a watch target needs a look.
 inline thread_local int t_deferredFrees = 0;
 
-/// Tears down the components deferred in the current level (or a nested one) that no
-/// dispatch holds any more; those of outer levels wait for their own.
-void TearDownDeferred();
+/// Tears down the deferred components of `level` and above whose holding dispatch has
+/// returned; returns how many.
+int TearDownFrom(int level);
+/// The same for the level that ends; what a dispatch outside still holds passes to the level
+/// of that dispatch.
+void TearDownLevel();
 /// Whether `sender` is a component freed for everybody (TComponent::IsFreed).
 bool IsFreedSender(const TObject* sender);
 
@@ -47,17 +57,11 @@ bool IsFreedSender(const TObject* sender);
 class DispatchHold {
 public:
     explicit DispatchHold(const TObject* receiver)
-        : m_frame { receiver, t_innermostFrame }
+        : m_frame { receiver, t_innermostFrame, t_nextFrameSerial++ }
     {
         t_innermostFrame = &m_frame;
-        ++t_levelFrames;
     }
-    ~DispatchHold()
-    {
-        t_innermostFrame = m_frame.outer;
-        if (--t_levelFrames == 0 && t_deferredFrees != 0)
-            TearDownDeferred();
-    }
+    ~DispatchHold() { t_innermostFrame = m_frame.outer; }
     DispatchHold(const DispatchHold&) = delete;
     DispatchHold& operator=(const DispatchHold&) = delete;
 
@@ -67,8 +71,8 @@ private:
 
 } // namespace detail
 
-/// Holds `receiver` while one event is dispatched to it: a scene's window hook holds the
-/// scene, its routing each object the input reaches. Guards nest; null holds nothing.
+/// Holds `receiver` while one event is dispatched to it. The window layer holds the scene it
+/// calls into; a handler never needs one. Guards nest; null holds nothing.
 class DispatchGuard {
 public:
     explicit DispatchGuard(TComponent* receiver);
@@ -79,26 +83,24 @@ private:
     detail::DispatchHold m_hold;
 };
 
-/// A level of dispatches: the event loop's call into the program. The dispatches inside are
-/// the outermost of their level even when a nested loop runs them inside another dispatch.
+/// A level of dispatches: the event loop's call into the program, or a step of code outside
+/// any loop. What is freed inside and held by no dispatch outside is torn down as it ends.
 class DispatchLevel {
 public:
-    DispatchLevel()
-        : m_outerFrames(detail::t_levelFrames)
-    {
-        ++detail::t_level;
-        detail::t_levelFrames = 0;
-    }
+    DispatchLevel() { ++detail::t_level; }
     ~DispatchLevel()
     {
+        if (detail::t_deferredFrees != 0)
+            detail::TearDownLevel();
         --detail::t_level;
-        detail::t_levelFrames = m_outerFrames;
     }
     DispatchLevel(const DispatchLevel&) = delete;
     DispatchLevel& operator=(const DispatchLevel&) = delete;
-
-private:
-    int m_outerFrames;
 };
+
+/// For code outside any loop: tears down what dispatches of this level freed and no dispatch
+/// still holds. Call it only where no code of a dispatch is still running (between steps of
+/// start-up, at shut-down, at the end of a test); returns how many components it tore down.
+int TearDownFreed();
 
 } // namespace rtl

@@ -12,6 +12,7 @@
 #include "graphics/TwzPosition.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace controlstest;
 using platform::ui::ShiftFlag;
@@ -228,6 +229,34 @@ TEST_F(ColorControls, DraggingAStopKeepsTheStopsInOrder)
     EXPECT_EQ(edit->GetCurrentPoint(), 2);
     scene->InjectMouseUp({ 154, 15 });
     EXPECT_FALSE(edit->GetMoving());
+}
+
+// A press on a stop made directly, outside any loop, whose select handler frees the whole
+// form: the press runs on to its end (it starts the drag on a whole object), and the form goes
+// at the explicit teardown, once.
+TEST_F(ColorControls, APressOnAStopRunsToItsEndWhenItsSelectHandlerFreesTheForm)
+{
+    struct TFormCloser : rtl::TObject {
+        rtl::TComponent* form = nullptr;
+        int heard = 0;
+        void Close(rtl::TObject*)
+        {
+            ++heard;
+            if (form)
+                std::exchange(form, nullptr)->Free();
+        }
+    } closer;
+    auto* other = new TTestForm(nullptr);
+    auto* edit = new TwzGradientEdit(other);
+    edit->SetBounds(0, 0, 200, 20);
+    SetStops(*edit, { { 0xFF000000, 0 }, { 0xFFFF0000, 0.5F }, { 0xFFFFFFFF, 0.8F } });
+    rtl::Watch<TwzGradientEdit> alive(edit);
+    closer.form = other;
+    edit->OnSelectPoint.Bind<&TFormCloser::Close>(&closer);
+    edit->MouseDown(TMouseButton::Left, {}, 100, 15);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closer.heard, 1); // the second select of the press reaches nobody
+    EXPECT_EQ(rtl::TearDownFreed(), 1);
 }
 
 TEST_F(ColorControls, ReleasingFarBelowDeletesAStop)

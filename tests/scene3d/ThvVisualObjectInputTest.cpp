@@ -289,15 +289,33 @@ TEST_F(ThvVisualObjectInputTest, HandlersMayFreeTheObject)
         recorder.freeOnEvent = victim;
         c.bind(*victim, recorder);
         rtl::Watch<ThvVisualObject> watch(victim);
-        {
-            // The scene holds the object it routes input to: the teardown waits for the end.
-            const rtl::DispatchGuard held(victim);
-            c.act(*victim);
-            EXPECT_FALSE(watch);
-        }
+        // Called directly, outside any loop: the teardown waits for the explicit call.
+        c.act(*victim);
         EXPECT_FALSE(watch);
         EXPECT_EQ(scene->GetCaptured(), nullptr);
+        EXPECT_EQ(rtl::TearDownFreed(), 1);
     }
+}
+
+// A release called directly, outside any loop, whose click handler frees the whole form: the
+// release runs on to its end (its own up event then reaches nobody), and the form goes at the
+// explicit teardown, once.
+TEST_F(ThvVisualObjectInputTest, AReleaseCalledDirectlyRunsToItsEndWhenItsClickFreesTheForm)
+{
+    auto* other = new rtl::TComponent(nullptr);
+    auto* victim = new ThvVisualObject(other);
+    victim->SetName("victim");
+    TEventRecorder recorder;
+    recorder.freeOnEvent = other;
+    victim->OnClick.Bind<&TEventRecorder::Click>(&recorder);
+    victim->OnMouseUp.Bind<&TEventRecorder::MouseUp>(&recorder);
+    rtl::Watch<ThvVisualObject> watch(victim);
+    victim->MouseEnter();
+    victim->MouseDown(TMouseButton::Left, {}, 0, 0, {}, {});
+    victim->MouseUp(TMouseButton::Left, {}, 0, 0, {}, {});
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string> { "click @victim" }));
+    EXPECT_EQ(rtl::TearDownFreed(), 1);
 }
 
 TEST_F(ThvVisualObjectInputTest, TheTabOrderListsVisibleObjectsInTreeOrder)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ui2dtest;
@@ -477,6 +478,35 @@ TEST_F(VisualInput, AClickHandlerMayFreeItsObject)
     second->SetAutoCapture(true);
     scene->InjectMouseDown({ 20, 20 });
     EXPECT_EQ(scene->GetCaptured(), nullptr);
+}
+
+// Called directly, outside any loop and without a scene routing it, a release whose handler
+// frees the whole form still runs to its end on a whole object; the form goes at the explicit
+// teardown, once.
+TEST_F(VisualInput, AReleaseCalledDirectlyRunsToItsEndWhenItsHandlerFreesTheForm)
+{
+    struct TFormCloser : rtl::TObject {
+        rtl::TComponent* form = nullptr;
+        void Close(rtl::TObject*) { std::exchange(form, nullptr)->Free(); }
+        void CloseOnRelease(rtl::TObject* sender, TMouseButton, TShiftState, float, float) { Close(sender); }
+    };
+    for (const bool onClick : { true, false }) {
+        SCOPED_TRACE(onClick ? "OnClick" : "OnMouseUp");
+        TFormCloser closer;
+        auto* other = new TTestObject(nullptr);
+        auto* object = new TwzVisualObject(other);
+        object->SetBounds(0, 0, 50, 50);
+        rtl::Watch<TTestObject> alive(other);
+        closer.form = other;
+        if (onClick)
+            object->OnClick.Bind<&TFormCloser::Close>(&closer);
+        else
+            object->OnMouseUp.Bind<&TFormCloser::CloseOnRelease>(&closer);
+        object->MouseDown(TMouseButton::Left, {}, 5, 5);
+        object->MouseUp(TMouseButton::Left, {}, 5, 5);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(rtl::TearDownFreed(), 1);
+    }
 }
 
 // ---- wheel ---------------------------------------------------------------------------------------

@@ -359,21 +359,22 @@ RTL_IMPLEMENT_CLASS(TBranch)
 
 // A form owns a panel (a tree root), the panel parents a button, the button parents a label;
 // a second button sits beside the panel. The dispatch holds the first button: what frees it
-// along waits for the dispatch, the rest goes at once, and either way it is gone for
-// everybody at once.
-TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfItsReceiverAndOfWhatFreesItAlong)
+// along, and what it frees along, waits for the level, the rest goes at once, and either way
+// it is gone for everybody at once.
+TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
 {
     struct Case {
         const char* freed;
         bool deferred;
-        std::vector<std::string> atOnce; // teardowns inside the dispatch
+        bool buttonGone;
+        std::vector<std::string> atOnce; // teardowns inside the level
     };
     const Case cases[] = {
-        { "Button", true, {} },
-        { "Panel", true, {} },
-        { "Form", true, {} },
-        { "Label", false, { "Label" } },
-        { "Other", false, { "Other" } },
+        { "Button", true, true, {} },
+        { "Panel", true, true, {} },
+        { "Form", true, true, {} },
+        { "Label", true, false, {} },
+        { "Other", false, false, { "Other" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.freed);
@@ -390,36 +391,35 @@ TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfItsReceiverAndOfWhatFreesItAlo
         TComponent* victimOwner = victim->GetOwner();
         Watch<TBranch> watchVictim(victim);
         Watch<TBranch> watchButton(button);
-        Watch<TBranch> watchLabel(label);
         {
-            DispatchGuard guard(button);
-            victim->Free();
-            EXPECT_EQ(g_log, c.atOnce);
-            EXPECT_FALSE(watchVictim);
-            EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
-            if (c.deferred) {
-                // The button's memory is still there, but nothing reaches it any more.
-                EXPECT_TRUE(button->IsFreed());
-                EXPECT_FALSE(watchButton);
-                EXPECT_FALSE(watchLabel);
-                EXPECT_EQ(button->GetName(), "Button");
-                if (victim != form) {
+            DispatchLevel level;
+            {
+                DispatchGuard guard(button);
+                victim->Free();
+                EXPECT_EQ(g_log, c.atOnce);
+                EXPECT_FALSE(watchVictim);
+                EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
+                EXPECT_EQ(button->IsFreed(), c.buttonGone);
+                EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
+                if (c.buttonGone) {
+                    EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                }
+                if (c.deferred && victim != form) {
                     EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
                         == form->Components().end());
                 }
                 if (victim == button) {
                     EXPECT_TRUE(panel->children.empty());
                 }
-            } else {
-                EXPECT_FALSE(button->IsFreed());
-                EXPECT_TRUE(watchButton);
             }
+            // The dispatch returned, but the code that ran it may still run on.
+            EXPECT_EQ(g_log, c.atOnce);
         }
-        // The teardown ran as the dispatch ended, exactly once.
+        // The teardown ran as the level ended, exactly once.
         if (c.deferred) {
+            ASSERT_FALSE(g_log.empty());
             EXPECT_EQ(g_log.front(), c.freed);
-            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), 1);
-            EXPECT_FALSE(watchButton);
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), c.buttonGone ? 1 : 0);
         }
         EXPECT_FALSE(watchVictim);
         app.reset();
@@ -449,7 +449,7 @@ TEST_F(ComponentLifetime, AComponentFreedInADispatchRaisesNoMoreEvents)
     bystander->OnClick.Bind<&TCloser::Clicked>(app.get());
     app->victim = form;
     {
-        DispatchGuard guard(button);
+        DispatchLevel level;
         button->Click(); // frees the form
         button->Click(); // a double click's second click: nobody hears it
         bystander->Click();
@@ -459,39 +459,46 @@ TEST_F(ComponentLifetime, AComponentFreedInADispatchRaisesNoMoreEvents)
     EXPECT_EQ(g_log, (std::vector<std::string> { "Form", "Button" }));
 }
 
-// An event holds its sender while its handler runs: a check box in another window whose
-// change handler closes that window still runs its setter on to the end, while the click
-// that set it is dispatched; its second change reaches nobody.
-TEST_F(ComponentLifetime, AnEventHoldsItsSenderUntilTheOutermostDispatchReturns)
+namespace {
+
+// A check box whose change event goes out twice, its own state read in between, as a setter
+// that raises its change event and then goes on does.
+struct TCheck : TLinker {
+    using TLinker::TLinker;
+    std::string seen;
+    void Toggle()
+    {
+        OnClick(this);
+        seen = GetName();
+        OnClick(this);
+    }
+};
+
+// Frees the owner of whatever sender it hears of.
+struct TOwnerCloser : TLinker {
+    using TLinker::TLinker;
+    int heard = 0;
+    void Changed(TObject* sender)
+    {
+        ++heard;
+        static_cast<TComponent*>(sender)->GetOwner()->Free();
+    }
+};
+
+} // namespace
+
+// A check box in a window whose change handler closes that window: the setter runs on to its
+// end on a whole object, its second change reaches nobody, and the window goes when the level
+// ends, not when the event returns.
+TEST_F(ComponentLifetime, ARaiserRunsToItsEndWhenItsHandlerFreesItsOwner)
 {
-    struct TCheck : TLinker {
-        using TLinker::TLinker;
-        std::string seen;
-        void Toggle()
-        {
-            OnClick(this);
-            seen = GetName();
-            OnClick(this);
-        }
-    };
-    struct TCloser : TLinker {
-        using TLinker::TLinker;
-        int heard = 0;
-        void Changed(TObject* sender)
-        {
-            ++heard;
-            static_cast<TComponent*>(sender)->GetOwner()->Free();
-        }
-    };
-    TOwned<TCloser> app(new TCloser(nullptr));
-    auto* main = MakeLinker(app.get(), "Main");
-    auto* button = MakeLinker(main, "Button");
+    TOwned<TOwnerCloser> app(new TOwnerCloser(nullptr));
     auto* other = MakeLinker(app.get(), "Other");
     auto* check = new TCheck(other);
     check->SetName("Check");
-    check->OnClick.Bind<&TCloser::Changed>(app.get());
+    check->OnClick.Bind<&TOwnerCloser::Changed>(app.get());
     {
-        DispatchGuard click(button);
+        DispatchLevel level;
         check->Toggle();
         EXPECT_EQ(check->seen, "Check");
         EXPECT_TRUE(g_log.empty());
@@ -501,23 +508,42 @@ TEST_F(ComponentLifetime, AnEventHoldsItsSenderUntilTheOutermostDispatchReturns)
     EXPECT_EQ(g_log, (std::vector<std::string> { "Other", "Check" }));
 }
 
-// Dispatches nest: a scene's hook holds the scene, its routing the object, and the teardown
-// waits for the outermost. A nested loop (a modal dialog run by a click) is a level of its
-// own: what its dispatches free is torn down before it returns, unless the dispatch outside
-// still holds it.
-TEST_F(ComponentLifetime, TeardownWaitsForTheOutermostDispatchOfItsLevel)
+// Outside any loop (start-up, a test) nothing opens a level: the event alone is the dispatch,
+// and the raiser still runs on after it; the teardown waits for an explicit call.
+TEST_F(ComponentLifetime, OutsideAnyLoopTheTeardownWaitsForTheExplicitCall)
+{
+    TOwned<TOwnerCloser> app(new TOwnerCloser(nullptr));
+    auto* other = MakeLinker(app.get(), "Other");
+    auto* check = new TCheck(other);
+    check->SetName("Check");
+    check->OnClick.Bind<&TOwnerCloser::Changed>(app.get());
+    check->Toggle();
+    EXPECT_EQ(check->seen, "Check");
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(TearDownFreed(), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Other", "Check" }));
+    EXPECT_EQ(TearDownFreed(), 0);
+}
+
+// Dispatches nest: a scene's hook holds the scene, the click the button, and the teardown
+// waits for the level. A nested loop (a modal dialog run by a click) is a level of its own:
+// what its dispatches free is torn down before it returns, unless a dispatch outside still
+// holds it.
+TEST_F(ComponentLifetime, ANestedLoopTearsDownWhatNoDispatchOutsideHolds)
 {
     TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
     auto* main = new TBranch(app.get(), nullptr, "Main");
     auto* scene = new TBranch(main, nullptr, "Scene");
     auto* root = new TBranch(main, scene, "Root");
     auto* button = new TBranch(main, root, "Button");
+    auto* sibling = new TBranch(main, scene, "Sibling");
     auto* dialog = new TBranch(app.get(), nullptr, "Dialog");
     auto* ok = new TBranch(dialog, nullptr, "Ok");
     {
+        DispatchLevel loop;
         DispatchGuard hook(scene);
         {
-            DispatchGuard routed(button);
+            DispatchGuard click(button);
             {
                 DispatchLevel modalLoop;
                 DispatchGuard okClick(ok);
@@ -526,16 +552,18 @@ TEST_F(ComponentLifetime, TeardownWaitsForTheOutermostDispatchOfItsLevel)
             }
             EXPECT_EQ(g_log, (std::vector<std::string> { "Dialog", "Ok" }));
             root->Free();
+            sibling->Free(); // in the scene the hook holds
         }
         EXPECT_EQ(g_log.size(), 2u);
         EXPECT_TRUE(button->IsFreed());
         EXPECT_TRUE(scene->IsFreed());
+        EXPECT_EQ(sibling->GetName(), "Sibling");
     }
     // Each torn down once, the main window's in whatever order its teardown takes them.
-    ASSERT_EQ(g_log.size(), 6u);
+    ASSERT_EQ(g_log.size(), 7u);
     std::vector<std::string> rest(g_log.begin() + 2, g_log.end());
     std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(rest, (std::vector<std::string> { "Button", "Main", "Root", "Scene" }));
+    EXPECT_EQ(rest, (std::vector<std::string> { "Button", "Main", "Root", "Scene", "Sibling" }));
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase)
