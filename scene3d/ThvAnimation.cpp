@@ -234,6 +234,9 @@ void ThvAniThread::Tick(double now)
     for (ThvAnimation* animation : m_animations)
         snapshot.emplace_back(animation);
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        // A finish that freed the clock ends the walk: a freed clock moves nothing more.
+        if (IsFreed())
+            return;
         ThvAnimation* animation = it->Get();
         if (animation && Contains(animation) && animation->GetRunning())
             animation->ProcessTick(now, delta);

@@ -92,6 +92,9 @@ void ThvScene::RealTimeStep()
         if (ThvObject* object = root.Get())
             object->ProcessTick(m_time, m_deltaTime);
     }
+    // A scene freed by its frame steps and draws nothing more: it is out of its window.
+    if (IsFreed())
+        return;
 
     if (ThvPhysics* physics = m_physics.get()) {
         if (ThvPhysicsWorld world = physics->GetCameraWorld())

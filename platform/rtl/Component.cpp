@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <utility>
 
 namespace rtl {
@@ -68,7 +69,7 @@ void TComponent::Free()
     // must already see the component as gone.
     while (m_watches)
         m_watches->Attach(nullptr);
-    if (wait.holder != 0) {
+    if (wait.defer) {
         WithdrawForDispatch(wait);
         return;
     }
@@ -311,11 +312,14 @@ void WatchBase::Attach(TComponent* target)
 namespace {
 
 // The components of this thread whose teardown waits, in the order freed, with the level
-// they wait for and the dispatch that held them.
+// they wait for and the dispatch that held them (0: none). Levels never fall along the list:
+// a free is added at the level open then, and a level that ends passes what it keeps to the
+// level outside, so what a level tears down is always a tail of the list.
 struct DeferredEntry {
     TComponent* component;
     int level;
     uint64_t holder;
+    int floor; // no level above this one tears it down (that of a component it is part of)
 };
 thread_local std::vector<DeferredEntry>* t_deferredByDispatch = nullptr;
 
@@ -327,32 +331,50 @@ std::vector<DeferredEntry>& DeferredByDispatch()
     return *t_deferredByDispatch;
 }
 
-bool FrameOpen(uint64_t serial)
+// The serials of the dispatches open now, innermost (largest) first. A teardown runs no
+// code that outlives it, so the set stays the same through a whole walk.
+std::vector<uint64_t> OpenFrames()
 {
-    for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer) {
-        if (f->serial == serial)
-            return true;
-    }
-    return false;
+    std::vector<uint64_t> serials;
+    for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer)
+        serials.push_back(f->serial);
+    return serials;
+}
+
+bool Held(const std::vector<uint64_t>& open, uint64_t holder)
+{
+    return holder != 0 && std::binary_search(open.begin(), open.end(), holder, std::greater<>());
 }
 
 } // namespace
 
-int detail::TearDownFrom(int level)
+int detail::TearDownTail(int level, int keptLevel)
 {
-    // Oldest first; teardowns may free, defer or reparent others, which join the walk.
+    // Each entry is looked at once, and what teardowns free or defer meanwhile joins the walk
+    // in a later pass, so a level with many frees costs in proportion to them.
     std::vector<DeferredEntry>& deferred = DeferredByDispatch();
+    const std::vector<uint64_t> open = OpenFrames();
+    size_t start = deferred.size();
+    while (start > 0 && deferred[start - 1].level >= level)
+        --start;
+    std::vector<DeferredEntry> kept;
     int done = 0;
-    for (size_t i = 0; i < deferred.size();) {
-        const DeferredEntry e = deferred[i];
-        if (e.level < level || FrameOpen(e.holder)) {
-            ++i;
-            continue;
+    while (deferred.size() > start) {
+        std::vector<DeferredEntry> work(
+            deferred.begin() + static_cast<std::ptrdiff_t>(start), deferred.end());
+        deferred.resize(start);
+        for (DeferredEntry& e : work) {
+            if (Held(open, e.holder) || e.floor < level) {
+                e.level = std::min(e.level, keptLevel);
+                e.component->m_deferFloor = std::min(e.component->m_deferFloor, keptLevel);
+                kept.push_back(e);
+                continue;
+            }
+            e.component->FinishDeferredFree();
+            ++done;
         }
-        deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(i));
-        e.component->FinishDeferredFree();
-        ++done;
     }
+    deferred.insert(deferred.end(), kept.begin(), kept.end());
     return done;
 }
 
@@ -390,23 +412,24 @@ TComponent::DeferTarget TComponent::WaitFor(const TComponent* component)
             continue;
         if (AnyAlong(receiver, [component](const TComponent* c) { return c == component; })
             || AnyAlong(component, [receiver](const TComponent* c) { return c == receiver; }))
-            wait = { f->serial, detail::t_level };
+            wait.holder = f->serial;
     }
-    if (wait.holder != 0 || detail::t_deferredFrees == 0)
-        return wait;
-    // Part of a component whose teardown already waits: it waits as long.
-    const TComponent* waiting = nullptr;
-    AnyAlong(component, [&waiting](const TComponent* c) {
-        if (c->m_freeDeferred)
-            waiting = c;
-        return c->m_freeDeferred;
-    });
-    if (waiting) {
-        for (const DeferredEntry& e : DeferredByDispatch()) {
-            if (e.component == waiting)
-                return { e.holder, e.level };
-        }
+    if (wait.holder == 0 && detail::t_deferredFrees != 0) {
+        // Part of a component whose teardown already waits: it waits as long, for the same
+        // dispatch and at least to the same level.
+        AnyAlong(component, [&wait](const TComponent* c) {
+            if (c->m_freeDeferred) {
+                wait.holder = c->m_deferHolder;
+                wait.floor = c->m_deferFloor;
+            }
+            return c->m_freeDeferred;
+        });
     }
+    wait.floor = std::min(wait.floor, detail::t_level);
+    // Inside a level every free waits for the level's end, held or not: a handler may free a
+    // sibling that the code which raised the event still points to. Outside any loop only a
+    // held one waits.
+    wait.defer = detail::t_level > 0 || wait.holder != 0;
     return wait;
 }
 
@@ -422,8 +445,10 @@ void TComponent::WithdrawForDispatch(const DeferTarget& wait)
     if (m_owner)
         m_owner->RemoveComponent(this);
     m_freeDeferred = true;
+    m_deferHolder = wait.holder;
+    m_deferFloor = wait.floor;
     ++detail::t_deferredFrees;
-    DeferredByDispatch().push_back({ this, wait.level, wait.holder });
+    DeferredByDispatch().push_back({ this, detail::t_level, wait.holder, wait.floor });
 }
 
 void TComponent::FinishDeferredFree()
@@ -436,15 +461,13 @@ void TComponent::FinishDeferredFree()
 
 void detail::TearDownLevel()
 {
-    TearDownFrom(t_level);
-    // What a dispatch outside still holds waits for the level of that dispatch.
-    for (DeferredEntry& e : DeferredByDispatch())
-        e.level = std::min(e.level, t_level - 1);
+    // What a dispatch outside still holds waits for the level outside.
+    TearDownTail(t_level, t_level - 1);
 }
 
 int TearDownFreed()
 {
-    return detail::TearDownFrom(detail::t_level);
+    return detail::TearDownTail(detail::t_level, detail::t_level);
 }
 
 DispatchGuard::DispatchGuard(TComponent* receiver)

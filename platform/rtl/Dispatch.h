@@ -4,27 +4,28 @@
 
 #include <cstdint>
 
-// Dispatches and the frees they defer.
+// Dispatches, levels, and the frees that wait for them.
 //
-// A dispatch is one event delivered to a component: every event raised (TEvent holds its
-// sender and the handler's target, when they are components, while the handler runs), and
-// each call the window layer makes into a scene (it holds the scene for the call). While a dispatch holds a
-// component, a Free() of it, of a component that owns or parents it at any depth, or of one it owns or
-// parents, is deferred: the component is freed for everybody at once (TComponent::Free tells
-// how), and only its teardown and memory wait.
+// A level is one call of the event loop into the program (a DispatchLevel, in Guarded): a
+// signal, a timer tick, a posted call. Inside a level every Free() waits: the component is
+// freed for everybody at once (TComponent::Free tells how), and only its teardown and memory
+// wait until the level ends. So the code that raised an event always runs to its end on whole
+// objects, whatever its handlers freed (the sender, its owner, a sibling it still points to),
+// and no raiser holds or checks anything of its own.
 //
-// They wait for the level, not for the dispatch. The event loop makes each of its calls into
-// the program a level (a DispatchLevel); what was deferred inside is torn down when that call
-// returns. So the code that raised an event always runs to its end on a whole object, however
-// its handlers freed it, and no raiser holds anything of its own. A nested loop (a modal form,
-// a blocking menu) is a level inside another: before it returns it tears down what was freed
-// inside it, except what a dispatch outside it still holds, which waits for that dispatch's
-// level.
+// A dispatch is one event delivered (TEvent holds its sender and the handler's target, when
+// they are components, while the handler runs) or one call of the window layer into a scene
+// (it holds the scene). A dispatch holds its receiver, what frees it along (owners and
+// parents at any depth) and what it frees along. A nested loop (a modal form, a blocking
+// menu) is a level inside another: as it returns it tears down what was freed inside it,
+// except what a dispatch outside it still holds, which passes to the level outside.
 //
-// Code outside any loop (start-up, shut-down, tests) opens a level of its own for a step whose
-// handlers may free things, or calls TearDownFreed() where no code of a dispatch runs any more.
+// Outside any level (start-up, shut-down, tests) a Free() waits only while a dispatch holds
+// the component; what waits is torn down by TearDownFreed(), called where no code of a
+// dispatch runs any more (the test main calls it after each test, main() after start-up and
+// at shut-down). Such code may also open a level of its own around a step.
 //
-// All of this is per thread: a free on a thread without dispatches is never deferred.
+// All of this is per thread: a free on a thread without levels or dispatches is immediate.
 namespace rtl {
 
 namespace detail {
@@ -44,11 +45,12 @@ inline thread_local int t_level = 0;
 /// sender nor a watch target needs a look.
 inline thread_local int t_deferredFrees = 0;
 
-/// Tears down the deferred components of `level` and above whose holding dispatch has
-/// returned; returns how many.
-int TearDownFrom(int level);
+/// Tears down, oldest first, the deferred components of `level` and above whose holding
+/// dispatch has returned, and gives those still held the level `keptLevel`; returns how many
+/// it tore down.
+int TearDownTail(int level, int keptLevel);
 /// The same for the level that ends; what a dispatch outside still holds passes to the level
-/// of that dispatch.
+/// outside.
 void TearDownLevel();
 /// Whether `sender` is a component freed for everybody (TComponent::IsFreed).
 bool IsFreedSender(const TObject* sender);
@@ -84,7 +86,8 @@ private:
 };
 
 /// A level of dispatches: the event loop's call into the program, or a step of code outside
-/// any loop. What is freed inside and held by no dispatch outside is torn down as it ends.
+/// any loop. Every free inside waits for its end; then what no dispatch outside holds is torn
+/// down.
 class DispatchLevel {
 public:
     DispatchLevel() { ++detail::t_level; }
@@ -98,8 +101,8 @@ public:
     DispatchLevel& operator=(const DispatchLevel&) = delete;
 };
 
-/// For code outside any loop: tears down what dispatches of this level freed and no dispatch
-/// still holds. Call it only where no code of a dispatch is still running (between steps of
+/// For code outside any loop: tears down what was freed at this level and no dispatch still
+/// holds. Call it only where no code of a dispatch is still running (between steps of
 /// start-up, at shut-down, at the end of a test); returns how many components it tore down.
 int TearDownFreed();
 

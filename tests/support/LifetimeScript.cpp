@@ -49,17 +49,9 @@ public:
     rtl::TEvent<int> OnCount; // no sender, as key events have none
 
     /// An input method: events with its own members read and written between them, as a
-    /// press or a release runs its handlers and goes on.
-    void Input()
-    {
-        ++m_touches;
-        OnPoke(this);
-        ++m_touches;
-        OnCount(m_touches);
-        m_touches += static_cast<int>(m_children.size() % 2);
-        OnPoke(this);
-        ++m_touches;
-    }
+    /// press or a release runs its handlers and goes on. Like a radio button that unchecks
+    /// the others, it also goes on with a sibling it took before the events.
+    void Input();
     /// A timer's tick: one event, then its own state.
     void Tick()
     {
@@ -142,6 +134,8 @@ public:
             Step(nullptr);
         --m_depth;
     }
+
+    [[nodiscard]] int LevelsOpened() const { return m_levelsOpened; }
 
     void TornDown(TNode* node)
     {
@@ -252,8 +246,21 @@ private:
         case 4:
             if (TNode* n = Choose(sender)) {
                 // A timer's tick, or any other call of the event loop: a level.
+                ++m_levelsOpened;
                 const rtl::DispatchLevel level;
-                n->Tick();
+                if (Next() % 2 == 0) {
+                    n->Tick();
+                } else {
+                    // A posted call that frees through a plain method, no event raised, then
+                    // goes on with what it pointed to: inside a level that is still whole.
+                    TNode* victim = Choose(sender);
+                    if (victim && victim != m_root && victim != n) {
+                        victim->Free();
+                        ++m_outcome.deferredAtSomePoint;
+                        victim->Touch();
+                    }
+                    n->Touch();
+                }
             }
             break;
         case 5:
@@ -274,6 +281,7 @@ private:
         case 8:
             if (m_depth == 0) {
                 // Code outside any loop opens a level of its own for a step.
+                ++m_levelsOpened;
                 const rtl::DispatchLevel level;
                 Step(nullptr);
             } else {
@@ -338,6 +346,7 @@ private:
         ++m_depth;
         {
             // A modal form or a blocking menu: a level inside the dispatch that opened it.
+            ++m_levelsOpened;
             const rtl::DispatchLevel level;
             const int steps = 1 + Next() % 4;
             for (int i = 0; i < steps; ++i)
@@ -360,6 +369,7 @@ private:
     int m_steps = 0;
     int m_depth = 0;
     int m_pick = 0;
+    int m_levelsOpened = 0;
     TNode* m_root = nullptr;
     TDriver m_driver;
     std::vector<Record> m_records;
@@ -367,6 +377,28 @@ private:
     std::unordered_set<const rtl::TComponent*> m_alive;
     Outcome m_outcome;
 };
+
+void TNode::Input()
+{
+    TNode* sibling = nullptr;
+    if (m_parent)
+        for (TNode* c : m_parent->m_children)
+            if (c != this)
+                sibling = c;
+    const int levels = g_run ? g_run->LevelsOpened() : 0;
+    ++m_touches;
+    OnPoke(this);
+    ++m_touches;
+    OnCount(m_touches);
+    m_touches += static_cast<int>(m_children.size() % 2);
+    OnPoke(this);
+    ++m_touches;
+    // Inside a level every free waits for its end, so a sibling the handlers freed is still
+    // whole here; a level opened and closed meanwhile (a nested loop) may have torn it down,
+    // and outside any level nothing holds it.
+    if (sibling && rtl::detail::t_level > 0 && g_run && g_run->LevelsOpened() == levels)
+        sibling->Touch();
+}
 
 void TNode::Relay(rtl::TObject* sender)
 {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rtl;
@@ -358,71 +360,79 @@ private:
 RTL_IMPLEMENT_CLASS(TBranch)
 
 // A form owns a panel (a tree root), the panel parents a button, the button parents a label;
-// a second button sits beside the panel. The dispatch holds the first button: what frees it
-// along, and what it frees along, waits for the level, the rest goes at once, and either way
-// it is gone for everybody at once.
+// a second button sits beside the panel. A dispatch holds the first button. Inside a level
+// every free waits for the level's end, held or not; outside any level what the dispatch
+// holds (what frees the button along, and what it frees along) waits for the explicit call
+// and the rest goes at once. Either way it is gone for everybody at once.
 TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
 {
     struct Case {
         const char* freed;
-        bool deferred;
+        bool held;
         bool buttonGone;
-        std::vector<std::string> atOnce; // teardowns inside the level
     };
     const Case cases[] = {
-        { "Button", true, true, {} },
-        { "Panel", true, true, {} },
-        { "Form", true, true, {} },
-        { "Label", true, false, {} },
-        { "Other", false, false, { "Other" } },
+        { "Button", true, true },
+        { "Panel", true, true },
+        { "Form", true, true },
+        { "Label", true, false },
+        { "Other", false, false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.freed);
-        g_log.clear();
-        TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
-        auto* form = new TBranch(app.get(), nullptr, "Form");
-        auto* panel = new TBranch(form, nullptr, "Panel");
-        auto* button = new TBranch(form, panel, "Button");
-        auto* label = new TBranch(form, button, "Label");
-        auto* other = new TBranch(form, nullptr, "Other");
-        const std::vector<TBranch*> all { form, panel, button, label, other };
-        auto* victim
-            = *std::find_if(all.begin(), all.end(), [&](TBranch* b) { return b->GetName() == c.freed; });
-        TComponent* victimOwner = victim->GetOwner();
-        Watch<TBranch> watchVictim(victim);
-        Watch<TBranch> watchButton(button);
-        {
-            DispatchLevel level;
+    for (const bool inLevel : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.freed) + (inLevel ? " inside a level" : " outside any level"));
+            g_log.clear();
+            TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
+            auto* form = new TBranch(app.get(), nullptr, "Form");
+            auto* panel = new TBranch(form, nullptr, "Panel");
+            auto* button = new TBranch(form, panel, "Button");
+            auto* label = new TBranch(form, button, "Label");
+            auto* other = new TBranch(form, nullptr, "Other");
+            const std::vector<TBranch*> all { form, panel, button, label, other };
+            auto* victim
+                = *std::find_if(all.begin(), all.end(), [&](TBranch* b) { return b->GetName() == c.freed; });
+            TComponent* victimOwner = victim->GetOwner();
+            Watch<TBranch> watchVictim(victim);
+            Watch<TBranch> watchButton(button);
+            const bool atOnce = !inLevel && !c.held;
+            const std::vector<std::string> logAtOnce
+                = atOnce ? std::vector<std::string> { c.freed } : std::vector<std::string> {};
             {
-                DispatchGuard guard(button);
-                victim->Free();
-                EXPECT_EQ(g_log, c.atOnce);
-                EXPECT_FALSE(watchVictim);
-                EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
-                EXPECT_EQ(button->IsFreed(), c.buttonGone);
-                EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
-                if (c.buttonGone) {
-                    EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                std::optional<DispatchLevel> level;
+                if (inLevel)
+                    level.emplace();
+                {
+                    DispatchGuard guard(button);
+                    victim->Free();
+                    EXPECT_EQ(g_log, logAtOnce);
+                    EXPECT_FALSE(watchVictim);
+                    EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
+                    EXPECT_EQ(button->IsFreed(), c.buttonGone);
+                    EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
+                    if (c.buttonGone) {
+                        EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                    }
+                    if (victim != form) {
+                        EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
+                            == form->Components().end());
+                    }
+                    if (victim == button) {
+                        EXPECT_TRUE(panel->children.empty());
+                    }
                 }
-                if (c.deferred && victim != form) {
-                    EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
-                        == form->Components().end());
-                }
-                if (victim == button) {
-                    EXPECT_TRUE(panel->children.empty());
-                }
+                // The dispatch returned, but the code that ran it may still run on.
+                EXPECT_EQ(g_log, logAtOnce);
             }
-            // The dispatch returned, but the code that ran it may still run on.
-            EXPECT_EQ(g_log, c.atOnce);
-        }
-        // The teardown ran as the level ended, exactly once.
-        if (c.deferred) {
+            if (!inLevel) {
+                EXPECT_EQ(TearDownFreed(), atOnce ? 0 : 1);
+            }
+            // The teardown ran as the level ended or at the explicit call, exactly once.
             ASSERT_FALSE(g_log.empty());
             EXPECT_EQ(g_log.front(), c.freed);
             EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), c.buttonGone ? 1 : 0);
+            EXPECT_FALSE(watchVictim);
+            app.reset();
         }
-        EXPECT_FALSE(watchVictim);
-        app.reset();
     }
 }
 
@@ -506,6 +516,68 @@ TEST_F(ComponentLifetime, ARaiserRunsToItsEndWhenItsHandlerFreesItsOwner)
     }
     EXPECT_EQ(app->heard, 1);
     EXPECT_EQ(g_log, (std::vector<std::string> { "Other", "Check" }));
+}
+
+namespace {
+
+// A radio button that unchecks its neighbour after its own change event, as a group does: it
+// took the neighbour before the event and goes on with it after.
+struct TRadio : TLinker {
+    using TLinker::TLinker;
+    TLinker* neighbour = nullptr;
+    std::string seen;
+    void Check()
+    {
+        TLinker* next = neighbour;
+        OnClick(this);
+        seen = next->GetName();
+    }
+};
+
+// Frees whatever component it was told to, from a handler.
+struct TSiblingCloser : TLinker {
+    using TLinker::TLinker;
+    TComponent* victim = nullptr;
+    void Changed(TObject*) { std::exchange(victim, nullptr)->Free(); }
+};
+
+} // namespace
+
+// Inside a level every free waits for its end, whoever calls it and whatever holds the
+// component: a handler that frees a neighbour the raiser still points to (held by no
+// dispatch), and a timer's or posted call's plain method that frees a component and then goes
+// on with it. Outside any level such a free is carried out at once.
+TEST_F(ComponentLifetime, InsideALevelEveryFreeWaitsForTheLevelsEnd)
+{
+    TOwned<TSiblingCloser> app(new TSiblingCloser(nullptr));
+    auto* form = MakeLinker(app.get(), "Form");
+    auto* radio = new TRadio(form);
+    radio->SetName("Radio");
+    auto* other = MakeLinker(app.get(), "OtherForm");
+    auto* neighbour = MakeLinker(other, "Neighbour");
+    radio->neighbour = neighbour;
+    radio->OnClick.Bind<&TSiblingCloser::Changed>(app.get());
+    app->victim = neighbour;
+    {
+        DispatchLevel level;
+        radio->Check();
+        EXPECT_EQ(radio->seen, "Neighbour");
+        EXPECT_TRUE(g_log.empty());
+        EXPECT_TRUE(neighbour->IsFreed());
+        EXPECT_EQ(other->FindComponent("Neighbour"), nullptr);
+
+        // A posted call: no event, a plain free, then the code goes on with what it freed.
+        other->Free();
+        EXPECT_EQ(other->GetName(), "OtherForm");
+        EXPECT_EQ(app->FindComponent("OtherForm"), nullptr);
+        EXPECT_TRUE(g_log.empty());
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Neighbour", "OtherForm" }));
+
+    g_log.clear();
+    auto* loose = MakeLinker(app.get(), "Loose");
+    loose->Free(); // outside any level and held by nothing: at once
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Loose" }));
 }
 
 // Outside any loop (start-up, a test) nothing opens a level: the event alone is the dispatch,
