@@ -414,13 +414,15 @@ TComponent::DeferTarget TComponent::WaitFor(const TComponent* component)
             || AnyAlong(component, [receiver](const TComponent* c) { return c == receiver; }))
             wait.holder = f->serial;
     }
-    if (wait.holder == 0 && detail::t_deferredFrees != 0) {
-        // Part of a component whose teardown already waits: it waits as long, for the same
-        // dispatch and at least to the same level.
+    if (detail::t_deferredFrees != 0) {
+        // Part of a component whose teardown already waits: it waits at least as long, down
+        // to the same level and for the outer of the two dispatches (an outer one returns
+        // later).
         AnyAlong(component, [&wait](const TComponent* c) {
             if (c->m_freeDeferred) {
-                wait.holder = c->m_deferHolder;
-                wait.floor = c->m_deferFloor;
+                if (c->m_deferHolder != 0 && (wait.holder == 0 || c->m_deferHolder < wait.holder))
+                    wait.holder = c->m_deferHolder;
+                wait.floor = std::min(wait.floor, c->m_deferFloor);
             }
             return c->m_freeDeferred;
         });
