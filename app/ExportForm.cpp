@@ -194,8 +194,6 @@ bool TfrmExport::RenderPreview()
         bool progressShown = false;
         complete = m_main->Preview->MakeScreenshot(
             m_rendered.get(), width, height, clear, kSupersampling, [&](int64_t done, int64_t total) {
-                if (!self)
-                    return false;
                 if (m_showing && application) {
                     if (!progressShown && application->TickMs() - start >= kProgressDelayMs) {
                         progressShown = true;

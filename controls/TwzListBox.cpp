@@ -637,11 +637,7 @@ void TwzListBox::MouseMove(TShiftState shift, float x, float y, float deltaX, fl
 
 void TwzListBox::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    const rtl::Watch<TwzListBox> self(this);
-    rtl::ScopeExit endSelecting([&self] {
-        if (self)
-            self->m_mouseSelecting = false;
-    });
+    rtl::ScopeExit endSelecting([this] { m_mouseSelecting = false; });
     Inherited::MouseUp(button, shift, x, y);
     m_anchor = nullptr;
     if (GetMouseTracking() && GetLastDelta().X == 0 && GetLastDelta().Y == 0)

@@ -426,13 +426,10 @@ void ThvCustomObjectLayer::PaintObjects()
             [&](const TwzRect& r) { return RectsIntersect(area, r); });
         if (!dirty)
             continue;
-        rtl::Watch<TwzVisualObject> alive(visual);
         canvas->SetMatrix(visual->GetAbsoluteMatrix());
         visual->BeforePaint();
-        if (alive)
-            visual->Paint();
-        if (alive)
-            visual->PaintChildren();
+        visual->Paint();
+        visual->PaintChildren();
     }
     if (m_designing && m_canvas.get() == canvas) {
         if (ui2d::HostDesignMode* design = GetDesignMode()) {

@@ -96,13 +96,10 @@ void ThvScene::Render()
                 auto* visual = root ? root->AsVisual() : nullptr;
                 if (!visual || !visual->GetVisible())
                     continue;
-                rtl::Watch<ThvVisualObject> alive(visual);
                 canvas->SetMatrix(visual->GetAbsoluteMatrix());
                 visual->BeforePaint();
-                if (alive)
-                    visual->Render();
-                if (alive)
-                    visual->RenderChildren();
+                visual->Render();
+                visual->RenderChildren();
             }
             if (IsDesigning()) {
                 if (scene3d::DesignMode* design = GetDesignMode()) {
