@@ -11,7 +11,12 @@ cmake -S . -B "$build" -G Ninja \
   -DGF_SANITIZE=ON -DGF_WERROR=ON -DGF_TESTS=ON -DGF_BENCH=ON
 cmake --build "$build"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# The sanitizer's interception of __tls_get_addr can record a thread's dynamic TLS block with
+# a bogus address (seen: "DTLS 16 at 0x12a4-0x18000023a6" on the main thread of a test that
+# draws through Mesa's dlopen'd swrast driver), and the leak checker's tracer then crashes
+# reading it at exit. Without the interception the checker scans no dynamic TLS of dlopen'd
+# libraries: that can only report a leak too many, never hide one.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LIBGL_ALWAYS_SOFTWARE=1
 jobs=$(nproc)
