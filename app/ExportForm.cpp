@@ -211,6 +211,7 @@ bool TfrmExport::RenderPreview()
                 }
                 return !m_cancel;
             });
+        // The progress ran the loop, whose teardown may have taken the dialog.
         if (!self)
             return false;
         if (progressShown)
@@ -319,6 +320,7 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
     options.overwritePrompt = false;
     options.owner = GetWindow();
     const std::optional<std::string> chosen = platform::ui::Dialogs::SaveFile(options);
+    // The file dialog ran the loop, whose teardown may have taken this dialog.
     if (!chosen || !self)
         return;
     const std::string fileName = app::ExportFileName(*chosen, format);

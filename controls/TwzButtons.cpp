@@ -505,6 +505,7 @@ void TwzColorButton::Click()
 {
     rtl::Watch<TwzColorButton> self(this);
     Inherited::Click();
+    // A button its click handler freed opens no dialog.
     if (!self)
         return;
     if (m_useStandardDialog) {
@@ -513,6 +514,7 @@ void TwzColorButton::Click()
         const TwzColor argb = TextToColor(m_color);
         const uint32_t bgr = ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF);
         const std::optional<uint32_t> chosen = platform::ui::Dialogs::ChooseColor(bgr);
+        // The dialog ran the loop, whose teardown may have taken the button.
         if (!chosen || !self)
             return;
         const uint32_t c = *chosen;

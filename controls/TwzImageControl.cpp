@@ -216,6 +216,7 @@ void TwzImageControl::Click()
 {
     rtl::Watch<TwzImageControl> self(this);
     Inherited::Click();
+    // A control its click handler freed opens no dialog.
     if (!self)
         return;
     const std::optional<std::string> chosen

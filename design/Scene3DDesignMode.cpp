@@ -246,6 +246,7 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
     rtl::Watch<ThvVisualObject> hit(m_scene.ObjectAtPoint(mousePos.X, mousePos.Y));
     if (shift.Has(ShiftFlag::Double) && hit && hit.Get() == m_scene.GetSelected()) {
         hit->DesignClick();
+        // A scene freed meanwhile routes the press no further.
         if (!self)
             return;
     }
@@ -740,6 +741,7 @@ void Scene3DDesignMode::LoadFromFileCommand()
     rtl::Watch<ThvScene> self(&m_scene);
     const std::optional<std::string> file
         = platform::ui::Dialogs::OpenFile({ .filter = kDesignFileFilter, .owner = m_scene.GetParentForm() });
+    // The dialog ran the loop, whose teardown may have taken the scene.
     if (!file || !self)
         return;
     ThvObject* object = nullptr;

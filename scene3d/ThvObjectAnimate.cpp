@@ -48,6 +48,7 @@ void ThvObject::AnimateFloatWait(const std::string& propertyName, float newValue
 {
     rtl::Watch<ThvObject> self(this);
     StopAnimations(propertyName);
+    // An object its animations' handlers freed starts no wait in a loop of its own.
     if (!self)
         return;
     ThvFloatAnimation* animation

@@ -440,6 +440,7 @@ int32_t TwzPopup::RunPopupModal()
     m_staysOpen = true;
     rtl::Watch<TwzPopup> self(this);
     OpenPopup();
+    // A popup its opening handlers freed runs no modal loop.
     if (!self)
         return platform::ui::kModalCancel;
     m_modalResult = platform::ui::kModalNone;
@@ -465,6 +466,7 @@ int32_t TwzPopup::RunPopupModal()
             return m_modalResult != platform::ui::kModalNone || !m_popupForm;
         },
         self);
+    // The modal loop's teardown may have taken the popup.
     if (!self)
         return platform::ui::kModalCancel; // freed while modal: nothing left to close
     if (app->Terminated())
@@ -486,6 +488,7 @@ void TwzPopup::KillFocus()
 void TwzPopup::DialogKey(uint16_t& key, TShiftState shift)
 {
     Inherited::DialogKey(key, shift);
+    // Closing plays the closing animations in a loop of their own: not for a freed popup.
     if (IsFreed() || key != platform::ui::vk::kEscape || !m_popupForm || m_modal)
         return;
     key = 0;

@@ -2,9 +2,10 @@
 // the host makes, the state triggers they send, the context menu, the tab order of children
 // and the text caret.
 //
-// Handlers may free the object (or its window). Every event holds its sender, so the teardown
-// waits until the event loop's call returns and the code here runs on without checks; it
-// asks IsFreed() only where a freed object must not go on (open a menu).
+// Handlers may free the object (or its window). Every free inside the event loop's call waits
+// until the call returns, and every event holds its sender outside it too, so the code here
+// runs on without checks; it asks IsFreed() only where a freed object must not go on (open a
+// menu).
 
 #include "ui2d/TwzVisualObject.h"
 

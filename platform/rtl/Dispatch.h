@@ -22,8 +22,8 @@
 //
 // Outside any level (start-up, shut-down, tests) a Free() waits only while a dispatch holds
 // the component; what waits is torn down by TearDownFreed(), called where no code of a
-// dispatch runs any more (the test main calls it after each test, main() after start-up and
-// at shut-down). Such code may also open a level of its own around a step.
+// dispatch runs any more (the test main calls it after each test, main() at shut-down). Such
+// code may also open a level of its own around a step, as main() does for start-up.
 //
 // All of this is per thread: a free on a thread without levels or dispatches is immediate.
 namespace rtl {
