@@ -225,8 +225,6 @@ bool TfrmExport::RenderPreview()
         bool progressShown = false;
         complete = m_main->Preview->MakeScreenshot(
             m_rendered.get(), width, height, clear, kSupersampling, [&](int64_t done, int64_t total) {
-                if (!self)
-                    return false;
                 if (m_showing && application) {
                     if (!progressShown && application->TickMs() - start >= kProgressDelayMs) {
                         progressShown = true;
@@ -244,6 +242,7 @@ bool TfrmExport::RenderPreview()
                 }
                 return !m_cancel;
             });
+        // The progress ran the loop, whose teardown may have taken the dialog.
         if (!self)
             return false;
         if (progressShown)
@@ -430,6 +429,7 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
     options.overwritePrompt = false;
     options.owner = GetWindow();
     const std::optional<std::string> chosen = platform::ui::Dialogs::SaveFile(options);
+    // The file dialog ran the loop, whose teardown may have taken this dialog.
     if (!chosen || !self)
         return;
     const std::string fileName = app::ExportFileName(*chosen, format);

@@ -603,7 +603,6 @@ void SetTrack(TwzCustomTrack* track, float value)
 void TfrmMain::LoadDesign(const std::string& fileName)
 {
     Design d = ReadDesign(fileName);
-    rtl::Watch<TfrmMain> self(this);
     // The frame update runs once, at the end, instead of after every control.
     m_updateSuspended = true;
     // The pictures come with their stored form: none is adopted as if the person chose it.
@@ -688,8 +687,6 @@ void TfrmMain::LoadDesign(const std::string& fileName)
         applyFace(face, d.faces[static_cast<int>(face)]);
 
     SetChecked(checkFrame, d.frameVisible);
-    if (!self)
-        return;
     m_loadingDesign = false;
     for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack, Face::FrameFront, Face::FrameLeft,
              Face::FrameBack }) {

@@ -23,6 +23,7 @@
 #include "ui2d/TwzVisualObject.h"
 
 #include "platform/rtl/Properties.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ TwzBitmap* PictureOf(TwzControl* control)
 {
     if (!control)
         return nullptr;
-    const rtl::TValue value = rtl::GetPropValue(*reinterpret_cast<rtl::TObject*>(control), "Bitmap");
+    const rtl::TValue value = rtl::GetPropValue(*control, "Bitmap");
     if (const auto* object = std::get_if<rtl::TObject*>(&value))
         return dynamic_cast<TwzBitmap*>(*object);
     return nullptr;
@@ -320,9 +321,8 @@ void TfrmMain::btnFontClick(rtl::TObject*)
     if (trackSize) {
         // The slider shows the chosen size as far as its range goes; the lettering takes the
         // chosen size itself, so the slider's change must not update the frame with its own.
-        const bool suspended = std::exchange(m_updateSuspended, true);
+        rtl::ScopedAssign suspended(this, m_updateSuspended, true);
         trackSize->SetValue(size);
-        m_updateSuspended = suspended;
     }
     Text->GetFont()->SetSize(size);
     UpdateFrame();

@@ -170,7 +170,6 @@ void KeepFromKeyboard(std::initializer_list<ThvVisualObject*> panels, bool kept)
 
 void TfrmMain::btnAboutClick(rtl::TObject*)
 {
-    rtl::Watch<TfrmMain> self(this);
     // The panel holds the keyboard while it shows, and gives it back when it goes. A click on
     // the tool bar's button while it shows only restarts the zoom.
     if (!AboutLayout || !AboutLayout->GetVisible())
@@ -184,7 +183,7 @@ void TfrmMain::btnAboutClick(rtl::TObject*)
         ToolBar->AnimateFloat("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
     if (Inspector)
         Inspector->AnimateFloatWait("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
-    if (!self || !AboutLayout)
+    if (!AboutLayout)
         return;
     const float toolBarHeight = ToolBar ? ToolBar->GetHeight() : 0;
     AboutLayout->SetVisible(true);
@@ -201,15 +200,12 @@ void TfrmMain::btnAboutClick(rtl::TObject*)
 
 void TfrmMain::Button1Click(rtl::TObject*)
 {
-    rtl::Watch<TfrmMain> self(this);
     if (AboutLayout) {
         const float toolBarHeight = ToolBar ? ToolBar->GetHeight() : 0;
         AboutLayout->AnimateFloat("Scale.X", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
         AboutLayout->AnimateFloat("Scale.Y", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
         AboutLayout->AnimateFloat("Position.X", ViewWidth(), 0.5f, wzAnimationIn, wzInterpolationBack);
         AboutLayout->AnimateFloatWait("Position.Y", toolBarHeight, 0.5f, wzAnimationIn, wzInterpolationBack);
-        if (!self)
-            return;
         if (AboutLayout)
             AboutLayout->SetVisible(false);
     }

@@ -39,10 +39,14 @@ int main(int argc, char** argv)
     } else {
         try {
             rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-            form->SetMainForm(true);
-            form->Show();
-            if (argc > 1)
-                form->OpenDesign(argv[1]);
+            {
+                // Start-up runs outside the loop: what its handlers free goes as it ends.
+                const rtl::DispatchLevel startUp;
+                form->SetMainForm(true);
+                form->Show();
+                if (argc > 1)
+                    form->OpenDesign(argv[1]);
+            }
             application.Run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Glyphforge stopped: %s\n", e.what());
@@ -50,6 +54,8 @@ int main(int argc, char** argv)
             result = 1;
         }
     }
+    // What the handlers run by the main form's teardown freed.
+    rtl::TearDownFreed();
     StopModules();
     return result;
 }

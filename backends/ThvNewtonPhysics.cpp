@@ -373,6 +373,7 @@ void ThvNewtonPhysics::TrackCollisions(ThvVisualObject* object, std::vector<ThvV
     rtl::Watch<ThvScene> scene(GetScene());
     const bool hasScene = GetScene() != nullptr;
     for (const Contact& contact : contacts) {
+        // Outside a level of the event loop a freed scene takes this engine with it at once.
         if (!self || (hasScene && !scene))
             return;
         if (CollidingBodyOf(object) != own || IsQueued(contact.body))

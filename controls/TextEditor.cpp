@@ -191,10 +191,7 @@ void TextEditor::InsertText(std::u16string_view text)
     changed.erase(
         static_cast<size_t>(start), static_cast<size_t>(std::min(GetSelLength(), Length() - start)));
     changed.insert(static_cast<size_t>(start), text);
-    rtl::Watch<rtl::TComponent> alive(&m_host);
     SetText(changed);
-    if (!alive)
-        return;
     SetCaretPosition(start + static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - start)));
     m_selLength = 0;
 }
@@ -208,10 +205,8 @@ void TextEditor::DeleteSelection()
     changed.erase(
         static_cast<size_t>(start), static_cast<size_t>(std::min(GetSelLength(), Length() - start)));
     SetCaretPosition(start);
-    rtl::Watch<rtl::TComponent> alive(&m_host);
     SetText(changed);
-    if (alive)
-        m_selLength = 0;
+    m_selLength = 0;
 }
 
 void TextEditor::CopyToClipboard()
@@ -407,8 +402,6 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
                     static_cast<size_t>(m_caret), static_cast<size_t>(NextPosition(m_caret) - m_caret));
             }
             SetText(changed);
-            if (!alive)
-                return;
             Typing();
         }
         break;
@@ -435,6 +428,7 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
             CopyToClipboard();
         } else if (ModifiersAre(shift, { ShiftFlag::Shift })) {
             PasteFromClipboard();
+            // Reading the clipboard runs a loop of its own, whose teardown may take the box.
             if (!alive)
                 return;
             Typing();
@@ -443,8 +437,6 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
     default:
         break;
     }
-    if (!alive)
-        return;
 
     // What the window system types for Ctrl+A is a command, not a character: no filter of
     // accepted characters (a number box's digits) drops it.
@@ -473,6 +465,7 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
         case u'V':
             keyChar = 0;
             PasteFromClipboard();
+            // Reading the clipboard runs a loop of its own, whose teardown may take the box.
             if (!alive)
                 return;
             Typing();
@@ -489,8 +482,6 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
         default:
             break;
         }
-        if (!alive)
-            return;
     }
 
     if (key == vk::kEnd || key == vk::kHome || key == vk::kLeft || key == vk::kRight) {
@@ -509,11 +500,7 @@ void TextEditor::EditKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
         typed.clear(); // a control character
     if (!typed.empty() && !m_readOnly) {
         InsertText(typed);
-        if (!alive)
-            return;
         Typing();
-        if (!alive)
-            return;
     }
     SetCaretPosition(m_caret);
 }

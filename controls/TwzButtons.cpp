@@ -164,7 +164,6 @@ TwzCustomButton::TwzCustomButton(rtl::TComponent* owner)
 
 void TwzCustomButton::SendPressed()
 {
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, "IsPressed");
     ApplyTriggerEffect(this, "IsPressed");
 }
@@ -185,7 +184,7 @@ void TwzCustomButton::SetData(const rtl::TValue& value)
 
 void TwzCustomButton::Click()
 {
-    // A button freed by the handler of its press, double click or key is clicked no more.
+    // A button freed by the handler of its press, double click or key closes no dialog.
     if (IsFreed())
         return;
     if (m_modalResult != 0) {
@@ -506,6 +505,7 @@ void TwzColorButton::Click()
 {
     rtl::Watch<TwzColorButton> self(this);
     Inherited::Click();
+    // A button its click handler freed opens no dialog.
     if (!self)
         return;
     if (m_useStandardDialog) {
@@ -514,6 +514,7 @@ void TwzColorButton::Click()
         const TwzColor argb = TextToColor(m_color);
         const uint32_t bgr = ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF);
         const std::optional<uint32_t> chosen = platform::ui::Dialogs::ChooseColor(bgr);
+        // The dialog ran the loop, whose teardown may have taken the button.
         if (!chosen || !self)
             return;
         const uint32_t c = *chosen;
@@ -543,7 +544,6 @@ void TwzPopupButton::Notification(rtl::TComponent* component, rtl::TOperation op
 
 void TwzPopupButton::Click()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::Click();
     // The menu blocks: not for a button its click handler freed.
     if (IsFreed() || !m_popupMenu || !GetScene())
@@ -611,7 +611,6 @@ void TwzBitmapButton::SetBitmapPadding(float value)
 
 void TwzBitmapButton::ActionChange(rtl::TObject* sender, bool checkDefaults)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ActionChange(sender, checkDefaults);
     const auto* action = dynamic_cast<TwzAction*>(sender);
     if (!action || m_bitmap->GetWidth() > 1)
@@ -726,7 +725,6 @@ void TwzBitmapStateButton::MouseLeave()
 
 void TwzBitmapStateButton::StartTriggerAnimation(TwzObject* instance, const std::string& trigger)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::StartTriggerAnimation(instance, trigger);
     if (trigger.find("IsPressed") != std::string::npos)
         InvalidateObject();

@@ -92,7 +92,6 @@ TwzToggleControl::TwzToggleControl(rtl::TComponent* owner)
 void TwzToggleControl::CommitChecked(bool value)
 {
     m_isChecked = value;
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, "IsChecked");
     OnChange(this);
 }
@@ -158,7 +157,6 @@ void TwzToggleControl::MouseUp(TMouseButton button, TShiftState shift, float x, 
 
 void TwzToggleControl::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     TwzTextControl::ApplyStyle();
     StartTriggerAnimation(this, "IsChecked");
 }
@@ -201,7 +199,6 @@ void TwzRadioButton::SetIsChecked(bool value)
 {
     if (value == GetIsChecked())
         return;
-    const rtl::DispatchGuard held(this);
     if (value)
         StoreChecked(true);
     int members = 0;
@@ -223,8 +220,6 @@ void TwzRadioButton::SetIsChecked(bool value)
             if (value)
                 sibling->SetIsChecked(false);
             // A sibling's handler that freed this button ends the group's update.
-            if (IsFreed())
-                return;
         }
     }
     if (!value && (members == 0 || checked == 0))

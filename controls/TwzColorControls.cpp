@@ -192,7 +192,6 @@ void TwzColorQuad::SetChannel(Channel channel, float value)
     *field = Clamp01(value);
     if (channel == Channel::Hue)
         m_square.reset();
-    const rtl::DispatchGuard held(this);
     if (m_colorBox)
         m_colorBox->SetColor(ComposedColor());
     OnChange(this);
@@ -303,7 +302,6 @@ void TwzColorPicker::SetHue(float value)
     if (value == m_hue)
         return;
     m_hue = Clamp01(value);
-    const rtl::DispatchGuard held(this);
     if (m_colorQuad)
         m_colorQuad->SetHue(m_hue);
     InvalidateObject();
@@ -315,7 +313,6 @@ void TwzColorPicker::SetColor(TwzColor value)
     float s = 0;
     float l = 0;
     RGBtoHSL(value, h, s, l);
-    const rtl::DispatchGuard held(this);
     SetHue(h);
     if (!m_colorQuad)
         return;
@@ -422,7 +419,6 @@ void TwzGradientEdit::SetCurrentPoint(int32_t value)
     if (value == m_currentPoint)
         return;
     m_currentPoint = value;
-    const rtl::DispatchGuard held(this);
     OnSelectPoint(this);
     if (m_colorPicker && value >= 0 && value < StopCount())
         m_colorPicker->SetColor(m_gradient->GetPoints()->GetPoint(value)->ColorValue());
@@ -430,7 +426,6 @@ void TwzGradientEdit::SetCurrentPoint(int32_t value)
 
 void TwzGradientEdit::GradientChanged(rtl::TObject*)
 {
-    const rtl::DispatchGuard held(this);
     OnChange(this);
     UpdateColorPicker();
 }

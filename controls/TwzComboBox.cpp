@@ -3,12 +3,14 @@
 
 #include "controls/TwzComboBox.h"
 
+#include "controls/ItemNavigation.h"
 #include "controls/TwzPanels.h"
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
 #include "graphics/TwzWideStrings.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Types.h"
 #include "ui2d/IwzScene.h"
@@ -88,10 +90,7 @@ TwzComboListBox::TwzComboListBox(rtl::TComponent* owner)
 
 void TwzComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    rtl::Watch<TwzComboListBox> self(this);
     Inherited::MouseUp(button, shift, x, y);
-    if (!self)
-        return;
     auto* popup = dynamic_cast<TwzPopup*>(GetParent());
     rtl::Watch<TwzComboBox> combo(m_comboBox.Get());
     if (!popup || !popup->GetIsOpen() || !combo)
@@ -100,7 +99,7 @@ void TwzComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, f
     if (x >= 0 && y >= 0 && x <= GetWidth() && y <= GetHeight())
         if (TwzListBoxItem* item = ItemByPoint(x, y)) {
             combo->SetItemIndex(item->GetIndex());
-            if (!self || !popupWatch)
+            if (!popupWatch)
                 return;
         }
     popupWatch->SetIsOpen(false);
@@ -148,18 +147,14 @@ void TwzComboBox::SetItemIndex(int32_t value)
 {
     if (!m_listBox)
         return;
-    rtl::Watch<TwzComboBox> self(this);
     m_listBox->SetItemIndex(value);
-    if (!self || IsLoading())
+    if (IsLoading())
         return;
     if (!BoundControls().empty()) {
         UpdateBinding();
-        if (!self)
-            return;
     }
     OnChange(this);
-    if (self)
-        InvalidateObject();
+    InvalidateObject();
 }
 
 int32_t TwzComboBox::Count() const
@@ -193,15 +188,14 @@ void TwzComboBox::DropDown()
     popup->SetPlacement(m_placement);
     popup->SetWidth(GetWidth());
     popup->SetHeight(DropDownHeight());
-    rtl::Watch<TwzComboBox> self(this);
     if (m_listBox) {
         // The list restyles at every opening.
         m_listBox->SetResource(m_listBox->GetResource());
-        if (!self || !m_popup)
+        if (!m_popup)
             return;
     }
     m_popup->SetIsOpen(true);
-    if (self && m_listBox && m_listBox->GetCanFocused())
+    if (m_listBox && m_listBox->GetCanFocused())
         m_listBox->FocusObject();
 }
 
@@ -258,13 +252,12 @@ void TwzComboBox::RealignChildren()
 {
     if (m_realigning)
         return;
-    m_realigning = true;
+    rtl::ScopedAssign realigning(this, m_realigning, true);
     Inherited::RealignChildren();
     if (m_popup)
         m_popup->SetWidth(GetWidth());
     if (m_listBox)
         m_listBox->SetWidth(GetWidth());
-    m_realigning = false;
 }
 
 void TwzComboBox::ApplyStyle()
@@ -315,18 +308,15 @@ void TwzComboBox::PaintFace(rtl::TObject* sender, TwzCanvas* canvas, const TwzRe
 
 void TwzComboBox::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
-    rtl::Watch<TwzComboBox> self(this);
     Inherited::MouseDown(button, shift, x, y);
-    if (self && button == TMouseButton::Left)
+    // The list opens in a window of its own: not for a box the press handler freed.
+    if (button == TMouseButton::Left && !IsFreed())
         DropDown();
 }
 
 void TwzComboBox::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled)
 {
-    rtl::Watch<TwzComboBox> self(this);
     Inherited::MouseWheel(shift, wheelDelta, handled);
-    if (!self)
-        return;
     handled = true;
     const int32_t index = GetItemIndex();
     if (wheelDelta < 0) {
@@ -339,35 +329,15 @@ void TwzComboBox::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handle
 
 void TwzComboBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
-    namespace vk = platform::ui::vk;
-    rtl::Watch<TwzComboBox> self(this);
     Inherited::KeyDown(key, keyChar, shift);
-    if (!self)
-        return;
     const int32_t count = Count();
     if (count <= 0)
         return;
-    const int32_t index = GetItemIndex();
-    switch (key) {
-    case vk::kEnd:
-        SetItemIndex(count - 1);
-        break;
-    case vk::kHome:
-        SetItemIndex(0);
-        break;
-    case vk::kLeft:
-    case vk::kUp:
-        if (index > 0)
-            SetItemIndex(index - 1);
-        break;
-    case vk::kRight:
-    case vk::kDown:
-        if (index < count - 1)
-            SetItemIndex(index + 1);
-        break;
-    default:
+    const controls::ItemKeyMove move = controls::NavigateItems(key, GetItemIndex(), count, 1, true);
+    if (!move.handled)
         return;
-    }
+    if (move.target)
+        SetItemIndex(*move.target);
     key = 0;
 }
 
@@ -481,7 +451,6 @@ void TwzStringListBox::Rebuild()
 {
     if (GetUpdateCount() > 0 || IsDestroying())
         return;
-    rtl::Watch<TwzStringListBox> self(this);
     IwzScene* scene = GetScene();
     // The counter is raised by hand: the inherited BeginUpdate/EndUpdate pair would come back
     // here at its end.
@@ -498,14 +467,12 @@ void TwzStringListBox::Rebuild()
     // Still counted: the index comes back without a report.
     SetItemIndex(index);
     TwzScrollBox::EndUpdate();
-    if (!self)
-        return;
     RealignChildren();
     if (TwzScrollBar* bar = GetHScrollBar())
         bar->SetValue(hOffset);
     if (TwzScrollBar* bar = GetVScrollBar())
         bar->SetValue(vOffset);
-    if (scene && self)
+    if (scene)
         scene->EndUpdateNoRepaint();
 }
 
@@ -552,7 +519,6 @@ void TwzStringComboBox::Rebuild()
     TwzComboListBox* list = GetListBox();
     if (IsDestroying() || !list)
         return;
-    rtl::Watch<TwzStringComboBox> self(this);
     rtl::Watch<TwzComboListBox> listWatch(list);
     IwzScene* scene = GetScene();
     if (scene)
@@ -563,13 +529,13 @@ void TwzStringComboBox::Rebuild()
     list->SetItemIndex(-1);
     Clear();
     m_strings.MakeItems(*this, m_itemHeight, controls::StringItems::TextFirst::No);
-    if (!self || !listWatch)
+    if (!listWatch)
         return;
     RealignChildren();
     const int32_t itemCount = list->Count();
     list->SetItemIndex(index >= itemCount ? itemCount - 1 : index);
     list->EndUpdate();
-    if (scene && self)
+    if (scene)
         scene->EndUpdateNoRepaint();
 }
 

@@ -190,7 +190,6 @@ float TwzCompoundTrackBar::GetValue() const
 
 void TwzCompoundTrackBar::SetValue(float value)
 {
-    const rtl::DispatchGuard held(this);
     if (m_trackBar)
         m_trackBar->SetValue(value);
     RefreshValueLabel();
@@ -267,7 +266,6 @@ float TwzCompoundAngleBar::GetValue() const
 
 void TwzCompoundAngleBar::SetValue(float value)
 {
-    const rtl::DispatchGuard held(this);
     if (m_angleButton)
         m_angleButton->SetValue(value);
     RefreshValueLabel();

@@ -7,6 +7,7 @@
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Reader.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Writer.h"
 #include "ui2d/TwzContent.h"
 
@@ -78,7 +79,6 @@ void TwzExpander::AddObject(TwzObject* child)
 
 void TwzExpander::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (auto* check = dynamic_cast<TwzCheckBox*>(FindResource("checkbox"))) {
         m_checkPart = check;
@@ -144,15 +144,13 @@ void TwzExpander::RealignChildren()
     TwzContent* content = m_content.Get();
     if (!content || !m_isExpanded)
         return;
-    m_realigning = true;
+    rtl::ScopedAssign realigning(this, m_realigning, true);
     const float top = content->GetPadding()->GetTop();
     content->SetBounds(0, top, GetWidth(), GetHeight() - top);
-    m_realigning = false;
 }
 
 void TwzExpander::SendExpanded()
 {
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, "IsExpanded");
     if (TwzCustomButton* button = m_buttonPart.Get())
         button->StartTriggerAnimation(this, "IsExpanded");
@@ -162,7 +160,6 @@ void TwzExpander::SetIsExpanded(bool value)
 {
     if (value == m_isExpanded)
         return;
-    const rtl::DispatchGuard held(this);
     if (!GetAppliedStyle())
         LoadStyle();
     m_isExpanded = value;
@@ -186,7 +183,6 @@ void TwzExpander::SetIsExpanded(bool value)
 
 void TwzExpander::DesignDblClick()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::DesignDblClick();
     SetIsExpanded(!m_isExpanded);
 }

@@ -166,7 +166,6 @@ void TwzIPhoneButton::BackgroundChanged(rtl::TObject*)
 
 void TwzIPhoneButton::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     BackgroundChanged(this);
 }

@@ -143,7 +143,6 @@ void TwzImageControl::SetBitmap(TwzBitmap* value)
 
 void TwzImageControl::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (auto* image = dynamic_cast<TwzImage*>(FindResource("image"))) {
         m_imagePart = image;
@@ -217,6 +216,7 @@ void TwzImageControl::Click()
 {
     rtl::Watch<TwzImageControl> self(this);
     Inherited::Click();
+    // A control its click handler freed opens no dialog.
     if (!self)
         return;
     const std::optional<std::string> chosen

@@ -95,7 +95,6 @@ void TwzImageListBoxItem::BeforeDestruction()
 
 void TwzImageListBoxItem::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     auto* box = dynamic_cast<TwzImageListBox*>(ListBox());
     if (!box)
@@ -137,7 +136,6 @@ void TwzImageListBox::AddFile(const std::string& fileName)
 {
     if (!controls::IsPictureFileName(fileName))
         return;
-    const rtl::DispatchGuard held(this);
     auto* item = new TwzImageListBoxItem(this);
     item->SetHeight(m_itemHeight);
     item->SetStored(false);
@@ -182,7 +180,6 @@ void TwzImageListBox::AddFolder(const std::string& folder)
         return la != lb ? la < lb : a < b;
     });
 
-    const rtl::DispatchGuard held(this);
     IwzScene* scene = GetScene();
     if (scene)
         scene->BeginUpdate();
@@ -190,8 +187,6 @@ void TwzImageListBox::AddFolder(const std::string& folder)
     for (const std::string& name : names) {
         AddFile(path + name);
         // A box a handler freed loads no more.
-        if (IsFreed())
-            return;
     }
     EndUpdate();
     if (IwzScene* now = GetScene(); now && now == scene)

@@ -107,7 +107,6 @@ void TwzImageViewer::SetBitmapScale(float value)
     if (value == m_bitmapScale || !std::isfinite(value))
         return;
     m_bitmapScale = std::clamp(value, kMinScale, kMaxScale);
-    const rtl::DispatchGuard held(this);
     RealignChildren();
     ScrollToCenter();
 }
@@ -154,7 +153,6 @@ void TwzImageViewer::BestFit()
         return;
     auto enabled = [](TwzScrollBar* bar) { return bar && bar->GetEnabled(); };
     const bool barsEnabled = enabled(GetHScrollBar()) || enabled(GetVScrollBar());
-    const rtl::DispatchGuard held(this);
     SetBitmapScale(FitScale());
     // The first change may have hidden the bars and so enlarged the viewport.
     if (barsEnabled)

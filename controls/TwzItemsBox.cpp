@@ -6,6 +6,8 @@
 #include "graphics/TwzBrush.h"
 #include "ui2d/TwzBrushObject.h"
 
+#include "platform/rtl/ClassInfo.h"
+
 namespace {
 
 constexpr uint32_t kDefaultSelectionColor = 0x802A8ADF;
@@ -48,9 +50,8 @@ void TwzItemsBoxItem::TakeCheckPart(TwzCheckBox* check)
         return;
     check->OnClick.Bind<&TwzItemsBoxItem::CheckClick>(this);
     // A fresh style shows the stored state.
-    rtl::Watch<TwzItemsBoxItem> self(this);
     check->SetIsChecked(m_isChecked);
-    if (!self || !m_checkPart)
+    if (!m_checkPart)
         return;
     if (TwzItemsBox* box = ItemsBox())
         m_checkPart->SetVisible(box->GetShowCheckboxes());
@@ -68,16 +69,17 @@ void TwzItemsBoxItem::CheckClick(rtl::TObject*)
     if (!box)
         return;
     rtl::Watch<TwzItemsBox> watch(box);
-    rtl::Watch<TwzItemsBoxItem> self(this);
     box->FocusObject();
-    if (!watch || !self)
+    if (!watch)
         return;
     MakeCurrentIn(*box);
-    if (watch && self)
+    if (watch)
         watch->OnChangeCheck(this);
 }
 
 // ---- TwzItemsBox ----------------------------------------------------------------------------
+
+RTL_IMPLEMENT_CLASS(TwzItemsBox)
 
 TwzItemsBox::TwzItemsBox(rtl::TComponent* owner)
     : TwzScrollBox(owner)
@@ -109,10 +111,7 @@ void TwzItemsBox::SetSorted(bool value)
 
 void TwzItemsBox::ApplyStyle()
 {
-    rtl::Watch<TwzItemsBox> self(this);
-    TwzScrollBox::ApplyStyle();
-    if (!self)
-        return;
+    Inherited::ApplyStyle();
     TwzObject* part = FindResource("selection");
     if (auto* brush = dynamic_cast<TwzBrushObject*>(part)) {
         if (brush->GetBrush())
@@ -124,16 +123,14 @@ void TwzItemsBox::ApplyStyle()
 
 void TwzItemsBox::EnterFocus()
 {
-    rtl::Watch<TwzItemsBox> self(this);
-    TwzScrollBox::EnterFocus();
-    if (self && m_hideSelectionUnfocused && CurrentItem())
+    Inherited::EnterFocus();
+    if (m_hideSelectionUnfocused && CurrentItem())
         InvalidateObject();
 }
 
 void TwzItemsBox::KillFocus()
 {
-    rtl::Watch<TwzItemsBox> self(this);
-    TwzScrollBox::KillFocus();
-    if (self && m_hideSelectionUnfocused && CurrentItem())
+    Inherited::KillFocus();
+    if (m_hideSelectionUnfocused && CurrentItem())
         InvalidateObject();
 }

@@ -52,10 +52,10 @@ private:
 
 /// What list boxes and tree views share: a scroll box of items with a current item, check
 /// boxes on the items, sorting, a multi-selection and the selection painted with the brush of
-/// the style part "selection". It has no class info of its own: in the registry the boxes
-/// descend from TwzScrollBox, so a box that overrides ApplyStyle, EnterFocus or KillFocus
-/// calls the one here by name.
+/// the style part "selection". Abstract: it is never streamed or registered, but its class
+/// entry stands between the boxes and TwzScrollBox, so that their Inherited reaches it.
 class TwzItemsBox : public TwzScrollBox {
+    RTL_CLASS(TwzItemsBox, TwzScrollBox)
 public:
     explicit TwzItemsBox(rtl::TComponent* owner);
 

@@ -7,6 +7,7 @@
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzCanvas.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/TwzImage.h"
 
@@ -103,11 +104,7 @@ void TwzGridLayout::RealignChildren()
 {
     if (m_placing || IsDestroying() || IsLoading())
         return;
-    m_placing = true;
-    struct Guard {
-        bool& flag;
-        ~Guard() { flag = false; }
-    } guard { m_placing };
+    rtl::ScopedAssign placing(this, m_placing, true);
 
     const TwzRect margins = GetMargins()->GetRect();
     float x = margins.Left;
@@ -115,7 +112,6 @@ void TwzGridLayout::RealignChildren()
     // NOTE: the children are taken from a copy: a child's resize may realign it, and the
     // list must not move under the walk.
     const std::vector<TwzObject*> children(Children().begin(), Children().end());
-    const rtl::DispatchGuard held(this);
     for (TwzObject* child : children) {
         TwzVisualObject* visual = child->AsVisual();
         if (!visual)
@@ -210,7 +206,6 @@ void TwzScaledLayout::RealignChildren()
 {
     if (TwzScrollBox* box = TwzScrollBox::EnclosingBox(this); box && box->GetUpdateCount() > 0)
         return;
-    const rtl::DispatchGuard held(this);
     Inherited::RealignChildren();
     if (DesignTime())
         return;

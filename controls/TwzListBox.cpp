@@ -3,6 +3,7 @@
 
 #include "controls/TwzListBox.h"
 
+#include "controls/ItemNavigation.h"
 #include "controls/TwzPanels.h"
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzBrush.h"
@@ -10,6 +11,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Locale.h"
 #include "platform/ui/Types.h"
@@ -124,10 +126,7 @@ TwzListBox* TwzListBoxItem::ListBox() const
 
 void TwzListBoxItem::ApplyStyle()
 {
-    rtl::Watch<TwzListBoxItem> self(this);
     Inherited::ApplyStyle();
-    if (!self)
-        return;
     TakeCheckPart(dynamic_cast<TwzCheckBox*>(FindResource("check")));
 }
 
@@ -143,20 +142,14 @@ void TwzListBoxItem::MakeCurrentIn(TwzItemsBox& box)
 
 void TwzListBoxItem::ChildFocused(TwzVisualObject* child)
 {
-    rtl::Watch<TwzListBoxItem> self(this);
     Inherited::ChildFocused(child);
-    if (!self)
-        return;
     if (TwzListBox* box = ListBox())
         box->SetItemIndex(m_index);
 }
 
 void TwzListBoxItem::DesignSelect()
 {
-    rtl::Watch<TwzListBoxItem> self(this);
     Inherited::DesignSelect();
-    if (!self)
-        return;
     if (TwzListBox* box = ListBox())
         box->SetItemIndex(m_index);
 }
@@ -196,7 +189,7 @@ template <class F> void TwzListBox::ForEachItem(F&& fn)
     }
 }
 
-int32_t TwzListBox::Count()
+int32_t TwzListBox::NumberItems()
 {
     int32_t count = 0;
     ForEachItem([&](TwzListBoxItem& item) { item.SetIndex(count++); });
@@ -310,39 +303,40 @@ void TwzListBox::SetListStyle(TwzListStyle value)
 
 void TwzListBox::ScrollIntoView(TwzListBoxItem& item)
 {
-    TwzScrollContent* content = GetContent();
-    TwzVisualObject* part = GetContentPart();
-    if (!content || !part)
+    if (!GetContent() || !GetContentPart())
         return;
     rtl::Watch<TwzListBoxItem> watch(&item);
-    if (TwzScrollBar* bar = GetVScrollBar()) {
-        const TwzRect pad = item.GetPadding()->GetRect();
-        const float limit = part->GetPosition()->GetY() + part->GetHeight();
-        const float far = item.GetPosition()->GetY() + content->GetPosition()->GetY() + pad.Top + pad.Bottom
-            + item.GetHeight();
-        if (far > limit)
-            bar->SetValue(bar->GetValue() + far - limit);
-        if (!watch || !GetContent() || !GetContentPart())
-            return;
-        const float nearEdge = item.GetPosition()->GetY() + content->GetPosition()->GetY();
-        if (nearEdge < part->GetPosition()->GetY())
-            bar->SetValue(bar->GetValue() + nearEdge - part->GetPosition()->GetY());
-    }
+    if (TwzScrollBar* bar = GetVScrollBar(); bar && !ScrollAxisIntoView(item, *bar, true))
+        return;
     if (!watch || !GetContent() || !GetContentPart())
         return;
-    if (TwzScrollBar* bar = GetHScrollBar()) {
-        const TwzRect pad = item.GetPadding()->GetRect();
-        const float limit = part->GetPosition()->GetX() + part->GetWidth();
-        const float far = item.GetPosition()->GetX() + content->GetPosition()->GetX() + pad.Left + pad.Right
-            + item.GetWidth();
+    if (TwzScrollBar* bar = GetHScrollBar())
+        ScrollAxisIntoView(item, *bar, false);
+}
+
+bool TwzListBox::ScrollAxisIntoView(TwzListBoxItem& item, TwzScrollBar& bar, bool vertical)
+{
+    const auto along = [vertical](const TwzPosition& p) { return vertical ? p.GetY() : p.GetX(); };
+    const auto extent
+        = [vertical](const TwzVisualObject& o) { return vertical ? o.GetHeight() : o.GetWidth(); };
+    rtl::Watch<TwzListBoxItem> watch(&item);
+    const TwzRect pad = item.GetPadding()->GetRect();
+    const float padding = vertical ? pad.Top + pad.Bottom : pad.Left + pad.Right;
+    {
+        const TwzVisualObject& part = *GetContentPart();
+        const float limit = along(*part.GetPosition()) + extent(part);
+        const float far
+            = along(*item.GetPosition()) + along(*GetContent()->GetPosition()) + padding + extent(item);
         if (far > limit)
-            bar->SetValue(bar->GetValue() + far - limit);
-        if (!watch || !GetContent() || !GetContentPart())
-            return;
-        const float nearEdge = item.GetPosition()->GetX() + content->GetPosition()->GetX();
-        if (nearEdge < part->GetPosition()->GetX())
-            bar->SetValue(bar->GetValue() + nearEdge - part->GetPosition()->GetX());
+            bar.SetValue(bar.GetValue() + far - limit);
     }
+    if (!watch || !GetContent() || !GetContentPart())
+        return false;
+    const float nearEdge = along(*item.GetPosition()) + along(*GetContent()->GetPosition());
+    const float start = along(*GetContentPart()->GetPosition());
+    if (nearEdge < start)
+        bar.SetValue(bar.GetValue() + nearEdge - start);
+    return true;
 }
 
 void TwzListBox::SetItemIndex(int32_t value)
@@ -354,7 +348,6 @@ void TwzListBox::SetItemIndex(int32_t value)
         m_itemIndex = value;
         return;
     }
-    rtl::Watch<TwzListBox> self(this);
     if (!GetMultiSelect())
         if (TwzListBoxItem* old = Selected())
             old->SetIsSelected(false);
@@ -362,34 +355,27 @@ void TwzListBox::SetItemIndex(int32_t value)
     rtl::Watch<TwzListBoxItem> item(ItemByIndex(value));
     if (item)
         ScrollIntoView(*item);
-    if (!self)
-        return;
     if (m_itemIndex >= 0 && item)
         item->SetIsSelected(true);
     if (GetUpdateCount() != 0)
         return;
     if (!BoundControls().empty()) {
         UpdateBinding();
-        if (!self)
-            return;
     }
     OnChange(item.Get());
 }
 
 void TwzListBox::Clear()
 {
-    rtl::Watch<TwzListBox> self(this);
     BeginUpdate();
     if (TwzScrollContent* content = GetContent()) {
-        for (int i = content->GetChildCount() - 1; i >= 0 && self && GetContent(); --i) {
+        for (int i = content->GetChildCount() - 1; i >= 0 && GetContent(); --i) {
             if (i >= GetContent()->GetChildCount())
                 continue;
             if (auto* item = dynamic_cast<TwzListBoxItem*>(GetContent()->GetChild(i)))
                 item->Free();
         }
     }
-    if (!self)
-        return;
     ResetScrollOffsets();
     EndUpdate();
 }
@@ -419,10 +405,9 @@ TwzRect TwzListBox::GetContentBounds()
     TwzScrollContent* content = GetContent();
     if (!content)
         return viewport;
-    rtl::Watch<TwzListBox> self(this);
     if (GetSorted()) {
         SortItems();
-        if (!self || !GetContent())
+        if (!GetContent())
             return viewport;
     }
     if (!GetMultiSelect())
@@ -594,50 +579,23 @@ void TwzListBox::PaintContent(TwzCanvas& canvas, const TwzRect&)
 
 void TwzListBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
-    namespace vk = platform::ui::vk;
-    rtl::Watch<TwzListBox> self(this);
     Inherited::KeyDown(key, keyChar, shift);
-    if (!self)
-        return;
     const int32_t count = Count();
     if (count <= 0)
         return;
-    switch (key) {
-    case vk::kEnd:
-        SetItemIndex(count - 1);
-        break;
-    case vk::kHome:
-        SetItemIndex(0);
-        break;
-    case vk::kLeft:
-        if (m_itemIndex > 0)
-            SetItemIndex(m_itemIndex - 1);
-        break;
-    case vk::kUp:
-        if (m_itemIndex > 0)
-            SetItemIndex(static_cast<int32_t>(std::max<int64_t>(int64_t(m_itemIndex) - m_columns, 0)));
-        break;
-    case vk::kRight:
-        if (m_itemIndex < count - 1)
-            SetItemIndex(m_itemIndex + 1);
-        break;
-    case vk::kDown:
-        if (m_itemIndex < count - 1)
-            SetItemIndex(
-                static_cast<int32_t>(std::min<int64_t>(int64_t(m_itemIndex) + m_columns, count - 1)));
-        break;
-    default:
+    const controls::ItemKeyMove move = controls::NavigateItems(key, m_itemIndex, count, m_columns, true);
+    if (!move.handled)
         return;
-    }
+    if (move.target)
+        SetItemIndex(*move.target);
     key = 0;
 }
 
 void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
     using platform::ui::ShiftFlag;
-    rtl::Watch<TwzListBox> self(this);
     Inherited::MouseDown(button, shift, x, y);
-    if (!self || button != TMouseButton::Left || GetMouseTracking())
+    if (button != TMouseButton::Left || GetMouseTracking())
         return;
     if (TwzListBoxItem* item = ItemByPoint(x, y)) {
         rtl::Watch<TwzListBoxItem> clicked(item);
@@ -651,13 +609,9 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
                 SelectRange(item, item);
                 SetItemIndex(item->GetIndex());
             }
-            if (!self)
-                return;
             m_anchor = clicked.Get();
         } else {
             SetItemIndex(item->GetIndex());
-            if (!self)
-                return;
         }
     }
     m_mouseSelecting = true;
@@ -666,9 +620,8 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
 void TwzListBox::MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY)
 {
     using platform::ui::ShiftFlag;
-    rtl::Watch<TwzListBox> self(this);
     Inherited::MouseMove(shift, x, y, deltaX, deltaY);
-    if (!self || !shift.Has(ShiftFlag::Left) || !m_mouseSelecting)
+    if (!shift.Has(ShiftFlag::Left) || !m_mouseSelecting)
         return;
     TwzListBoxItem* item = ItemByPoint(x, y);
     if (!item || item == Selected())
@@ -684,18 +637,13 @@ void TwzListBox::MouseMove(TShiftState shift, float x, float y, float deltaX, fl
 
 void TwzListBox::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    rtl::Watch<TwzListBox> self(this);
+    rtl::ScopeExit endSelecting([this] { m_mouseSelecting = false; });
     Inherited::MouseUp(button, shift, x, y);
-    if (!self)
-        return;
     m_anchor = nullptr;
     if (GetMouseTracking() && GetLastDelta().X == 0 && GetLastDelta().Y == 0)
         if (TwzListBoxItem* item = ItemByPoint(x, y)) {
             SetItemIndex(item->GetIndex());
-            if (!self)
-                return;
         }
-    m_mouseSelecting = false;
 }
 
 // ---- TwzHorzListBox -------------------------------------------------------------------------

@@ -47,7 +47,7 @@ using TOnCompareListBoxItemEvent = rtl::TEvent<TwzListBoxItem*, TwzListBoxItem*,
 // (ItemIndex), optionally a multiple selection with Ctrl and Shift, check boxes on the items
 // and sorting. It paints the selection under the items with the style's "selection" brush.
 class TwzListBox : public TwzItemsBox {
-    RTL_CLASS(TwzListBox, TwzScrollBox)
+    RTL_CLASS(TwzListBox, TwzItemsBox)
 public:
     explicit TwzListBox(rtl::TComponent* owner);
 
@@ -72,8 +72,10 @@ public:
     TOnCompareListBoxItemEvent OnCompare;
 
     // ---- operations -------------------------------------------------------------------------
-    /// The number of items; numbers them 0, 1, ... in child order on the way.
-    [[nodiscard]] int32_t Count();
+    /// The number of items, after NumberItems.
+    [[nodiscard]] int32_t Count() { return NumberItems(); }
+    /// Numbers the items 0, 1, ... in child order; answers how many there are.
+    int32_t NumberItems();
     /// The first item whose Index is `index`, or null.
     [[nodiscard]] TwzListBoxItem* ItemByIndex(int32_t index);
     /// The current item, or null.
@@ -112,6 +114,10 @@ private:
     /// Calls `fn` with every item of the content object, in child order.
     template <class F> void ForEachItem(F&& fn);
     void ScrollIntoView(TwzListBoxItem& item);
+    /// Moves `bar` so that the item's far and then its near edge along one axis lie within
+    /// the content part; false when a handler on the way took the item, the content or the
+    /// part away.
+    bool ScrollAxisIntoView(TwzListBoxItem& item, TwzScrollBar& bar, bool vertical);
     void LayoutVertical(const TwzRect& viewport, TwzRect& result);
     void LayoutHorizontal(const TwzRect& viewport, TwzRect& result);
     void SortItems();

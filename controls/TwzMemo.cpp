@@ -176,7 +176,6 @@ void TwzMemo::SetText(const std::u16string& value)
     m_selected = false;
     m_caret = Normalized(m_caret);
     RebuildLines();
-    const rtl::DispatchGuard held(this);
     Realign();
     TextStored();
 }
@@ -759,7 +758,6 @@ std::vector<TwzRect> TwzMemo::GetSelectionRects()
 
 void TwzMemo::EnterFocus()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::EnterFocus();
     m_modified = false;
     UpdateCaret(false);
@@ -773,7 +771,6 @@ void TwzMemo::EnterFocus()
 
 void TwzMemo::KillFocus()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::KillFocus();
     HideCaret();
     Change();
@@ -781,7 +778,6 @@ void TwzMemo::KillFocus()
 
 void TwzMemo::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseDown(button, shift, x, y);
     if (button != TMouseButton::Left || !PointInRect({ x, y }, ContentRect()))
         return;
@@ -799,7 +795,6 @@ void TwzMemo::MouseDown(TMouseButton button, TShiftState shift, float x, float y
 
 void TwzMemo::MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseMove(shift, x, y, deltaX, deltaY);
     m_lastMousePoint = { x, y };
     if (!m_mouseSelecting)
@@ -814,7 +809,6 @@ void TwzMemo::MouseMove(TShiftState shift, float x, float y, float deltaX, float
 
 void TwzMemo::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseUp(button, shift, x, y);
     m_mouseSelecting = false;
     if (SelLength() == 0)
@@ -823,7 +817,6 @@ void TwzMemo::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 
 void TwzMemo::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseWheel(shift, wheelDelta, handled);
     TwzScrollBar* bar = GetVScrollBar();
     if (bar && bar->GetVisible())

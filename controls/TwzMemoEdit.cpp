@@ -71,7 +71,6 @@ void TwzMemo::InsertText(TwzCaretPosition p, std::u16string_view s, TwzEditOptio
         m_selected = true;
         SetCaretPosition(m_head);
     }
-    const rtl::DispatchGuard held(this);
     Realign();
     if (stored)
         TextStored();
@@ -106,7 +105,6 @@ void TwzMemo::DeleteText(TwzCaretPosition p, int32_t count, TwzEditOptions optio
         m_selected = false;
         SetCaretPosition(p);
     }
-    const rtl::DispatchGuard held(this);
     Realign();
     if (stored)
         TextStored();
@@ -146,7 +144,6 @@ void TwzMemo::Change()
 {
     if (!m_modified)
         return;
-    const rtl::DispatchGuard held(this);
     if (!BoundControls().empty())
         UpdateBinding();
     OnChange(this);
@@ -161,7 +158,6 @@ void TwzMemo::CopyToClipboard()
 
 void TwzMemo::CutToClipboard()
 {
-    const rtl::DispatchGuard held(this);
     CopyToClipboard();
     DeleteSelection();
 }
@@ -177,7 +173,6 @@ void TwzMemo::PasteFromClipboard()
 {
     if (m_readOnly)
         return;
-    const rtl::DispatchGuard held(this);
     const std::u16string text = controls::ClipboardText();
     // Reading the clipboard may run other handlers.
     if (m_readOnly)
@@ -246,7 +241,6 @@ void TwzMemo::ContextMenu(const TwzPoint& point)
     }
     if (IsDesigned() || !m_contextMenu)
         return;
-    const rtl::DispatchGuard held(this);
     UpdatePopupMenu();
     // The menu blocks: not for a memo the update freed.
     if (IsFreed())
@@ -274,7 +268,6 @@ void TwzMemo::MoveCaretLines(int32_t n)
 
 void TwzMemo::TypeText(std::u16string_view s)
 {
-    const rtl::DispatchGuard held(this);
     const bool replaced = SelLength() != 0;
     if (replaced)
         DeleteText(SelectionBegin(), SelLength(), eoSelect | eoRecordDelete);
@@ -285,7 +278,6 @@ void TwzMemo::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     namespace vk = platform::ui::vk;
     using platform::ui::ShiftFlag;
-    const rtl::DispatchGuard held(this);
     Inherited::KeyDown(key, keyChar, shift);
     const TwzCaretPosition oldCaret = m_caret;
     const bool ctrl = shift.Has(ShiftFlag::Ctrl);

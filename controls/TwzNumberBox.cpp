@@ -272,7 +272,6 @@ void TwzNumberBox::MouseUp(TMouseButton button, TShiftState shift, float x, floa
 
 void TwzNumberBox::EndDrag()
 {
-    const rtl::DispatchGuard held(this);
     m_dragging = false;
     ReleaseCapture();
     Change();

@@ -92,7 +92,6 @@ void TwzPopupBox::SetText(const std::u16string& value)
 
 void TwzPopupBox::Click()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::Click();
     // The menu blocks: not for a box its click handler freed.
     if (!IsFreed())

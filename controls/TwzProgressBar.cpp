@@ -2,6 +2,7 @@
 
 #include "graphics/TwzBounds.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 
 #include <optional>
 
@@ -55,7 +56,6 @@ void TwzProgressBar::SetData(const rtl::TValue& value)
 
 void TwzProgressBar::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (TwzVisualObject* indicator = VisualPart(m_orientation == wzHorizontal ? "hindicator" : "vindicator"))
         indicator->StartTriggerAnimation(this, "IsVisible");
@@ -68,42 +68,43 @@ void TwzProgressBar::RealignChildren()
         Inherited::RealignChildren();
         return;
     }
-    m_realigning = true;
-    const bool horizontal = m_orientation == wzHorizontal;
-    TwzVisualObject* channel = nullptr;
-    if (TwzVisualObject* other = VisualPart(horizontal ? "vtrack" : "htrack"))
-        other->SetVisible(false);
-    // The channel of the current orientation shows again after an orientation change hid it.
-    channel = VisualPart(horizontal ? "htrack" : "vtrack");
-    if (channel && !channel->GetVisible()) {
-        channel->SetVisible(true);
-        Inherited::RealignChildren();
-    }
-    if (!channel)
-        channel = VisualPart("track");
-    if (channel && m_max > m_min) {
-        const TwzRect margins = channel->GetMargins()->GetRect();
-        const float share = (m_value - m_min) / (m_max - m_min);
-        TwzVisualObject* shown = VisualPart(horizontal ? "hindicator" : "vindicator");
-        if (TwzVisualObject* hidden = VisualPart(horizontal ? "vindicator" : "hindicator"))
-            hidden->SetVisible(false);
-        if (shown) {
-            const TwzRect padding = shown->GetPadding()->GetRect();
-            if (horizontal) {
-                const float width
-                    = (channel->GetWidth() - margins.Left - margins.Right - padding.Left - padding.Right)
-                    * share;
-                shown->SetWidth(width);
-                shown->SetVisible(width > 2);
-            } else {
-                const float height
-                    = (channel->GetHeight() - margins.Top - margins.Bottom - padding.Top - padding.Bottom)
-                    * share;
-                shown->SetHeight(height);
-                shown->SetVisible(height > 2);
+    {
+        rtl::ScopedAssign realigning(this, m_realigning, true);
+        const bool horizontal = m_orientation == wzHorizontal;
+        TwzVisualObject* channel = nullptr;
+        if (TwzVisualObject* other = VisualPart(horizontal ? "vtrack" : "htrack"))
+            other->SetVisible(false);
+        // The channel of the current orientation shows again after an orientation change hid it.
+        channel = VisualPart(horizontal ? "htrack" : "vtrack");
+        if (channel && !channel->GetVisible()) {
+            channel->SetVisible(true);
+            Inherited::RealignChildren();
+        }
+        if (!channel)
+            channel = VisualPart("track");
+        if (channel && m_max > m_min) {
+            const TwzRect margins = channel->GetMargins()->GetRect();
+            const float share = (m_value - m_min) / (m_max - m_min);
+            TwzVisualObject* shown = VisualPart(horizontal ? "hindicator" : "vindicator");
+            if (TwzVisualObject* hidden = VisualPart(horizontal ? "vindicator" : "hindicator"))
+                hidden->SetVisible(false);
+            if (shown) {
+                const TwzRect padding = shown->GetPadding()->GetRect();
+                if (horizontal) {
+                    const float width
+                        = (channel->GetWidth() - margins.Left - margins.Right - padding.Left - padding.Right)
+                        * share;
+                    shown->SetWidth(width);
+                    shown->SetVisible(width > 2);
+                } else {
+                    const float height
+                        = (channel->GetHeight() - margins.Top - margins.Bottom - padding.Top - padding.Bottom)
+                        * share;
+                    shown->SetHeight(height);
+                    shown->SetVisible(height > 2);
+                }
             }
         }
     }
-    m_realigning = false;
     Inherited::RealignChildren();
 }

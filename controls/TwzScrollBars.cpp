@@ -5,6 +5,7 @@
 #include "controls/TwzButtons.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
 
@@ -47,7 +48,6 @@ void TwzScrollBar::SetValue(float value)
         m_value = m_max - m_viewportSize;
     if (m_value < m_min)
         m_value = m_min;
-    const rtl::DispatchGuard held(this);
     if (!BoundControls().empty())
         UpdateBinding();
     OnChange(this);
@@ -59,7 +59,6 @@ void TwzScrollBar::SetMin(float value)
     if (value == m_min)
         return;
     m_min = value;
-    const rtl::DispatchGuard held(this);
     if (m_value < m_min)
         SetValue(m_min);
     RealignChildren();
@@ -72,7 +71,6 @@ void TwzScrollBar::SetMax(float value)
     m_max = value;
     if (m_max < m_min)
         m_max = m_min + 0.001f;
-    const rtl::DispatchGuard held(this);
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
     if (m_viewportSize > m_max - m_min)
@@ -87,7 +85,6 @@ void TwzScrollBar::SetViewportSize(float value)
     m_viewportSize = value;
     if (m_viewportSize > m_max - m_min)
         m_viewportSize = m_max - m_min;
-    const rtl::DispatchGuard held(this);
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
     RealignChildren();
@@ -145,7 +142,6 @@ void TwzScrollBar::BindTrack(const char* part, TwzOrientation orientation)
     auto* track = dynamic_cast<TwzCustomTrack*>(FindResource(part));
     if (!track)
         return;
-    const rtl::DispatchGuard held(this);
     // The track inside a new copy has not looked its own style (and thumb) up yet.
     track->LoadStyle();
     track->SetOrientation(orientation);
@@ -178,16 +174,16 @@ void TwzScrollBar::RealignChildren()
 {
     if (m_realigning)
         return;
-    m_realigning = true;
-    const rtl::DispatchGuard held(this);
-    BindTrack("htrack", wzHorizontal);
-    BindTrack("vtrack", wzVertical);
-    const bool horizontal = m_orientation == wzHorizontal;
-    BindButton("leftbutton", horizontal, false);
-    BindButton("topbutton", !horizontal, false);
-    BindButton("rightbutton", horizontal, true);
-    BindButton("bottombutton", !horizontal, true);
-    m_realigning = false;
+    {
+        rtl::ScopedAssign realigning(this, m_realigning, true);
+        BindTrack("htrack", wzHorizontal);
+        BindTrack("vtrack", wzVertical);
+        const bool horizontal = m_orientation == wzHorizontal;
+        BindButton("leftbutton", horizontal, false);
+        BindButton("topbutton", !horizontal, false);
+        BindButton("rightbutton", horizontal, true);
+        BindButton("bottombutton", !horizontal, true);
+    }
     Inherited::RealignChildren();
 }
 

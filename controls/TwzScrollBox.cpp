@@ -215,7 +215,6 @@ void TwzScrollBox::BindBar(TwzScrollBar* bar, bool vertical)
 
 void TwzScrollBox::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (TwzObject* grip = FindResource("sizegrip"))
         if (TwzVisualObject* visual = grip->AsVisual())
@@ -328,7 +327,6 @@ void TwzScrollBox::EndUpdate()
 
 void TwzScrollBox::ScrollToCenter()
 {
-    const rtl::DispatchGuard held(this);
     if (TwzScrollBar* bar = m_vScrollBar.Get(); bar && bar->GetVisible())
         bar->SetValue((bar->GetMax() - bar->GetViewportSize()) / 2);
     if (TwzScrollBar* bar = m_hScrollBar.Get(); bar && bar->GetVisible())
@@ -383,7 +381,6 @@ void TwzScrollBox::RealignChildren()
 {
     if (IsDestroying())
         return;
-    const rtl::DispatchGuard held(this);
     Inherited::RealignChildren();
     if (IsLoading() || !m_contentPart || m_realignGuard)
         return;
@@ -418,7 +415,6 @@ bool TwzScrollBox::BarEnabled(const TwzScrollBar* bar) const
 
 void TwzScrollBox::UpdateScrollBars()
 {
-    const rtl::DispatchGuard held(this);
     TwzRect cb = GetContentBounds();
     if (RectWidth(cb) * RectHeight(cb) == 0 || !m_contentPart)
         return;

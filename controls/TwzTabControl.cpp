@@ -7,6 +7,7 @@
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/SceneDesignerHook.h"
 
@@ -80,14 +81,12 @@ void TwzTabItem::Notification(rtl::TComponent* component, rtl::TOperation operat
 void TwzTabItem::SetIsSelected(bool value)
 {
     m_isSelected = value;
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, "IsSelected");
     ApplyTriggerEffect(this, "IsSelected");
 }
 
 void TwzTabItem::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     const TwzTabControl* control = TabControl();
     SetIsSelected(control && control->GetItemIndex() == m_tabIndex);
@@ -104,7 +103,6 @@ void TwzTabItem::MouseUp(TMouseButton button, TShiftState shift, float x, float 
 
 void TwzTabItem::DesignSelect()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::DesignSelect();
     if (TwzTabControl* control = TabControl())
         control->SetItemIndex(m_tabIndex);
@@ -112,10 +110,9 @@ void TwzTabItem::DesignSelect()
 
 void TwzTabItem::DesignInsert()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::DesignInsert();
     // A page is made for a header still there only.
-    if (IsFreed() || m_layout)
+    if (m_layout)
         return;
     auto* page = new TwzLayout(GetOwner());
     if (SceneDesigner)
@@ -132,7 +129,7 @@ void TwzTabItem::RealignChildren()
     TwzTabControl* control = TabControl();
     if (!control)
         return;
-    m_realigning = true;
+    rtl::ScopedAssign realigning(this, m_realigning, true);
     TwzVisualObject* page = m_layout;
     const TwzBounds& margins = *control->GetMargins();
     const TwzBounds& padding = *page->GetPadding();
@@ -142,7 +139,6 @@ void TwzTabItem::RealignChildren()
         - padding.GetRight());
     page->SetHeight(control->GetHeight() - GetHeight() - margins.GetTop() - margins.GetBottom()
         - padding.GetTop() - padding.GetBottom());
-    m_realigning = false;
 }
 
 // ---- TwzTabControl -------------------------------------------------------------------------
@@ -172,7 +168,6 @@ void TwzTabControl::SetItemIndex(int32_t value)
 {
     if (value == m_itemIndex)
         return;
-    const rtl::DispatchGuard held(this);
     if (TwzTabItem* old = ItemByIndex(m_itemIndex))
         old->SetIsSelected(false);
     m_itemIndex = value;
@@ -207,7 +202,6 @@ void TwzTabControl::AddObject(TwzObject* child)
 
 void TwzTabControl::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (TwzObject* part = FindResource("background"))
         m_background = part->AsVisual();
@@ -231,12 +225,7 @@ void TwzTabControl::RealignChildren()
     Inherited::RealignChildren();
     if (m_realigning || IsLoading() || IsDestroying())
         return;
-    m_realigning = true;
-    struct Guard {
-        bool& flag;
-        ~Guard() { flag = false; }
-    } guard { m_realigning };
-    const rtl::DispatchGuard held(this);
+    rtl::ScopedAssign realigning(this, m_realigning, true);
 
     // The visible headers, numbered in child order, and the row height.
     std::vector<rtl::Watch<TwzTabItem>> items;

@@ -73,7 +73,6 @@ void TwzTextBox::SetText(const std::u16string& value)
     StoreText(value);
     if (GetCaretPosition() > static_cast<int32_t>(value.size()))
         SetCaretPosition(static_cast<int32_t>(value.size()));
-    const rtl::DispatchGuard held(this);
     if (!IsLoading())
         OnChangeTracking(this);
     SetModified(true);
@@ -121,7 +120,6 @@ void TwzTextBox::Change()
 {
     if (!GetModified())
         return;
-    const rtl::DispatchGuard held(this);
     if (!BoundControls().empty())
         UpdateBinding();
     OnChange(this);
@@ -282,6 +280,7 @@ void TwzTextBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 
 void TwzTextBox::ContextMenu(const TwzPoint& point)
 {
+    // The object's own menu blocks in a loop of its own, which may free the box.
     rtl::Watch<TwzTextBox> self(this);
     Inherited::ContextMenu(point);
     if (!self)

@@ -134,7 +134,7 @@ TwzCustomTrack::TwzCustomTrack(rtl::TComponent* owner)
     SetHeight(15);
 }
 
-TwzThumb* TwzCustomTrack::Thumb()
+TwzThumb* TwzCustomTrack::LinkThumb()
 {
     auto* thumb = dynamic_cast<TwzThumb*>(FindResource("thumb"));
     if (thumb)
@@ -144,7 +144,7 @@ TwzThumb* TwzCustomTrack::Thumb()
 
 bool TwzCustomTrack::IsDragging()
 {
-    TwzThumb* thumb = Thumb();
+    TwzThumb* thumb = LinkThumb();
     return thumb && thumb->GetIsPressed();
 }
 
@@ -167,7 +167,6 @@ void TwzCustomTrack::SetValue(float value)
         m_value = m_max - m_viewportSize;
     if (m_value < m_min)
         m_value = m_min;
-    const rtl::DispatchGuard held(this);
     const bool dragging = IsDragging();
     if (dragging)
         OnTracking(this);
@@ -180,7 +179,6 @@ void TwzCustomTrack::SetValue(float value)
 
 void TwzCustomTrack::ReportDragEnd()
 {
-    const rtl::DispatchGuard held(this);
     OnTracking(this);
     if (!BoundControls().empty())
         UpdateBinding();
@@ -216,7 +214,6 @@ void TwzCustomTrack::SetViewportSize(float value)
     m_viewportSize = value;
     if (m_viewportSize > m_max - m_min)
         m_viewportSize = m_max - m_min;
-    const rtl::DispatchGuard held(this);
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
     RealignChildren();
@@ -285,7 +282,7 @@ TwzRect TwzCustomTrack::GetThumbRect()
                 RectOffset(r, 0, -r.Top);
         }
     }
-    TwzThumb* thumb = Thumb();
+    TwzThumb* thumb = LinkThumb();
     TwzVisualObject* parent = thumb && thumb->GetParent() ? thumb->GetParent()->AsVisual() : nullptr;
     if (parent) {
         const TwzRect margins = parent->GetMargins()->GetRect();
@@ -303,7 +300,7 @@ TwzRect TwzCustomTrack::GetThumbRect()
 void TwzCustomTrack::RealignChildren()
 {
     Inherited::RealignChildren();
-    TwzThumb* thumb = Thumb();
+    TwzThumb* thumb = LinkThumb();
     if (!thumb)
         return;
     const TwzRect r = GetThumbRect();

@@ -73,8 +73,9 @@ public:
     void StoreMin(float value) { m_min = value; }
     void StoreMax(float value) { m_max = value; }
 
-    /// The style's part "thumb" when it is a thumb (which then knows this track), or null.
-    [[nodiscard]] TwzThumb* Thumb();
+    /// The style's part "thumb" when it is a thumb, which is linked to this track on the way;
+    /// null otherwise.
+    TwzThumb* LinkThumb();
     /// The thumb exists and is pressed.
     [[nodiscard]] bool IsDragging();
     /// The thumb's place in the track's local coordinates.

@@ -1,5 +1,6 @@
 #include "controls/TwzTreeView.h"
 
+#include "controls/ItemNavigation.h"
 #include "controls/TwzPanels.h"
 
 #include "graphics/TwzBounds.h"
@@ -195,16 +196,11 @@ void TwzTreeViewItem::UpdateButton()
 
 void TwzTreeViewItem::ApplyStyle()
 {
-    rtl::Watch<TwzTreeViewItem> self(this);
     Inherited::ApplyStyle();
-    if (!self)
-        return;
     if (auto* button = dynamic_cast<TwzCustomButton*>(StylePart("button"))) {
         m_buttonPart = button;
         button->OnClick.Bind<&TwzTreeViewItem::ToggleExpanded>(this);
         UpdateButton();
-        if (!self)
-            return;
     }
     TakeCheckPart(dynamic_cast<TwzCheckBox*>(StylePart("check")));
 }
@@ -224,10 +220,8 @@ void TwzTreeViewItem::RealignChildren()
 
 void TwzTreeViewItem::DesignDblClick()
 {
-    rtl::Watch<TwzTreeViewItem> self(this);
     Inherited::DesignDblClick();
-    if (self)
-        SetIsExpanded(!m_isExpanded);
+    SetIsExpanded(!m_isExpanded);
 }
 
 void TwzTreeViewItem::SetIsExpanded(bool value)
@@ -235,11 +229,8 @@ void TwzTreeViewItem::SetIsExpanded(bool value)
     if (value == m_isExpanded)
         return;
     m_isExpanded = value;
-    rtl::Watch<TwzTreeViewItem> self(this);
     if (!IsLoading()) {
         UpdateButton();
-        if (!self)
-            return;
     }
     if (TwzTreeView* tree = TreeView())
         tree->RealignChildren();
@@ -405,7 +396,6 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
 {
     if (item == m_selected.Get())
         return;
-    rtl::Watch<TwzTreeView> self(this);
     rtl::Watch<TwzTreeViewItem> target(item);
     if (TwzTreeViewItem* old = m_selected.Get(); old && !GetMultiSelect())
         old->SetIsSelected(false);
@@ -424,16 +414,10 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
             for (const rtl::Watch<TwzTreeViewItem>& p : ancestors)
                 if (p)
                     p->SetIsExpanded(true);
-            if (!self)
-                return;
             EndUpdate();
-            if (!self)
-                return;
         }
         if (target) {
             ScrollIntoView(*target);
-            if (!self)
-                return;
         }
         if (target)
             target->SetIsSelected(true);
@@ -465,7 +449,6 @@ void TwzTreeView::ShowCheckParts(bool visible)
 void TwzTreeView::Clear()
 {
     BeginUpdate();
-    rtl::Watch<TwzTreeView> self(this);
     if (TwzScrollContent* content = GetContent()) {
         rtl::Watch<TwzScrollContent> watch(content);
         for (size_t i = content->Children().size(); watch && i-- > 0;) {
@@ -475,8 +458,6 @@ void TwzTreeView::Clear()
                 item->Free();
         }
     }
-    if (!self)
-        return;
     ResetScrollOffsets();
     NumberRows();
     EndUpdate();
@@ -541,7 +522,6 @@ TwzRect TwzTreeView::GetContentBounds()
     TwzRect r = part->GetLocalRect();
     const float viewportWidth = r.Right - r.Left;
     TwzScrollContent* content = GetContent();
-    rtl::Watch<TwzTreeView> self(this);
     if (!content) {
         NumberRows();
     } else {
@@ -566,7 +546,7 @@ TwzRect TwzTreeView::GetContentBounds()
 
         // The selection leaves items hidden by a collapse.
         TwzTreeViewItem* selected = m_selected.Get();
-        if (self && selected && !selected->GetVisible()) {
+        if (selected && !selected->GetVisible()) {
             TwzTreeViewItem* visible = nullptr;
             for (TwzTreeViewItem* p = selected->ParentItem(); p && !visible; p = p->ParentItem())
                 if (p->GetVisible())
@@ -576,8 +556,6 @@ TwzRect TwzTreeView::GetContentBounds()
             } else if (selected->ParentItem()) {
                 SetSelected(ItemByVisibleIndex(selected->m_globalIndex));
             }
-            if (!self)
-                return r;
         }
     }
     if (r.Bottom - r.Top == 0)
@@ -615,45 +593,29 @@ void TwzTreeView::PaintContent(TwzCanvas& canvas, const TwzRect& rect)
 void TwzTreeView::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     namespace vk = platform::ui::vk;
-    rtl::Watch<TwzTreeView> self(this);
     Inherited::KeyDown(key, keyChar, shift);
-    if (!self || GetCount() == 0 || !m_selected)
+    if (GetCount() == 0 || !m_selected)
         return;
     TwzTreeViewItem* selected = m_selected.Get();
-    const int32_t row = selected->m_globalIndex;
-    switch (key) {
-    case vk::kEnd:
-        SetSelected(ItemByVisibleIndex(m_rowCount - 1));
-        break;
-    case vk::kHome:
-        SetSelected(ItemByVisibleIndex(0));
-        break;
-    case vk::kUp:
-        if (row > 0)
-            SetSelected(ItemByVisibleIndex(row - 1));
-        break;
-    case vk::kDown:
-        if (row < m_rowCount - 1)
-            SetSelected(ItemByVisibleIndex(row + 1));
-        break;
-    case vk::kAdd:
-        selected->SetIsExpanded(true);
-        break;
-    case vk::kSubtract:
-        selected->SetIsExpanded(false);
-        break;
-    default:
+    if (key == vk::kAdd || key == vk::kSubtract) {
+        selected->SetIsExpanded(key == vk::kAdd);
+        key = 0;
         return;
     }
+    const controls::ItemKeyMove move
+        = controls::NavigateItems(key, selected->m_globalIndex, m_rowCount, 1, false);
+    if (!move.handled)
+        return;
+    if (move.target)
+        SetSelected(ItemByVisibleIndex(*move.target));
     key = 0;
 }
 
 void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
     using platform::ui::ShiftFlag;
-    rtl::Watch<TwzTreeView> self(this);
     Inherited::MouseDown(button, shift, x, y);
-    if (!self || button != TMouseButton::Left)
+    if (button != TMouseButton::Left)
         return;
     if (TwzTreeViewItem* item = ItemByPoint(x, y)) {
         rtl::Watch<TwzTreeViewItem> clicked(item);
@@ -667,13 +629,9 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
                 SelectRange(item, item);
                 SetSelected(item);
             }
-            if (!self)
-                return;
             m_anchor = clicked.Get();
         } else {
             SetSelected(item);
-            if (!self)
-                return;
         }
     }
     m_mouseSelecting = true;
@@ -682,9 +640,8 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
 void TwzTreeView::MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY)
 {
     using platform::ui::ShiftFlag;
-    rtl::Watch<TwzTreeView> self(this);
     Inherited::MouseMove(shift, x, y, deltaX, deltaY);
-    if (!self || !shift.Has(ShiftFlag::Left) || !m_mouseSelecting || GetMouseTracking())
+    if (!shift.Has(ShiftFlag::Left) || !m_mouseSelecting || GetMouseTracking())
         return;
     TwzTreeViewItem* item = ItemByPoint(x, y);
     if (!item || item == m_selected.Get())
@@ -695,7 +652,7 @@ void TwzTreeView::MouseMove(TShiftState shift, float x, float y, float deltaX, f
             item->SetIsSelected(!item->GetIsSelected());
         else
             SelectRange(m_anchor.Get() ? m_anchor.Get() : item, item);
-        if (!self || !entered)
+        if (!entered)
             return;
     }
     SetSelected(item);
@@ -703,10 +660,7 @@ void TwzTreeView::MouseMove(TShiftState shift, float x, float y, float deltaX, f
 
 void TwzTreeView::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    rtl::Watch<TwzTreeView> self(this);
     Inherited::MouseUp(button, shift, x, y);
-    if (!self)
-        return;
     m_anchor = nullptr;
     m_mouseSelecting = false;
 }

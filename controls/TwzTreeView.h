@@ -75,7 +75,7 @@ using TOnCompareTreeViewItemEvent = rtl::TEvent<TwzTreeViewItem*, TwzTreeViewIte
 /// keyboard navigation. The selection is painted under the items with the brush of the
 /// style's part "selection".
 class TwzTreeView : public TwzItemsBox {
-    RTL_CLASS(TwzTreeView, TwzScrollBox)
+    RTL_CLASS(TwzTreeView, TwzItemsBox)
 public:
     static constexpr float kIndent = 19;
 

@@ -80,7 +80,6 @@ void TwzWindow::SetShowSizeGrip(bool value)
 
 void TwzWindow::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     if (TwzVisualObject* close = VisualPart(*this, "close")) {
         close->SetVisible(m_showCloseButton);
@@ -170,7 +169,6 @@ void TwzHudWindow::SetShowCaption(bool value)
 
 void TwzHudWindow::ApplyStyle()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ApplyStyle();
     const float t = m_strokeThickness;
     if (auto* close = dynamic_cast<TwzCloseButton*>(FindResource("close"))) {

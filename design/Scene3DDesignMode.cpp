@@ -246,6 +246,7 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
     rtl::Watch<ThvVisualObject> hit(m_scene.ObjectAtPoint(mousePos.X, mousePos.Y));
     if (shift.Has(ShiftFlag::Double) && hit && hit.Get() == m_scene.GetSelected()) {
         hit->DesignClick();
+        // A scene freed meanwhile routes the press no further.
         if (!self)
             return;
     }
@@ -273,8 +274,6 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
     if (target && target != selected) {
         m_scene.SetSelected(target);
         target->DesignSelect();
-        if (!self)
-            return;
         m_scene.AddUpdateRect({});
     }
 }
@@ -282,7 +281,6 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
 void Scene3DDesignMode::MouseMove(ShiftState shift)
 {
     const auto keep = shared_from_this();
-    rtl::Watch<ThvScene> self(&m_scene);
     ThvVisualObject* selected = m_scene.GetSelected();
     ThvCanvas* canvas = m_scene.GetCanvas();
     const ThvPoint lastPos = m_scene.GetLastPos();
@@ -405,8 +403,7 @@ void Scene3DDesignMode::MouseMove(ShiftState shift)
     default:
         break;
     }
-    if (self)
-        m_scene.AddUpdateRect({});
+    m_scene.AddUpdateRect({});
 }
 
 void Scene3DDesignMode::MouseUp(MouseButton button, ShiftState shift)
@@ -421,6 +418,7 @@ void Scene3DDesignMode::MouseUp(MouseButton button, ShiftState shift)
         if (selected) {
             if (ThvVisualObject* parent = VisualParentOf(selected))
                 parent->Realign();
+            // A scene freed meanwhile routes the release no further.
             if (!self)
                 return;
         }
@@ -654,21 +652,17 @@ void Scene3DDesignMode::DeleteObjectCommand()
     if (!selected || selected == root)
         return;
     const auto keep = shared_from_this();
-    rtl::Watch<ThvScene> self(&m_scene);
     ThvVisualObject* next = VisualParentOf(selected);
     if (!next)
         next = root;
     m_scene.SetSelected(next);
     if (next)
         next->DesignSelect();
-    if (!self)
-        return;
     // The old selection may have gone in DesignSelect; a freed one is not freed again.
     rtl::Watch<ThvVisualObject> old(selected);
     if (old && old.Get() != m_scene.GetRoot())
         old->Free();
-    if (self)
-        m_scene.AddUpdateRect({});
+    m_scene.AddUpdateRect({});
 }
 
 void Scene3DDesignMode::ShowGridCommand()
@@ -747,6 +741,7 @@ void Scene3DDesignMode::LoadFromFileCommand()
     rtl::Watch<ThvScene> self(&m_scene);
     const std::optional<std::string> file
         = platform::ui::Dialogs::OpenFile({ .filter = kDesignFileFilter, .owner = m_scene.GetParentForm() });
+    // The dialog ran the loop, whose teardown may have taken the scene.
     if (!file || !self)
         return;
     ThvObject* object = nullptr;
@@ -759,7 +754,7 @@ void Scene3DDesignMode::LoadFromFileCommand()
     } catch (...) {
         return; // a file that cannot be read adds nothing
     }
-    if (!object || !self)
+    if (!object)
         return;
     ThvVisualObject* selected = m_scene.GetSelected();
     if (ThvVisualObject* parent = selected ? selected : m_scene.GetRoot())
@@ -771,7 +766,7 @@ void Scene3DDesignMode::LoadFromFileCommand()
 
 void InstallScene3DDesignMode()
 {
-    scene3d::MakeDesignMode = [](ThvScene& scene) -> std::shared_ptr<scene3d::DesignMode> {
+    scene3d::MakeSceneDesignMode = [](ThvScene& scene) -> std::shared_ptr<scene3d::DesignMode> {
         return std::make_shared<Scene3DDesignMode>(scene);
     };
 }

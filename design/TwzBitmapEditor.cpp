@@ -345,7 +345,6 @@ void TwzBitmapEditor::cropButtonClick(rtl::TObject*)
         RemoveCropFrame();
         return;
     }
-    const rtl::DispatchGuard held(this);
     btnFitClick(this);
     if (!Preview)
         return;

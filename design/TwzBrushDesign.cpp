@@ -26,6 +26,7 @@
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 
@@ -71,24 +72,6 @@ constexpr float kBrushRowHeight = 23;
 constexpr float kEmptyBrushListHeight = 4;
 
 TwzBrushDesign* g_sharedDesigner = nullptr;
-
-// Sets a flag for the life of the guard, restoring what it was.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag)
-        : m_flag(flag)
-        , m_old(flag)
-    {
-        m_flag = true;
-    }
-    ~FlagScope() { m_flag = m_old; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 uint8_t ChannelOf(TwzColor color, int shift)
 {
@@ -342,7 +325,7 @@ void TwzBrushDesign::SetBrush(TwzBrush* brush)
     {
         // Loading shows the brush: the pages' view of it (the colour through hue, saturation
         // and lightness, the gradient's line through the dial) is not written back.
-        FlagScope loading(m_loading);
+        rtl::ScopedAssign loading(this, m_loading, true);
         switch (brush->GetStyle()) {
         case wzBrushNone:
             page = tabNone;
@@ -629,7 +612,7 @@ void TwzBrushDesign::FillResourceList()
     if (!root || !m_brush || !resList)
         return;
     // Selecting the linked resource only shows it; the brush stays as it is.
-    FlagScope filling(m_loading);
+    rtl::ScopedAssign filling(this, m_loading, true);
     resList->Clear();
     std::vector<TwzObject*> objects;
     root->AddObjectsToList(objects);

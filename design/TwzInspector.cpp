@@ -206,7 +206,6 @@ bool TwzInspector::IsDisabled(std::string_view name) const
 
 void TwzInspector::Rebuild()
 {
-    const rtl::DispatchGuard held(this);
     BeginUpdate();
     for (TwzVisualObject* editor :
         { static_cast<TwzVisualObject*>(m_button.Get()), static_cast<TwzVisualObject*>(m_textBox.Get()),
@@ -315,7 +314,6 @@ void TwzInspector::PlaceEditor(TwzVisualObject& editor, TwzTreeViewItem& row)
 
 void TwzInspector::ShowEditor()
 {
-    const rtl::DispatchGuard held(this);
     IwzScene* scene = GetScene();
     const bool editorFocused = scene && IsEditor(scene->GetFocused());
     for (TwzVisualObject* editor :
@@ -574,7 +572,6 @@ void TwzInspector::SetSelected(TwzTreeViewItem* item)
 {
     if (item == GetSelected())
         return;
-    const rtl::DispatchGuard held(this);
     rtl::Watch<TwzTreeViewItem> target(item);
     CommitEditor();
     Inherited::SetSelected(target.Get());

@@ -304,10 +304,9 @@ void TwzPathDataDesigner::Button1Click(rtl::TObject*)
     platform::ui::Application* application = platform::ui::Application::TryCurrent();
     if (!application)
         return;
-    rtl::Watch<TwzPathDataDesigner> self(this);
     const std::optional<std::u16string> text = application->GetClipboard().GetText();
     // Reading the clipboard may run other handlers. A clipboard without text leaves the path.
-    if (self && text)
+    if (text)
         ReplaceText(*text);
 }
 

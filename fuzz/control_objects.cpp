@@ -21,6 +21,8 @@ namespace {
 
 template <class F> void Guarded(F&& step)
 {
+    // A step is a call of the event loop: what its handlers free goes as it returns.
+    const rtl::DispatchLevel level;
     try {
         step();
     } catch (const rtl::Exception&) {

@@ -60,6 +60,8 @@ void Rewrite2D(rtl::TComponent* owner, TwzObject& object)
 
 template <class F> void Guarded(F&& step)
 {
+    // A step is a call of the event loop: what its handlers free goes as it returns.
+    const rtl::DispatchLevel level;
     try {
         step();
     } catch (const rtl::Exception&) {

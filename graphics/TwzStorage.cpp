@@ -162,10 +162,16 @@ void TwzStorageItem::SetAsBoolean(bool value)
 
 rtl::TMemoryStream& TwzStorageItem::GetAsBinary()
 {
+    // Asking for the block makes the item a binary one, also when the caller only reads it.
+    MakeBinary();
+    return *m_binary;
+}
+
+void TwzStorageItem::MakeBinary()
+{
     m_valueType = rtl::vaBinary;
     if (!m_binary)
         m_binary = std::make_unique<rtl::TMemoryStream>();
-    return *m_binary;
 }
 
 bool TwzStorageItem::HasValue() const

@@ -50,6 +50,8 @@ public:
     /// on first use and owned by the item. The caller writes or reads (and rewinds) it;
     /// loading leaves it positioned at its start.
     rtl::TMemoryStream& GetAsBinary();
+    /// The item becomes a binary one, with an empty block unless it has one already.
+    void MakeBinary();
 
     /// Writes the value code and payload of the kind; an item without a value writes
     /// nothing. Floats are written as extended, ANSI texts as UTF-8.

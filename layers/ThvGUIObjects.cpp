@@ -138,10 +138,7 @@ void ThvGUIPlane::MaterialChanged(rtl::TObject*)
 
 void ThvGUIPlane::BeforePaint()
 {
-    rtl::Watch<ThvGUIPlane> self(this);
     Inherited::BeforePaint();
-    if (!self)
-        return;
     if (ThvCanvas* canvas = GetCanvas())
         canvas->SetMaterial(*m_material);
 }

@@ -11,6 +11,8 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Reader.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "scene3d/Library3D.h"
@@ -72,28 +74,6 @@ RTL_IMPLEMENT_CLASS(ThvObjectLayer, .props = kObjectLayerProps)
 RTL_IMPLEMENT_CLASS(ThvGUIObjectLayer, .props = kGUIObjectLayerProps)
 RTL_IMPLEMENT_CLASS(ThvWZLayer)
 RTL_IMPLEMENT_CLASS(ThvScreenWZLayer)
-
-// Puts the paint's state back on every way out, exceptions included, unless the layer went.
-class ThvCustomObjectLayer::PaintScope {
-public:
-    explicit PaintScope(ThvCustomObjectLayer& layer)
-        : m_layer(&layer)
-    {
-        layer.m_painting = true;
-    }
-    ~PaintScope()
-    {
-        if (!m_layer)
-            return;
-        m_layer->m_updateRects.clear();
-        m_layer->m_painting = false;
-    }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-
-private:
-    rtl::Watch<ThvCustomObjectLayer> m_layer;
-};
 
 ThvCustomObjectLayer::ThvCustomObjectLayer(rtl::TComponent* owner)
     : ThvCustomBufferLayer(owner)
@@ -405,8 +385,13 @@ void ThvCustomObjectLayer::PaintObjects()
 {
     if ((m_linkedFrame && !m_designing) || m_painting || m_updateRects.empty())
         return;
-    PaintScope scope(*this);
-    rtl::Watch<ThvCustomObjectLayer> self(this);
+    // The paint's state goes back on every way out, exceptions included, unless the layer went.
+    rtl::ScopedAssign painting(this, m_painting, true);
+    const rtl::Watch<ThvCustomObjectLayer> self(this);
+    rtl::ScopeExit painted([&self] {
+        if (self)
+            self->m_updateRects.clear();
+    });
     if (m_updateRects.size() > kMaxPaintRects) {
         TwzRect all = m_updateRects.front();
         for (const TwzRect& r : m_updateRects)
@@ -441,21 +426,14 @@ void ThvCustomObjectLayer::PaintObjects()
             [&](const TwzRect& r) { return RectsIntersect(area, r); });
         if (!dirty)
             continue;
-        rtl::Watch<TwzVisualObject> alive(visual);
         canvas->SetMatrix(visual->GetAbsoluteMatrix());
         visual->BeforePaint();
-        if (alive)
-            visual->Paint();
-        if (alive)
-            visual->PaintChildren();
-        if (!self)
-            return;
+        visual->Paint();
+        visual->PaintChildren();
     }
     if (m_designing && m_canvas.get() == canvas) {
         if (ui2d::HostDesignMode* design = GetDesignMode()) {
             design->PaintOverlay(*canvas);
-            if (!self)
-                return;
         }
     }
     if (m_canvas.get() != canvas)
@@ -532,11 +510,8 @@ void ThvCustomObjectLayer::BeforePaint()
 
 void ThvCustomObjectLayer::Render()
 {
-    rtl::Watch<ThvCustomObjectLayer> self(this);
     if (GetBuffer() && !m_updateRects.empty()) {
         PaintObjects();
-        if (!self)
-            return;
         CopyPaintedRects();
     }
     Inherited::Render();

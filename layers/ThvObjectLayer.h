@@ -177,8 +177,6 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    class PaintScope;
-
     void Relink(TwzObject*& link, TwzObject* value);
     [[nodiscard]] bool Holds(const rtl::TComponent* component) const;
     void FillChanged(rtl::TObject* sender);

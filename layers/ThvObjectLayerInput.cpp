@@ -3,9 +3,9 @@
 // the Tab walk, drops, and moving or resizing the layer with the mouse.
 //
 // Every handler of a 2D object may change the tree, the capture or the focus, or free the
-// object or the layer. The layer holds itself and each object it calls (rtl::DispatchGuard),
-// so whatever they free is torn down only when the outermost dispatch returns; the routing
-// re-reads the layer's state after each call and stops once the layer is freed.
+// object or the layer. Whatever they free is torn down only when the event loop's call
+// returns (the window layer holds the scene the layer sits in), so the routing runs on
+// without checks; it re-reads the layer's state after each call.
 
 #include "layers/ThvObjectLayer.h"
 
@@ -160,10 +160,7 @@ bool ThvCustomObjectLayer::ClientToLayerPoint(const ThvPoint& client, TwzPoint& 
 
 void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift, float x, float y)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::LayerMouseDown(button, shift, x, y);
-    if (IsFreed())
-        return;
     // NOTE: the layer takes the 3D scene's focus through the object pressed (TakesFocusOnPress).
     m_rawMousePos = { x, y };
     m_mousePos = { SnapToGrid(x), SnapToGrid(y) };
@@ -180,10 +177,9 @@ void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift
         return;
     }
     if (object) {
-        const rtl::DispatchGuard target(object);
         const TwzPoint local = object->AbsoluteToLocal(m_mousePos);
         object->MouseDown(button, shift, local.X, local.Y);
-        if (!object->IsFreed() && object->GetDragMode() == wzDragAutomatic)
+        if (object->GetDragMode() == wzDragAutomatic)
             object->BeginAutoDrag();
         return;
     }
@@ -193,10 +189,7 @@ void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift
 
 void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::LayerMouseMove(shift, x, y);
-    if (IsFreed())
-        return;
     int32_t cursor = m_savedCursor;
     if (m_windowDragging) {
         // The pointer keeps its place on the moving layer.
@@ -227,41 +220,27 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
     if (m_designing) {
         if (ui2d::HostDesignMode* design = GetDesignMode()) {
             design->MouseMove(shift, x, y);
-            if (IsFreed())
-                return;
         }
     } else {
         if (TwzVisualObject* captured = Visual(m_captured)) {
-            const rtl::DispatchGuard target(captured);
             const TwzPoint local = captured->AbsoluteToLocal(m_mousePos);
             captured->MouseMove(shift, local.X, local.Y, 0, 0);
             return;
         }
         if (TwzVisualObject* object = ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y)) {
-            const rtl::DispatchGuard target(object);
             cursor = object->GetCursor();
             if (object != m_hovered) {
                 if (TwzVisualObject* old = Visual(m_hovered)) {
-                    const rtl::DispatchGuard left(old);
                     old->MouseLeave();
                 }
-                if (object->IsFreed())
-                    return;
                 Relink(m_hovered, object);
                 object->MouseEnter();
-                if (object->IsFreed())
-                    return;
             }
             const TwzPoint local = object->AbsoluteToLocal(m_mousePos);
             object->MouseMove(shift, local.X, local.Y, 0, 0);
-            if (IsFreed())
-                return;
         } else if (TwzVisualObject* old = Visual(m_hovered)) {
-            const rtl::DispatchGuard left(old);
             Relink(m_hovered, nullptr);
             old->MouseLeave();
-            if (IsFreed())
-                return;
         }
     }
     m_downPos = m_mousePos;
@@ -270,10 +249,7 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
 
 void ThvCustomObjectLayer::LayerMouseUp(TMouseButton button, TShiftState shift, float x, float y)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::LayerMouseUp(button, shift, x, y);
-    if (IsFreed())
-        return;
     const bool windowMode = m_windowDragging || m_windowResizing;
     m_windowDragging = false;
     m_windowResizing = false;
@@ -289,26 +265,22 @@ void ThvCustomObjectLayer::LayerMouseUp(TMouseButton button, TShiftState shift, 
         = m_captured ? Visual(m_captured) : ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y);
     if (!target)
         return;
-    const rtl::DispatchGuard released(target);
     const TwzPoint local = target->AbsoluteToLocal(m_mousePos);
     target->MouseUp(button, shift, local.X, local.Y);
 }
 
 void ThvCustomObjectLayer::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseWheel(shift, wheelDelta, handled);
-    if (IsFreed() || m_designing)
+    if (m_designing)
         return;
     if (TwzVisualObject* captured = Visual(m_captured)) {
-        const rtl::DispatchGuard target(captured);
         captured->MouseWheel(shift, wheelDelta, handled);
         return;
     }
     // Holding the first object holds its parents too.
     TwzVisualObject* first = ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y);
-    const rtl::DispatchGuard target(first);
-    for (TwzVisualObject* object = first; object && !object->IsFreed();) {
+    for (TwzVisualObject* object = first; object;) {
         object->MouseWheel(shift, wheelDelta, handled);
         if (handled)
             break;
@@ -319,12 +291,8 @@ void ThvCustomObjectLayer::MouseWheel(TShiftState shift, int32_t wheelDelta, boo
 
 void ThvCustomObjectLayer::MouseLeave()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::MouseLeave();
-    if (IsFreed())
-        return;
     if (TwzVisualObject* old = Visual(m_hovered)) {
-        const rtl::DispatchGuard left(old);
         Relink(m_hovered, nullptr);
         old->MouseLeave();
     }
@@ -334,10 +302,7 @@ void ThvCustomObjectLayer::MouseLeave()
 
 bool ThvCustomObjectLayer::HintShow(ThvHintInfo& info)
 {
-    const rtl::DispatchGuard held(this);
     const bool inherited = Inherited::HintShow(info);
-    if (IsFreed())
-        return inherited;
     TwzPoint p;
     if (!ClientToLayerPoint(
             { static_cast<float>(info.CursorPos.x), static_cast<float>(info.CursorPos.y), 0 }, p))
@@ -356,22 +321,17 @@ bool ThvCustomObjectLayer::HintShow(ThvHintInfo& info)
 void ThvCustomObjectLayer::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     if (TwzVisualObject* focused = Visual(m_focused)) {
-        const rtl::DispatchGuard target(focused);
         focused->KeyDown(key, keyChar, shift);
     }
 }
 
 void ThvCustomObjectLayer::KeyUp(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
-    const rtl::DispatchGuard held(this);
     if (m_designing && key == platform::ui::vk::kDelete) {
         if (ui2d::HostDesignMode* design = GetDesignMode())
             design->KeyUp(key);
-        if (IsFreed())
-            return;
     }
     if (TwzVisualObject* focused = Visual(m_focused)) {
-        const rtl::DispatchGuard target(focused);
         focused->KeyUp(key, keyChar, shift);
     }
 }
@@ -383,19 +343,16 @@ void ThvCustomObjectLayer::SetFocused(TwzObject* object)
     // A layer kept from the keyboard (one behind a panel that holds it) focuses nothing.
     if (object && !GetCanFocused() && !m_designing)
         return;
-    const rtl::DispatchGuard held(this);
-    const rtl::DispatchGuard next(object);
     TwzVisualObject* previous = Visual(m_focused);
-    const rtl::DispatchGuard left(previous);
     Relink(m_focused, object);
     if (previous)
         previous->KillFocus();
-    if (!object || object->IsFreed() || m_focused != object)
+    if (!object || m_focused != object)
         return;
     if (TwzVisualObject* visual = object->AsVisual())
         visual->EnterFocus();
     // The layer takes the 3D scene's keys while one of its objects has the focus.
-    if (!object->IsFreed() && m_focused == object)
+    if (m_focused == object)
         SetFocus();
 }
 
@@ -415,9 +372,8 @@ bool ThvCustomObjectLayer::TakesFocusOnPress() const
 
 void ThvCustomObjectLayer::EnterFocus()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::EnterFocus();
-    if (IsFreed() || m_focused)
+    if (m_focused)
         return;
     TwzVisualObject* root = Visual(GetRoot());
     if (!root)
@@ -434,10 +390,8 @@ void ThvCustomObjectLayer::EnterFocus()
 
 void ThvCustomObjectLayer::KillFocus()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::KillFocus();
-    if (!IsFreed())
-        SetFocused(nullptr);
+    SetFocused(nullptr);
 }
 
 void ThvCustomObjectLayer::AddVisibleToList(std::vector<rtl::TObject*>& list)
@@ -461,18 +415,16 @@ bool ThvCustomObjectLayer::FocusEntry(rtl::TObject* entry)
     auto* object = dynamic_cast<TwzVisualObject*>(entry);
     if (!GetCanFocused() || !object || object->GetScene() != this || !FocusableWithAncestors(object))
         return false;
-    const rtl::DispatchGuard held(this);
     object->FocusObject();
-    return !IsFreed() && m_focused == object;
+    return m_focused == object;
 }
 
 // ---- drag and drop ------------------------------------------------------------------------
 
 void ThvCustomObjectLayer::DragOver(const ThvDragObject& data, const ThvPoint& point, bool& accept)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::DragOver(data, point, accept);
-    if (IsFreed() || accept)
+    if (accept)
         return;
     TwzPoint p;
     if (!ClientToLayerPoint(LocalToAbsolute(point), p))
@@ -485,28 +437,21 @@ void ThvCustomObjectLayer::DropTargetDragOver(const ThvDragObject& data, const T
     const TwzDragObject record = ToDragObject(data);
     TwzVisualObject* root = Visual(GetRoot());
     TwzVisualObject* target = root ? root->FindDropTarget(p, record) : nullptr;
-    const rtl::DispatchGuard held(target);
     if (target != s_dropTarget.Get()) {
         if (TwzVisualObject* old = s_dropTarget) {
-            const rtl::DispatchGuard left(old);
             s_dropTarget = nullptr;
             old->DragLeave();
         }
-        if (target && target->IsFreed())
-            target = nullptr;
         s_dropTarget = target;
         if (target)
             target->DragEnter(record, target->AbsoluteToLocal(p));
     }
-    accept = target && !target->IsFreed();
+    accept = target;
 }
 
 void ThvCustomObjectLayer::DragDrop(const ThvDragObject& data, const ThvPoint& point)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::DragDrop(data, point);
-    if (IsFreed())
-        return;
     TwzPoint p { -1e6f, -1e6f };
     ClientToLayerPoint(LocalToAbsolute(point), p);
     TwzVisualObject* target = s_dropTarget;
@@ -514,10 +459,8 @@ void ThvCustomObjectLayer::DragDrop(const ThvDragObject& data, const ThvPoint& p
     if (!target)
         return;
     const TwzDragObject record = ToDragObject(data);
-    const rtl::DispatchGuard dropped(target);
     target->DragLeave();
-    if (!target->IsFreed())
-        target->DragDrop(record, target->AbsoluteToLocal(p));
+    target->DragDrop(record, target->AbsoluteToLocal(p));
 }
 
 // ---- moving and resizing the layer --------------------------------------------------------

@@ -228,6 +228,7 @@ void ThvTextBox3D::KillFocus()
 
 void ThvTextBox3D::ContextMenu(const TwzPoint& point)
 {
+    // The object's own menu blocks in a loop of its own, which may free the box.
     rtl::Watch<ThvTextBox3D> self(this);
     Inherited::ContextMenu(point);
     if (!self || InDesignMode())

@@ -8,7 +8,6 @@
 #include "scene3d/ThvVisualObject.h"
 
 #include "platform/rtl/Properties.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Application.h"
 
@@ -24,9 +23,6 @@ constexpr rtl::TEventInfo kAnimationEvents[] = {
 };
 
 constexpr uint32_t kClockInterval = 25;
-// Ticks add up differences of clock readings: a run whose time is this close to an end has
-// reached it, so a 0.2 s run ends on the tick 200 ms after it started, not one later.
-constexpr double kTimeEpsilon = 1e-6;
 
 // Created by the first Start that needs it; freed by hvFreeAniThread.
 ThvAniThread* AniThread = nullptr;
@@ -91,37 +87,18 @@ void ThvAnimation::Loaded()
 
 float ThvAnimation::NormalizedTime() const
 {
-    const double duration = m_jumping ? 1.0 : m_duration;
-    if (duration <= 0)
-        return 0;
-    const double t = m_currentTime;
-    return static_cast<float>(Ease(m_interpolation, t, 0, 1, duration, m_animationType));
+    return Progress();
 }
 
 void ThvAnimation::ProcessAnimation() { }
 
 void ThvAnimation::JumpToEnd()
 {
-    // The end value is the one of a one-second run at its last instant, whatever Duration
-    // says; a designer's duration stays as it was.
-    m_delayTime = 0;
-    m_running = true;
-    m_jumping = true;
-    m_currentTime = m_inverse ? 0 : 1;
-    // Setting the value runs the object's handlers, which may free this animation.
-    const rtl::DispatchGuard held(this);
-    {
-        rtl::ScopeExit stop([&] {
-            m_jumping = false;
-            m_running = false;
-            m_currentTime = 0;
-        });
-        ProcessAnimation();
-    }
+    // Setting the value runs the object's handlers, which may free this animation. Any
+    // duration too short to run (negative ones included) is no duration at all; a designer's
+    // duration stays as it was.
+    FinishAtOnce(0, [this] { ProcessAnimation(); });
     m_enabled = false;
-    // Any duration too short to run (negative ones included) is no duration at all.
-    if (m_duration < 0.001f)
-        m_duration = 0;
     OnFinish(this);
 }
 
@@ -129,19 +106,14 @@ void ThvAnimation::Start()
 {
     if (ParentHidden())
         return;
-    if (m_duration < 0.001f || InDesignMode()) {
+    if (TooShortToRun() || InDesignMode()) {
         LeaveClock();
         JumpToEnd();
         return;
     }
-    m_delayTime = m_delay;
-    m_running = true;
-    m_currentTime = m_inverse ? m_duration : 0;
-    const rtl::DispatchGuard held(this);
+    Begin();
     ProcessAnimation();
     // A freed animation does not join the clock.
-    if (IsFreed())
-        return;
     const ThvScene* scene = GetScene();
     if (!scene || !scene->GetRealTime())
         hvEnsureAniThread().Add(this);
@@ -150,54 +122,27 @@ void ThvAnimation::Start()
 
 void ThvAnimation::Stop()
 {
-    if (!m_running)
+    if (!TimelineRunning())
         return;
     LeaveClock();
-    m_currentTime = m_inverse ? 0 : m_duration;
-    const rtl::DispatchGuard held(this);
+    ToEnd();
     ProcessAnimation();
-    m_running = false;
+    SetTimelineRunning(false);
     m_enabled = false;
     OnFinish(this);
 }
 
 void ThvAnimation::ProcessTick(double time, double deltaTime)
 {
-    const rtl::DispatchGuard held(this);
     Inherited::ProcessTick(time, deltaTime);
     if (ParentHidden()) {
         Stop();
         return;
     }
-    if (!m_running)
+    if (!TimelineRunning() || !Advance(deltaTime))
         return;
-    if (m_delayTime > 0) {
-        m_delayTime -= deltaTime;
-        return;
-    }
-
-    const double duration = m_duration;
-    m_currentTime += m_inverse ? -deltaTime : deltaTime;
-    if (m_currentTime >= duration - kTimeEpsilon) {
-        m_currentTime = duration;
-        if (m_loop && m_autoReverse)
-            m_inverse = true;
-        else if (m_loop)
-            m_currentTime = 0;
-        else
-            m_running = false;
-    } else if (m_currentTime <= kTimeEpsilon) {
-        m_currentTime = 0;
-        if (m_loop && m_autoReverse)
-            m_inverse = false;
-        else if (m_loop)
-            m_currentTime = duration;
-        else
-            m_running = false;
-    }
-
     ProcessAnimation();
-    if (m_running)
+    if (TimelineRunning())
         return;
     // The run is over: off the clock, and the owner hears of it. Outside a scene and in a
     // real-time scene too, so that an animation made to run once (AnimateFloat) is freed
@@ -281,13 +226,17 @@ void ThvAniThread::Tick(double now)
     m_lastDelta = delta;
 
     // Handlers inside the walk may stop, free or start animations, and free the clock: walk
-    // a snapshot whose entries turn null when freed, and only what is still held.
+    // a snapshot whose entries turn null when freed, and only what is still held. The clock
+    // owns none of the animations whose events it raises: it holds itself.
     const rtl::DispatchGuard held(this);
     std::vector<rtl::Watch<ThvAnimation>> snapshot;
     snapshot.reserve(m_animations.size());
     for (ThvAnimation* animation : m_animations)
         snapshot.emplace_back(animation);
-    for (auto it = snapshot.rbegin(); it != snapshot.rend() && !IsFreed(); ++it) {
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+        // A finish that freed the clock ends the walk: a freed clock moves nothing more.
+        if (IsFreed())
+            return;
         ThvAnimation* animation = it->Get();
         if (animation && Contains(animation) && animation->GetRunning())
             animation->ProcessTick(now, delta);

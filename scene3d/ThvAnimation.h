@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AnimationTimeline.h"
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
 #include "scene3d/ThvObject.h"
@@ -22,31 +23,12 @@
 // Time comes from one process-wide clock (ThvAniThread) ticking every 25 ms on the GUI
 // thread; a scene in real-time mode drives its animations from its own loop instead, through
 // the object tree's ProcessTick.
-class ThvAnimation : public ThvObject, public scene3d::IAnimationChild {
+class ThvAnimation : public ThvObject, public scene3d::IAnimationChild, public graphics::AnimationTimeline {
     RTL_CLASS(ThvAnimation, ThvObject)
 public:
     explicit ThvAnimation(rtl::TComponent* owner);
 
-    // Published.
-    /// Seconds of one run.
-    [[nodiscard]] float GetDuration() const { return m_duration; }
-    void SetDuration(float value) { m_duration = value; }
-    /// Seconds to wait after Start before the time line moves.
-    [[nodiscard]] float GetDelay() const { return m_delay; }
-    void SetDelay(float value) { m_delay = value; }
-    /// At the end of a run: start again (or turn round with AutoReverse) instead of finishing.
-    [[nodiscard]] bool GetLoop() const { return m_loop; }
-    void SetLoop(bool value) { m_loop = value; }
-    /// With Loop: run back and forth, flipping Inverse at each end.
-    [[nodiscard]] bool GetAutoReverse() const { return m_autoReverse; }
-    void SetAutoReverse(bool value) { m_autoReverse = value; }
-    /// Run from the end of the time line to its start.
-    [[nodiscard]] bool GetInverse() const { return m_inverse; }
-    void SetInverse(bool value) { m_inverse = value; }
-    [[nodiscard]] TwzInterpolationType GetInterpolation() const { return m_interpolation; }
-    void SetInterpolation(TwzInterpolationType value) { m_interpolation = value; }
-    [[nodiscard]] TwzAnimationType GetAnimationType() const { return m_animationType; }
-    void SetAnimationType(TwzAnimationType value) { m_animationType = value; }
+    // Published (besides the time line's settings).
     [[nodiscard]] bool GetEnabled() const { return m_enabled; }
     /// True starts and false stops the animation, except while it is loaded or its scene is
     /// designed (a stored true starts it once loaded).
@@ -61,11 +43,7 @@ public:
     rtl::TNotifyEvent OnFinish;
 
     /// True from Start (also while waiting out the delay) until the run ends or is stopped.
-    [[nodiscard]] bool GetRunning() const override { return m_running; }
-    /// Seconds into the run, 0 .. Duration.
-    [[nodiscard]] double GetCurrentTime() const { return m_currentTime; }
-    /// Seconds of delay still to wait.
-    [[nodiscard]] double GetDelayTime() const { return m_delayTime; }
+    [[nodiscard]] bool GetRunning() const override { return TimelineRunning(); }
     /// The eased fraction of the run: 0 when Duration is not positive, else the curve of
     /// Interpolation and AnimationType at CurrentTime / Duration.
     [[nodiscard]] float NormalizedTime() const;
@@ -108,19 +86,8 @@ private:
     /// Takes the animation off the clock when both exist.
     void LeaveClock();
 
-    float m_duration = 0.2f;
-    float m_delay = 0;
-    double m_currentTime = 0;
-    double m_delayTime = 0;
     std::string m_trigger;
-    TwzInterpolationType m_interpolation = wzInterpolationLinear;
-    TwzAnimationType m_animationType = wzAnimationIn;
-    bool m_loop = false;
-    bool m_autoReverse = false;
-    bool m_inverse = false;
     bool m_enabled = false;
-    bool m_running = false;
-    bool m_jumping = false; // NormalizedTime answers for a one-second run while jumping
 };
 
 /// The published rows of the time line, for the concrete animations.

@@ -237,10 +237,7 @@ void ThvCustomBufferLayer::BeforePaint()
 
 void ThvCustomBufferLayer::Render()
 {
-    rtl::Watch<ThvCustomBufferLayer> self(this);
     OnUpdateBuffer(this);
-    if (!self)
-        return;
     ThvCanvas* canvas = GetCanvas();
     if (!canvas)
         return;

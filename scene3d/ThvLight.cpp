@@ -26,9 +26,8 @@ ThvLight::ThvLight(rtl::TComponent* owner)
 
 void ThvLight::ApplyLights()
 {
-    rtl::Watch<ThvLight> self(this);
     Inherited::ApplyLights();
-    if (!self || !m_enabled)
+    if (!m_enabled)
         return;
     if (ThvCanvas* canvas = GetCanvas())
         canvas->AddLight(this);

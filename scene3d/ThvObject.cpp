@@ -203,7 +203,6 @@ void ThvObject::ProcessTick(double time, double deltaTime)
 {
     // Handlers run inside the walk and may free children or this object: walk a snapshot
     // whose entries turn null when freed (with this object too).
-    const rtl::DispatchGuard held(this);
     const std::vector<rtl::Watch<ThvObject>> children = ChildSnapshot();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (ThvObject* child = it->Get())
@@ -214,7 +213,6 @@ void ThvObject::ProcessTick(double time, double deltaTime)
 
 void ThvObject::StartAnimation(const std::string& name)
 {
-    const rtl::DispatchGuard held(this);
     for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
         ThvObject* child = watched.Get();
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
@@ -226,7 +224,6 @@ void ThvObject::StartAnimation(const std::string& name)
 
 void ThvObject::StopAnimation(const std::string& name)
 {
-    const rtl::DispatchGuard held(this);
     for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
         ThvObject* child = watched.Get();
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
@@ -238,7 +235,6 @@ void ThvObject::StopAnimation(const std::string& name)
 
 void ThvObject::StartTriggerAnimation(ThvObject* instance, const std::string& trigger)
 {
-    const rtl::DispatchGuard held(this);
     StopTriggerAnimation(instance);
     for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
         ThvObject* child = watched.Get();
@@ -253,7 +249,6 @@ void ThvObject::StartTriggerAnimation(ThvObject* instance, const std::string& tr
 
 void ThvObject::StopTriggerAnimation(ThvObject* instance)
 {
-    const rtl::DispatchGuard held(this);
     for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
         ThvObject* child = watched.Get();
         if (!child)
@@ -269,7 +264,6 @@ void ThvObject::StopTriggerAnimation(ThvObject* instance)
 
 void ThvObject::StopAnimations(const std::string& propertyName)
 {
-    const rtl::DispatchGuard held(this);
     for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
         ThvObject* child = watched.Get();
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);

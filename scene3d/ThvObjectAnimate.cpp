@@ -29,7 +29,6 @@ ThvFloatAnimation* MakeFloatAnimation(ThvObject& parent, const std::string& prop
 void ThvObject::AnimateFloat(const std::string& propertyName, float newValue, float duration,
     TwzAnimationType animationType, TwzInterpolationType interpolation)
 {
-    const rtl::DispatchGuard held(this);
     StopAnimations(propertyName);
     ThvFloatAnimation* animation
         = MakeFloatAnimation(*this, propertyName, newValue, duration, animationType, interpolation);
@@ -49,6 +48,7 @@ void ThvObject::AnimateFloatWait(const std::string& propertyName, float newValue
 {
     rtl::Watch<ThvObject> self(this);
     StopAnimations(propertyName);
+    // An object its animations' handlers freed starts no wait in a loop of its own.
     if (!self)
         return;
     ThvFloatAnimation* animation

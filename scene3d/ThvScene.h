@@ -184,7 +184,7 @@ public:
     void DefineProperties(rtl::TFiler& filer) override;
 
     // ---- design mode ---------------------------------------------------------------------
-    /// The design mode the design tools install (scene3d::MakeDesignMode), made at its first
+    /// The design mode the design tools install (scene3d::MakeSceneDesignMode), made at its first
     /// use while the scene is designed; null at run time, without the design tools and while
     /// the scene is being destroyed. A designed scene hands it its mouse, the Delete key and
     /// the end of every frame.
@@ -348,8 +348,7 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    class HostEvents;
-    friend class HostEvents;
+    friend class platform::ui::SceneHostAdapter<ThvScene>;
 
     /// Points `link` at `value`, moving the free notification from the old target to the new.
     template <class T> void Relink(T*& link, T* value);
@@ -395,7 +394,7 @@ private:
 
     // Window.
     platform::ui::Form* m_form = nullptr; // not owned
-    std::unique_ptr<HostEvents> m_hostEvents;
+    std::unique_ptr<platform::ui::SceneHostAdapter<ThvScene>> m_hostEvents;
     std::unique_ptr<platform::ui::SceneHost> m_host;
     std::unique_ptr<platform::ui::CoalescedCall> m_renderCall; // the layered path's render
     platform::ui::PaintContext* m_paintContext = nullptr; // while a paint runs

@@ -16,7 +16,7 @@ namespace scene3d {
 /// The design mode of a 3D scene control that is being designed: navigation of the design
 /// camera, the selection with its box and handles, moving, sizing and turning it, the Delete
 /// key, the design menu with its commands and the overlays. The design tools make it when the
-/// scene first needs it (MakeDesignMode); without them a designed scene has none and its
+/// scene first needs it (MakeSceneDesignMode); without them a designed scene has none and its
 /// mouse reaches nothing. Held by the scene, which lets go of it before its roots; a call in
 /// progress keeps it alive (shared_from_this) when a handler frees the scene.
 class DesignMode : public std::enable_shared_from_this<DesignMode> {
@@ -45,8 +45,8 @@ public:
 };
 
 /// Makes the design mode of a designed 3D scene control; installed by the design tools.
-using DesignModeFactory = std::shared_ptr<DesignMode> (*)(ThvScene& scene);
-inline DesignModeFactory MakeDesignMode = nullptr;
+using SceneDesignModeFactory = std::shared_ptr<DesignMode> (*)(ThvScene& scene);
+inline SceneDesignModeFactory MakeSceneDesignMode = nullptr;
 
 /// An object that takes the mouse itself while it is the selection of a scene being designed
 /// (the object layers, whose 2D objects are designed inside them). Presses without Shift,

@@ -63,7 +63,6 @@ void ThvScene::EndAutoDrag()
     // A drag that ends without a drop here still leaves the object it was over.
     if (hvDragTarget && hvDragTargetScene.Get() == this) {
         ThvVisualObject* old = hvDragTarget;
-        const rtl::DispatchGuard held(old);
         SetDragTarget(nullptr, nullptr);
         old->DragLeave();
     }
@@ -85,13 +84,11 @@ void ThvScene::SwitchDragTarget(ThvVisualObject* target, const ThvDragObject& re
 {
     if (target == hvDragTarget.Get())
         return;
-    const rtl::DispatchGuard next(target);
     if (ThvVisualObject* old = hvDragTarget) {
-        const rtl::DispatchGuard left(old);
         SetDragTarget(nullptr, nullptr);
         old->DragLeave();
     }
-    if (!target || target->IsFreed())
+    if (!target)
         return;
     SetDragTarget(target, this);
     target->DragEnter(record, target->AbsoluteToLocal(p));
@@ -105,23 +102,16 @@ bool ThvScene::SceneDragOver(rtl::TObject* source, int32_t x, int32_t y)
     ThvDragObject record;
     record.Source = hvDragObject ? hvDragObject.Get() : source;
     const ThvPoint p { static_cast<float>(x), static_cast<float>(y), 0 };
-    const rtl::DispatchGuard held(this);
     ThvVisualObject* target = FindDropTargetAt(p, record);
-    if (IsFreed())
-        return false;
     // An object is never dropped on itself.
     if (target && static_cast<rtl::TComponent*>(target) == hvDragObject.Get())
         return false;
-    const rtl::DispatchGuard heldTarget(target);
     // The current target decides; a new one is asked at the next move.
     if (ThvVisualObject* current = hvDragTarget) {
-        const rtl::DispatchGuard asked(current);
         current->DragOver(record, current->AbsoluteToLocal(p), accept);
     }
-    if (IsFreed())
-        return false;
-    SwitchDragTarget(target && !target->IsFreed() ? target : nullptr, record, p);
-    if (IsFreed() || !hvDragTarget)
+    SwitchDragTarget(target ? target : nullptr, record, p);
+    if (!hvDragTarget)
         return false;
     return accept;
 }
@@ -134,7 +124,6 @@ void ThvScene::SceneDragDrop(rtl::TObject* source, int32_t x, int32_t y)
     SetDragTarget(nullptr, nullptr);
     hvDragObject = nullptr;
     if (target) {
-        const rtl::DispatchGuard held(target);
         const ThvPoint p { static_cast<float>(x), static_cast<float>(y), 0 };
         target->DragDrop(record, target->AbsoluteToLocal(p));
     }
@@ -172,12 +161,9 @@ platform::ui::DropEffect ThvScene::DragOver(platform::ui::Point point)
     const ThvPoint p { static_cast<float>(point.x), static_cast<float>(point.y), 0 };
     ThvDragObject record;
     ReadDropData(record);
-    const rtl::DispatchGuard held(this);
     ThvVisualObject* target = FindDropTargetAt(p, record);
-    if (IsFreed())
-        return platform::ui::DropEffect::None;
     SwitchDragTarget(target, record, p);
-    if (IsFreed() || !hvDragTarget)
+    if (!hvDragTarget)
         return platform::ui::DropEffect::None;
     return platform::ui::DropEffect::Link;
 }
@@ -189,7 +175,6 @@ void ThvScene::DragLeave()
     hvDropData = {};
     hvDropDataSet = false;
     if (old) {
-        const rtl::DispatchGuard held(old);
         old->DragLeave();
     }
 }
@@ -207,7 +192,6 @@ bool ThvScene::Drop(const platform::ui::DropData& data, platform::ui::Point poin
     hvDropDataSet = false;
     if (!target)
         return false;
-    const rtl::DispatchGuard held(target);
     const ThvPoint p { static_cast<float>(point.x), static_cast<float>(point.y), 0 };
     target->DragDrop(record, target->AbsoluteToLocal(p));
     return true;
@@ -217,7 +201,6 @@ void ThvScene::ForgetDrags()
 {
     if (hvDragTarget && hvDragTargetScene.Get() == this) {
         ThvVisualObject* old = hvDragTarget;
-        const rtl::DispatchGuard held(old);
         SetDragTarget(nullptr, nullptr);
         old->DragLeave();
     }

@@ -3,9 +3,9 @@
 // form with the mouse.
 //
 // Every handler of an object may change the tree, the capture or the focus, or free the
-// object or the scene. The scene holds itself and each object it calls (rtl::DispatchGuard),
-// so whatever they free is torn down only when the outermost dispatch returns; the routing
-// re-reads the scene's state after each call and stops once the scene is freed.
+// object or the scene. Whatever they free is torn down only when the event loop's call
+// returns (the window layer holds the scene for it), so the routing runs on without checks;
+// it re-reads the scene's state after each call.
 
 #include "scene3d/ThvScene.h"
 
@@ -87,9 +87,8 @@ void ThvScene::ConvertPointer(
 
 void ThvScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y)
 {
-    const rtl::DispatchGuard held(this);
     OnMouseDown(this, button, shift, x, y);
-    if (IsFreed() || !m_canvas)
+    if (!m_canvas)
         return;
     if (!IsDesigning() && m_host)
         m_host->SetFocus();
@@ -103,7 +102,6 @@ void ThvScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_
     }
 
     if (ThvVisualObject* object = ObjectAtPoint(m_mousePos.X, m_mousePos.Y)) {
-        const rtl::DispatchGuard target(object);
         float lx = 0, ly = 0;
         ThvVector rayPos {}, rayDir {};
         ConvertPointer(object, lx, ly, rayPos, rayDir);
@@ -115,9 +113,8 @@ void ThvScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_
 
 void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
 {
-    const rtl::DispatchGuard held(this);
     OnMouseMove(this, shift, x, y);
-    if (IsFreed() || !m_canvas)
+    if (!m_canvas)
         return;
     int32_t cursor = m_savedCursor;
 
@@ -135,41 +132,29 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseMove(shift);
-        if (IsFreed())
-            return;
     } else if (m_captured) {
         ThvVisualObject* captured = m_captured;
-        const rtl::DispatchGuard target(captured);
         float lx = 0, ly = 0;
         ThvVector rayPos {}, rayDir {};
         ConvertPointer(captured, lx, ly, rayPos, rayDir);
         captured->MouseMove(shift, lx, ly, 0, 0, rayPos, rayDir);
     } else if (ThvVisualObject* object = ObjectAtPoint(m_mousePos.X, m_mousePos.Y)) {
-        const rtl::DispatchGuard target(object);
         cursor = object->GetCursor();
         if (object != m_hovered) {
             if (ThvVisualObject* old = m_hovered) {
-                const rtl::DispatchGuard left(old);
                 old->MouseLeave();
             }
-            if (object->IsFreed())
-                return;
             SetHovered(object);
             object->MouseEnter();
-            if (object->IsFreed())
-                return;
         }
         float lx = 0, ly = 0;
         ThvVector rayPos {}, rayDir {};
         ConvertPointer(object, lx, ly, rayPos, rayDir);
         object->MouseMove(shift, lx, ly, 0, 0, rayPos, rayDir);
     } else if (ThvVisualObject* old = m_hovered) {
-        const rtl::DispatchGuard left(old);
         SetHovered(nullptr);
         old->MouseLeave();
     }
-    if (IsFreed())
-        return;
     m_lastPos = m_snappedPos;
     if (m_host)
         m_host->SetCursor(cursor);
@@ -177,9 +162,8 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
 
 void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y)
 {
-    const rtl::DispatchGuard held(this);
     OnMouseUp(this, button, shift, x, y);
-    if (IsFreed() || !m_canvas)
+    if (!m_canvas)
         return;
     if (m_windowDrag.Active()) {
         m_windowDrag.End();
@@ -196,7 +180,6 @@ void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t 
     ThvVisualObject* target = m_captured ? m_captured : ObjectAtPoint(m_mousePos.X, m_mousePos.Y);
     if (!target)
         return;
-    const rtl::DispatchGuard released(target);
     float lx = 0, ly = 0;
     ThvVector rayPos {}, rayDir {};
     ConvertPointer(target, lx, ly, rayPos, rayDir);
@@ -205,11 +188,8 @@ void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t 
 
 bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos)
 {
-    const rtl::DispatchGuard held(this);
     bool handled = false;
     OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
-    if (IsFreed())
-        return handled;
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseWheel(wheelDelta);
@@ -217,15 +197,13 @@ bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::
     }
 
     if (ThvVisualObject* captured = m_captured) {
-        const rtl::DispatchGuard target(captured);
         captured->MouseWheel(shift, wheelDelta, handled);
         return handled;
     }
     // The wheel goes to the object under the last mouse point and bubbles up its visual
     // parents until one handles it. Holding the first holds its parents too.
     ThvVisualObject* first = ObjectAtPoint(m_snappedPos.X, m_snappedPos.Y);
-    const rtl::DispatchGuard target(first);
-    for (ThvVisualObject* object = first; object && !object->IsFreed(); object = VisualParentOf(object)) {
+    for (ThvVisualObject* object = first; object; object = VisualParentOf(object)) {
         object->MouseWheel(shift, wheelDelta, handled);
         if (handled)
             break;
@@ -236,7 +214,6 @@ bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::
 void ThvScene::CMMouseLeave()
 {
     if (ThvVisualObject* old = m_hovered) {
-        const rtl::DispatchGuard held(old);
         SetHovered(nullptr);
         old->MouseLeave();
     }
@@ -261,10 +238,7 @@ void ThvScene::KeyDown(uint16_t& key, ShiftState shift)
         char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
         key = 0;
         uint16_t none = 0;
-        const rtl::DispatchGuard held(this);
         DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        if (IsFreed())
-            return;
         none = 0;
         DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
         return;
@@ -275,7 +249,6 @@ void ThvScene::KeyDown(uint16_t& key, ShiftState shift)
         return;
     }
     if (ThvVisualObject* focused = m_focused) {
-        const rtl::DispatchGuard held(focused);
         char16_t keyChar = 0;
         focused->KeyDown(key, keyChar, shift);
     }
@@ -290,7 +263,6 @@ void ThvScene::KeyUp(uint16_t& key, ShiftState shift)
         return;
     }
     if (ThvVisualObject* focused = m_focused) {
-        const rtl::DispatchGuard held(focused);
         char16_t keyChar = 0;
         focused->KeyUp(key, keyChar, shift);
     }
@@ -317,12 +289,9 @@ void ThvScene::KeyPress(char16_t unit)
     default:
         break;
     }
-    const rtl::DispatchGuard held(this);
     const ShiftState shift = m_keyShiftState;
     uint16_t key = 0;
     DispatchKeyDown(key, keyChar, shift);
-    if (IsFreed())
-        return;
     key = 0;
     DispatchKeyUp(key, keyChar, shift);
 }
@@ -335,7 +304,6 @@ void ThvScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shif
         return;
     }
     if (ThvVisualObject* focused = m_focused) {
-        const rtl::DispatchGuard held(focused);
         focused->KeyDown(key, keyChar, shift);
     }
 }
@@ -348,7 +316,6 @@ void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
         return;
     }
     if (ThvVisualObject* focused = m_focused) {
-        const rtl::DispatchGuard held(focused);
         focused->KeyUp(key, keyChar, shift);
     }
 }
@@ -410,14 +377,13 @@ void ThvScene::MoveFocus(bool backwards)
 
     // Tab goes from the entry after the current one to the end, then wraps around from the
     // first; Shift+Tab the other way. Without a current entry the whole list is searched.
-    const rtl::DispatchGuard held(this);
     for (int step = 1; step <= count; ++step) {
         int i = 0;
         if (c < 0)
             i = backwards ? count - step : step - 1;
         else
             i = ((backwards ? c - step : c + step) % count + count) % count;
-        if (tryEntry(i) || IsFreed())
+        if (tryEntry(i))
             return;
     }
 }
@@ -429,13 +395,10 @@ std::optional<platform::ui::HintInfo> ThvScene::CMHintShow(platform::ui::Point p
     ThvVisualObject* object = ObjectAtPoint(static_cast<float>(p.x), static_cast<float>(p.y));
     if (!object || !object->GetShowHint())
         return std::nullopt;
-    const rtl::DispatchGuard held(object);
     // Unless the object answers itself, the hint is its own, asked for again once the pointer
     // leaves the 20 x 20 square around it.
     ThvHintInfo info { p, { p.x - 10, p.y - 10, p.x + 10, p.y + 10 }, object->GetHint() };
     if (!object->HintShow(info)) {
-        if (object->IsFreed())
-            return std::nullopt;
         info.HintStr = object->GetHint();
         info.CursorRect = { p.x - 10, p.y - 10, p.x + 10, p.y + 10 };
     }

@@ -62,7 +62,6 @@ void ThvScene::Render()
 {
     if (m_rendering || !m_canvas)
         return;
-    rtl::Watch<ThvScene> self(this);
     ThvCanvas* canvas = m_canvas;
     {
         rtl::ScopedAssign rendering(this, m_rendering, true);
@@ -86,8 +85,6 @@ void ThvScene::Render()
                 continue;
             canvas->SetMatrix(visual->GetAbsoluteMatrix());
             visual->ApplyLights();
-            if (!self)
-                return;
         }
 
         if (canvas->BeginScene()) {
@@ -99,29 +96,20 @@ void ThvScene::Render()
                 auto* visual = root ? root->AsVisual() : nullptr;
                 if (!visual || !visual->GetVisible())
                     continue;
-                rtl::Watch<ThvVisualObject> alive(visual);
                 canvas->SetMatrix(visual->GetAbsoluteMatrix());
                 visual->BeforePaint();
-                if (alive)
-                    visual->Render();
-                if (alive)
-                    visual->RenderChildren();
-                if (!self)
-                    return;
+                visual->Render();
+                visual->RenderChildren();
             }
             if (IsDesigning()) {
                 if (scene3d::DesignMode* design = GetDesignMode()) {
                     design->RenderOverlays(*canvas);
-                    if (!self)
-                        return;
                 }
             }
         }
         if (m_canvas != canvas)
             return; // the window went while the frame was drawn
         canvas->EndScene();
-        if (!self)
-            return;
     }
     if (PresentsLayered())
         UpdateLayered();
@@ -143,7 +131,6 @@ void ThvScene::UpdateLayered()
 
 void ThvScene::Paint(platform::ui::PaintContext& context)
 {
-    rtl::Watch<ThvScene> self(this);
     if (PresentsLayered() && !IsDesigning()) {
         // The form shows the frame; the window only repeats what it shows, so that a paint
         // never starts a frame that would paint the form again.
@@ -165,8 +152,6 @@ void ThvScene::Paint(platform::ui::PaintContext& context)
         } else {
             m_renderRequested = false;
             Render();
-            if (!self)
-                return;
         }
         m_frameHeld = false;
     }

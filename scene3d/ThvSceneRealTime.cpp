@@ -57,7 +57,6 @@ void ThvScene::DoIdle(bool& done)
     done = true;
     if (!m_realTime)
         return;
-    const rtl::DispatchGuard held(this);
     RealTimeStep();
     // Called again as soon as the queue is empty, not at the next message; a scene freed by
     // its own frame unhooks itself.
@@ -67,6 +66,8 @@ void ThvScene::DoIdle(bool& done)
 
 void ThvScene::RealTimeStep()
 {
+    // The ticks are calls of objects' methods, not events of the scene: it holds itself.
+    const rtl::DispatchGuard held(this);
     platform::ui::Application* app = platform::ui::Application::TryCurrent();
     const double now = app ? static_cast<double>(app->TickMs()) / 1000 : 0;
     if (m_time == 0)
@@ -86,14 +87,14 @@ void ThvScene::RealTimeStep()
 
     // Ticks may change the tree, free objects or the scene itself: the walk goes over the
     // roots as they were and skips those gone since.
-    const rtl::DispatchGuard held(this);
     const std::vector<rtl::Watch<ThvObject>> roots(m_objects.begin(), m_objects.end());
     for (const rtl::Watch<ThvObject>& root : roots) {
         if (ThvObject* object = root.Get())
             object->ProcessTick(m_time, m_deltaTime);
-        if (IsFreed())
-            return;
     }
+    // A scene freed by its frame steps and draws nothing more: it is out of its window.
+    if (IsFreed())
+        return;
 
     if (ThvPhysics* physics = m_physics.get()) {
         if (ThvPhysicsWorld world = physics->GetCameraWorld())
@@ -103,8 +104,6 @@ void ThvScene::RealTimeStep()
     }
 
     Render();
-    if (IsFreed())
-        return;
 
     if (m_realTimeSleep > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(m_realTimeSleep));

@@ -47,10 +47,7 @@ void ThvShape::ContentChanged(rtl::TObject*)
 
 void ThvShape::BeforePaint()
 {
-    rtl::Watch<ThvShape> self(this);
     Inherited::BeforePaint();
-    if (!self)
-        return;
     if (ThvCanvas* canvas = GetCanvas())
         canvas->SetMaterialWithOpacity(*m_material, GetAbsoluteOpacity());
 }

@@ -98,10 +98,7 @@ void ThvShape3D::SetMaterialLeft(ThvMaterial* value)
 
 void ThvShape3D::BeforePaint()
 {
-    rtl::Watch<ThvShape3D> self(this);
     Inherited::BeforePaint();
-    if (!self)
-        return;
     m_frontReplaced = false;
     ThvCanvas* canvas = GetCanvas();
     if (!canvas)

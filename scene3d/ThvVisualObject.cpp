@@ -759,10 +759,7 @@ void ThvVisualObject::DoCollision(ThvVisualObject* other, const ThvVector& point
 
 void ThvVisualObject::ProcessTick(double time, double deltaTime)
 {
-    rtl::Watch<ThvVisualObject> self(this);
     Inherited::ProcessTick(time, deltaTime);
-    if (!self)
-        return;
     ThvScene* scene = GetScene();
     if (!scene || scene->GetInvisibleAtRuntime())
         return;
@@ -786,8 +783,6 @@ void ThvVisualObject::ProcessTick(double time, double deltaTime)
             = hvVectorScale(hvVectorTransform(hvPointToVector(m_velocity->GetPoint(), 0), m_localMatrix),
                 static_cast<float>(deltaTime));
         m_position->SetPoint(hvVectorToPoint(hvVectorAdd(m_position->GetVector(), step)));
-        if (!self)
-            return;
         physics = scene->GetPhysics();
         if (m_colliseTrack && m_body != 0 && physics) {
             std::vector<ThvVisualObject*> list;

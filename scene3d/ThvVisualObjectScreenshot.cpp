@@ -116,7 +116,6 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
     // reduction runs on other threads while the next tile renders.
     scene3d::ScreenshotReduction reduction(*bitmap, target, bigWidth, bigHeight, ClearPixel(clearColor));
     const float magnification = static_cast<float>(scale) / ratio;
-    rtl::Watch<ThvVisualObject> self(this);
     const int64_t total = ((bigWidth + tileSize - 1) / tileSize) * ((bigHeight + tileSize - 1) / tileSize);
     int64_t done = 0;
     // A cancelled render leaves the background alone, never a part of the picture.
@@ -128,8 +127,6 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
     };
     if (progress && !progress(0, total))
         return cancel();
-    if (!self)
-        return false;
     // The tile canvas holds each frame while the next tile is drawn, so the device renders one
     // tile while this thread sends the next; each tile reaches the reduction once the one
     // after it is drawn.
@@ -163,20 +160,14 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
         for (int64_t left = 0; left < bigWidth; left += tileSize) {
             PaintToBitmap(&tile, tileSize, tileSize, static_cast<int32_t>(left), static_cast<int32_t>(top),
                 magnification, clearColor);
-            if (!self)
-                return false;
             if (held && !deliver())
                 return cancel();
             // The progress hook may process messages, in which the object can go away.
-            if (!self)
-                return false;
             held = Place { left, top };
         }
     }
     if (held && !deliver())
         return cancel();
-    if (!self)
-        return false;
     reduction.Finish();
     bitmap->SetNeedUpdate(true);
     bitmap->OnChange(bitmap);
@@ -233,7 +224,6 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
         canvas->RecordState(hvStateCameraProjection);
     }
 
-    rtl::Watch<ThvVisualObject> self(this);
     TempCanvasGuard guard(*this);
     SetTempCanvas(canvas);
 
@@ -258,7 +248,7 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
         }
     }
 
-    if (self && canvas->BeginScene()) {
+    if (canvas->BeginScene()) {
         for (ThvRenderState state : { hvStateGouraud, hvStateCameraProjection, hvStateZWriteOn,
                  hvStateLightingOn, hvStateFilterLinear, hvStateCullCCW })
             canvas->SetState(state);
@@ -271,14 +261,10 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
         canvas->SetState(GetTwoSide() ? hvStateCullNone : hvStateCullCCW);
         canvas->SetMatrix(GetAbsoluteMatrix());
         BeforePaint();
-        if (self)
-            Render();
-        if (self)
-            OnPaint(this, canvas);
-        if (self)
-            AfterPaint();
-        if (self)
-            RenderChildren();
+        Render();
+        OnPaint(this, canvas);
+        AfterPaint();
+        RenderChildren();
         canvas->EndScene();
     }
 

@@ -30,10 +30,6 @@ constexpr rtl::TEventInfo kAnimationEvents[] = {
 };
 
 constexpr uint32_t kClockInterval = 33;
-// A run ends on the tick that reaches its end, and a delay on the tick that uses it up: time
-// adds up differences of clock readings in double while Duration and Delay are single floats,
-// so "reached" allows for the rounding between them.
-constexpr double kTimeEpsilon = 1e-6;
 // What a duration too short to run becomes once it has finished at once; stored styles carry it.
 constexpr float kFinishedDuration = 0.00001f;
 
@@ -112,31 +108,17 @@ void TwzAnimation::Loaded()
 
 float TwzAnimation::NormalizedTime() const
 {
-    const double duration = m_jumping ? 1.0 : m_duration;
-    if (duration <= 0 || m_delayTime > kTimeEpsilon)
-        return 0;
-    return static_cast<float>(Ease(m_interpolation, m_time, 0, 1, duration, m_animationType));
+    return Waiting() ? 0 : Progress();
 }
 
 void TwzAnimation::ProcessAnimation() { }
 
 void TwzAnimation::FinishAtOnce()
 {
-    // The end value is that of a one-second run at its last instant, whatever Duration says.
-    m_delayTime = 0;
-    m_time = m_inverse ? 0 : 1;
-    m_running = true;
-    m_jumping = true;
     // Setting the value runs the object's handlers, which may free this animation.
-    const rtl::DispatchGuard held(this);
-    ProcessAnimation();
-    m_jumping = false;
-    m_running = false;
-    m_time = 0;
     // NOTE: only a duration too short to run is replaced. One that could run but had no
     // scene yet (or a designed one) is the user's, and must still run once it can.
-    if (m_duration < 0.001f)
-        m_duration = kFinishedDuration;
+    AnimationTimeline::FinishAtOnce(kFinishedDuration, [this] { ProcessAnimation(); });
     m_enabled = false;
     OnFinish(this);
 }
@@ -145,46 +127,38 @@ void TwzAnimation::Start()
 {
     if (ParentHidden())
         return;
-    if (m_duration < 0.001f || !GetScene() || InDesignMode()) {
+    if (TooShortToRun() || !GetScene() || InDesignMode()) {
         LeaveClock();
         FinishAtOnce();
         return;
     }
-    m_delayTime = m_delay;
-    m_running = true;
-    m_time = m_inverse ? m_duration : 0;
-    const rtl::DispatchGuard held(this);
+    Begin();
     ProcessAnimation();
     // A freed animation does not join the clock.
-    if (IsFreed())
-        return;
     EnsureAniThread().Add(this);
     m_enabled = true;
 }
 
 void TwzAnimation::Stop()
 {
-    if (!m_running)
+    if (!TimelineRunning())
         return;
     LeaveClock();
     // A delay still to wait would make the progress 0: the end value is what Stop promises.
-    m_delayTime = 0;
-    m_time = m_inverse ? 0 : m_duration;
-    const rtl::DispatchGuard held(this);
+    ToEnd();
     ProcessAnimation();
-    m_running = false;
+    SetTimelineRunning(false);
     m_enabled = false;
     OnFinish(this);
 }
 
 void TwzAnimation::StopAtCurrent()
 {
-    if (!m_running)
+    if (!TimelineRunning())
         return;
     LeaveClock();
-    m_delayTime = 0;
-    m_time = m_inverse ? 0 : m_duration;
-    m_running = false;
+    ToEnd();
+    SetTimelineRunning(false);
     m_enabled = false;
     OnFinish(this);
 }
@@ -203,37 +177,10 @@ void TwzAnimation::ProcessTick(double, double deltaTime)
         Stop();
         return;
     }
-    if (!m_running)
+    if (!TimelineRunning() || !Advance(deltaTime))
         return;
-    // A tick either uses up delay or moves the time line, never both.
-    if (m_delayTime > kTimeEpsilon) {
-        m_delayTime -= deltaTime;
-        return;
-    }
-
-    const double duration = m_duration;
-    m_time += m_inverse ? -deltaTime : deltaTime;
-    if (m_time >= duration - kTimeEpsilon) {
-        m_time = duration;
-        if (m_loop && m_autoReverse)
-            m_inverse = true;
-        else if (m_loop)
-            m_time = 0;
-        else
-            m_running = false;
-    } else if (m_time <= kTimeEpsilon) {
-        m_time = 0;
-        if (m_loop && m_autoReverse)
-            m_inverse = false;
-        else if (m_loop)
-            m_time = duration;
-        else
-            m_running = false;
-    }
-
-    const rtl::DispatchGuard held(this);
     ProcessAnimation();
-    if (m_running || !GetScene())
+    if (TimelineRunning() || !GetScene())
         return;
     LeaveClock();
     OnFinish(this);
@@ -292,7 +239,8 @@ void TwzAniThread::Tick(double now)
 
     // Handlers on the way (OnFinish, property setters) may stop, start or free any number of
     // animations, or free the clock. The index is clamped to the list after each call, and
-    // the serial keeps an animation that moved down the list from being ticked twice.
+    // the serial keeps an animation that moved down the list from being ticked twice. The
+    // clock owns none of the animations whose events it raises: it holds itself.
     const rtl::DispatchGuard held(this);
     size_t i = m_animations.size();
     while (i > 0) {
@@ -308,8 +256,6 @@ void TwzAniThread::Tick(double now)
                 continue;
         }
         animation->ProcessTick(now, delta);
-        if (IsFreed())
-            return;
         i = std::min(i, m_animations.size());
     }
 }

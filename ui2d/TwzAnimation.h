@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AnimationTimeline.h"
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
 #include "ui2d/TwzObject.h"
@@ -21,28 +22,12 @@
 // Time comes from one process-wide clock (TwzAniThread) ticking every 33 ms on the GUI
 // thread. Times are kept in double seconds so that a long-running process does not lose
 // resolution; the published Duration and Delay stay single floats.
-class TwzAnimation : public TwzObject, public ui2d::IAnimationChild {
+class TwzAnimation : public TwzObject, public ui2d::IAnimationChild, public graphics::AnimationTimeline {
     RTL_CLASS(TwzAnimation, TwzObject)
 public:
     explicit TwzAnimation(rtl::TComponent* owner);
 
-    // Published.
-    [[nodiscard]] float GetDuration() const { return m_duration; }
-    void SetDuration(float value) { m_duration = value; }
-    [[nodiscard]] float GetDelay() const { return m_delay; }
-    void SetDelay(float value) { m_delay = value; }
-    [[nodiscard]] bool GetLoop() const { return m_loop; }
-    void SetLoop(bool value) { m_loop = value; }
-    /// With Loop: run back and forth, flipping Inverse at each end.
-    [[nodiscard]] bool GetAutoReverse() const { return m_autoReverse; }
-    void SetAutoReverse(bool value) { m_autoReverse = value; }
-    /// Time runs from Duration down to 0.
-    [[nodiscard]] bool GetInverse() const { return m_inverse; }
-    void SetInverse(bool value) { m_inverse = value; }
-    [[nodiscard]] TwzInterpolationType GetInterpolation() const { return m_interpolation; }
-    void SetInterpolation(TwzInterpolationType value) { m_interpolation = value; }
-    [[nodiscard]] TwzAnimationType GetAnimationType() const { return m_animationType; }
-    void SetAnimationType(TwzAnimationType value) { m_animationType = value; }
+    // Published (besides the time line's settings).
     [[nodiscard]] bool GetEnabled() const { return m_enabled; }
     /// True starts and false stops the animation when the value changes, except while it is
     /// loaded or its scene is designed (a stored True starts it once loaded).
@@ -58,11 +43,7 @@ public:
     rtl::TNotifyEvent OnFinish;
 
     /// Advancing on the clock (also while waiting out the delay).
-    [[nodiscard]] bool GetRunning() const override { return m_running; }
-    /// Seconds into the run, 0 .. Duration.
-    [[nodiscard]] double GetCurrentTime() const { return m_time; }
-    /// Seconds of delay still to wait.
-    [[nodiscard]] double GetDelayTime() const { return m_delayTime; }
+    [[nodiscard]] bool GetRunning() const override { return TimelineRunning(); }
     /// The eased progress every ProcessAnimation writes: 0 when Duration is not positive or
     /// a delay remains; back and elastic curves leave [0, 1] on the way.
     [[nodiscard]] float NormalizedTime() const;
@@ -109,21 +90,10 @@ private:
     /// The immediate path of Start: the end value at once, OnFinish, Enabled off.
     void FinishAtOnce();
 
-    float m_duration = 0.2f;
-    float m_delay = 0;
-    double m_delayTime = 0;
-    double m_time = 0;
     std::string m_trigger;
     uint64_t m_tickSerial = 0; // the clock's last tick that reached this animation
-    TwzInterpolationType m_interpolation = wzInterpolationLinear;
-    TwzAnimationType m_animationType = wzAnimationIn;
-    bool m_inverse = false;
-    bool m_loop = false;
-    bool m_running = false;
     bool m_hideOnFinish = false;
     bool m_enabled = false;
-    bool m_autoReverse = false;
-    bool m_jumping = false; // NormalizedTime answers for a one-second run while finishing at once
 };
 
 // The process-wide clock of the 2D animations: a window-less timer ticking every 33 ms that

@@ -188,30 +188,26 @@ void TwzControl::UpdateStyle()
 {
     if (IsLoading() || IsDestroying())
         return;
-    rtl::Watch<TwzControl> self(this);
     Inherited::UpdateStyle();
-    if (!self)
-        return;
     m_lookupPending = true;
     LoadStyle();
 }
 
 void TwzControl::LoadStyle()
 {
-    rtl::Watch<TwzControl> self(this);
     Inherited::LoadStyle();
-    if (!self || !m_lookupPending)
+    if (!m_lookupPending)
         return;
     m_lookupPending = false;
     rtl::Watch<TwzVisualObject> style;
     try {
         style = FindStyleObject();
-        if (style && self)
+        if (style)
             ApplyFoundStyle(style);
     } catch (...) {
         // A style that cannot be copied or applied leaves the control as it is; a copy that
         // did not become the style goes.
-        if (self && style && style.Get() != m_appliedStyle.Get())
+        if (style && style.Get() != m_appliedStyle.Get())
             style->Free();
     }
 }
@@ -234,11 +230,8 @@ void TwzControl::ApplyFoundStyle(TwzVisualObject* style)
         }
     } restore { holdUpdates ? scene : nullptr, updatesWereDisabled };
 
-    rtl::Watch<TwzControl> self(this);
     if (TwzVisualObject* old = m_appliedStyle.Get()) {
         FreeStyle();
-        if (!self)
-            return;
         m_appliedStyle = nullptr;
         old->Free();
     }
@@ -254,8 +247,7 @@ void TwzControl::ApplyFoundStyle(TwzVisualObject* style)
     LockRecursive(*style);
 
     ApplyStyle();
-    if (self)
-        UpdateEffects();
+    UpdateEffects();
 }
 
 void TwzControl::ApplyStyle()
@@ -264,7 +256,6 @@ void TwzControl::ApplyStyle()
         return;
     MarkUpdateRectDirty();
     InvalidateObject();
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, "IsFocused");
     ApplyTriggerEffect(this, "IsFocused");
 }
@@ -356,15 +347,12 @@ void TwzControl::UpdateBinding()
 {
     // A source its own handler freed (its code running on to the end of the dispatch)
     // updates nobody.
-    if (m_boundControls.empty() || IsFreed())
+    if (m_boundControls.empty())
         return;
     const rtl::TValue value = GetData();
     // SetData runs the bound controls' code, which may free any of them or this source.
-    rtl::Watch<TwzControl> self(this);
     std::vector<rtl::Watch<TwzControl>> targets(m_boundControls.begin(), m_boundControls.end());
     for (rtl::Watch<TwzControl>& target : targets) {
-        if (!self)
-            return;
         if (TwzControl* control = target.Get())
             control->SetData(value);
     }
@@ -390,7 +378,6 @@ void TwzControl::ActionChange(rtl::TObject* sender, bool checkDefaults)
         return;
     // The values are set one by one, each running the control's own handlers, which may
     // free the control: it is held to the end.
-    const rtl::DispatchGuard held(this);
     const rtl::TPropTarget text = rtl::ResolveProp(*this, "Text");
     if (text && text.object == this && text.prop->kind == rtl::TPropKind::WideString) {
         const rtl::TValue value = rtl::GetPropValue(*this, *text.prop);

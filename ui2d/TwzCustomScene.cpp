@@ -14,6 +14,7 @@
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
+#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
@@ -26,122 +27,6 @@
 #include <cmath>
 
 RTL_IMPLEMENT_CLASS(TwzCustomScene)
-
-// The native window's hooks, passed on to the scene's toolkit operations. Each hook but the
-// window's creation and destruction holds the scene for its dispatch: a handler that frees
-// the scene or its form leaves the teardown to the hook's end.
-class TwzCustomScene::HostEvents final : public platform::ui::SceneHostEvents {
-public:
-    explicit HostEvents(TwzCustomScene& scene)
-        : m_scene(scene)
-    { }
-
-    void HostCreated() override { m_scene.WindowCreated(); }
-    void HostDestroying() override { m_scene.DestroyWnd(); }
-    void HostResized(int32_t width, int32_t height) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.HostResized(width, height);
-    }
-    void HostPaint(platform::ui::PaintContext& context) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.Paint(context);
-    }
-
-    void HostMouseDown(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.MouseDown(button, shift, x, y);
-    }
-    void HostMouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.MouseMove(shift, x, y);
-    }
-    void HostMouseUp(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.MouseUp(button, shift, x, y);
-    }
-    bool HostMouseWheel(platform::ui::ShiftState shift, int32_t delta, int32_t x, int32_t y) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.DoMouseWheel(shift, delta, { x, y });
-    }
-    void HostMouseLeave() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.CMMouseLeave();
-    }
-    void HostKeyDown(uint16_t& key, platform::ui::ShiftState shift) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyDown(key, shift);
-    }
-    void HostKeyUp(uint16_t& key, platform::ui::ShiftState shift) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyUp(key, shift);
-    }
-    void HostChar(char16_t unit) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.KeyPress(unit);
-    }
-    void HostCaptureLost() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.CaptureLost();
-    }
-    std::optional<platform::ui::HintInfo> HostHint(platform::ui::Point p) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.CMHintShow(p);
-    }
-
-    bool HostDragEnter(const platform::ui::DropData& data) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.DragEnter(data);
-    }
-    platform::ui::DropEffect HostDragOver(const platform::ui::DropData&, platform::ui::Point p) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.DragOver(p);
-    }
-    void HostDragLeave() override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.DragLeave();
-    }
-    bool HostDrop(const platform::ui::DropData& data, platform::ui::Point p) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.Drop(data, p);
-    }
-
-    bool HostSessionDragOver(platform::ui::DragSession& session, platform::ui::Point p) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        return m_scene.SceneDragOver(session.PayloadObject(), p.x, p.y);
-    }
-    void HostSessionDragLeave(platform::ui::DragSession&) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.ForgetDrags();
-    }
-    void HostSessionDrop(platform::ui::DragSession& session, platform::ui::Point p) override
-    {
-        const rtl::DispatchGuard held(&m_scene);
-        m_scene.SceneDragDrop(session.PayloadObject(), p.x, p.y);
-    }
-
-private:
-    TwzCustomScene& m_scene;
-};
 
 TwzCustomScene::TwzCustomScene(rtl::TComponent* owner)
     : rtl::TComponent(owner)
@@ -540,7 +425,7 @@ void TwzCustomScene::SetParentForm(platform::ui::Form* form)
 void TwzCustomScene::CreateHost()
 {
     if (!m_hostEvents)
-        m_hostEvents = std::make_unique<HostEvents>(*this);
+        m_hostEvents = std::make_unique<platform::ui::SceneHostAdapter<TwzCustomScene>>(*this);
     m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
     m_host->SetCursor(m_cursor);
     m_host->SetVisible(true);

@@ -238,8 +238,7 @@ protected:
     void BeforeDestruction() override;
 
 private:
-    class HostEvents;
-    friend class HostEvents;
+    friend class platform::ui::SceneHostAdapter<TwzCustomScene>;
 
     /// Mouse input that came in while a press was still being handled, in order.
     struct HeldMouse {
@@ -295,7 +294,7 @@ private:
 
     // Window.
     platform::ui::Form* m_form = nullptr; // not owned
-    std::unique_ptr<HostEvents> m_hostEvents;
+    std::unique_ptr<platform::ui::SceneHostAdapter<TwzCustomScene>> m_hostEvents;
     std::unique_ptr<platform::ui::SceneHost> m_host;
     std::unique_ptr<platform::ui::CoalescedCall> m_drawCall; // the layered path's paint
     platform::ui::PaintContext* m_paintContext = nullptr; // while the window's paint runs

@@ -84,13 +84,11 @@ void TwzCustomScene::SwitchDragTarget(TwzVisualObject* target, const TwzDragObje
 {
     if (target == wzDragOverObject.Get())
         return;
-    const rtl::DispatchGuard next(target);
     if (TwzVisualObject* old = wzDragOverObject) {
-        const rtl::DispatchGuard left(old);
         SetDragOverObject(nullptr, nullptr);
         old->DragLeave();
     }
-    if (!target || target->IsFreed())
+    if (!target)
         return;
     SetDragOverObject(target, this);
     target->DragEnter(record, p);
@@ -104,25 +102,18 @@ bool TwzCustomScene::SceneDragOver(rtl::TObject* source, int32_t x, int32_t y)
     TwzDragObject record;
     record.Source = wzDragObject ? wzDragObject.Get() : source;
     const TwzPoint p { static_cast<float>(x), static_cast<float>(y) };
-    const rtl::DispatchGuard held(this);
     TwzVisualObject* target = root->FindDropTarget(p, record);
-    if (IsFreed())
-        return false;
     // An object is never dropped on itself.
     if (target && record.Source
         && static_cast<rtl::TObject*>(static_cast<rtl::TComponent*>(target)) == record.Source)
         return false;
-    const rtl::DispatchGuard heldTarget(target);
     bool accept = false;
     // The current target decides; a new one is asked at the next move.
     if (TwzVisualObject* current = wzDragOverObject) {
-        const rtl::DispatchGuard asked(current);
         current->DragOver(record, p, accept);
     }
-    if (IsFreed())
-        return false;
-    SwitchDragTarget(target && !target->IsFreed() ? target : nullptr, record, p);
-    if (IsFreed() || !wzDragOverObject)
+    SwitchDragTarget(target ? target : nullptr, record, p);
+    if (!wzDragOverObject)
         return false;
     return accept;
 }
@@ -135,7 +126,6 @@ void TwzCustomScene::SceneDragDrop(rtl::TObject* source, int32_t x, int32_t y)
     SetDragOverObject(nullptr, nullptr);
     wzDragObject = nullptr;
     if (target) {
-        const rtl::DispatchGuard held(target);
         target->DragDrop(record, { static_cast<float>(x), static_cast<float>(y) });
     }
 }
@@ -144,7 +134,6 @@ void TwzCustomScene::ForgetDrags()
 {
     if (wzDragOverObject && wzDragOverScene.Get() == this) {
         TwzVisualObject* old = wzDragOverObject;
-        const rtl::DispatchGuard held(old);
         SetDragOverObject(nullptr, nullptr);
         old->DragLeave();
     }
@@ -168,12 +157,9 @@ platform::ui::DropEffect TwzCustomScene::DragOver(platform::ui::Point point)
         return platform::ui::DropEffect::None;
     const TwzPoint p { static_cast<float>(point.x), static_cast<float>(point.y) };
     const TwzDragObject record = RecordOfDropData();
-    const rtl::DispatchGuard held(this);
     TwzVisualObject* target = root->FindDropTarget(p, record);
-    if (IsFreed())
-        return platform::ui::DropEffect::None;
     SwitchDragTarget(target, record, p);
-    if (IsFreed() || !wzDragOverObject)
+    if (!wzDragOverObject)
         return platform::ui::DropEffect::None;
     return platform::ui::DropEffect::Link;
 }
@@ -185,7 +171,6 @@ void TwzCustomScene::DragLeave()
     wzDropData = {};
     wzDropDataSet = false;
     if (old) {
-        const rtl::DispatchGuard held(old);
         old->DragLeave();
     }
 }
@@ -202,7 +187,6 @@ bool TwzCustomScene::Drop(const platform::ui::DropData& data, platform::ui::Poin
     wzDropDataSet = false;
     if (!target)
         return false;
-    const rtl::DispatchGuard held(target);
     target->DragDrop(record, { static_cast<float>(point.x), static_cast<float>(point.y) });
     return true;
 }

@@ -3,9 +3,9 @@
 // Tab walk of the focus, hints, and moving or resizing the form with the mouse.
 //
 // Every handler of an object may change the tree, the capture or the focus, or free the
-// object or the scene. The scene holds itself and each object it calls (rtl::DispatchGuard),
-// so whatever they free is torn down only when the outermost dispatch returns; the routing
-// re-reads the scene's state after each call and stops once the scene is freed.
+// object or the scene. Whatever they free is torn down only when the event loop's call
+// returns (the window layer holds the scene for it), so the routing runs on without checks;
+// it re-reads the scene's state after each call.
 
 #include "ui2d/TwzCustomScene.h"
 
@@ -88,13 +88,10 @@ void TwzCustomScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, 
 {
     if (HoldDuringPress(HeldMouse::Kind::Down, button, shift, x, y))
         return;
-    const rtl::DispatchGuard held(this);
     {
         rtl::ScopedAssign handling(this, m_handlingPress, true);
         PressObject(button, shift, x, y);
     }
-    if (IsFreed())
-        return;
     // What came in meanwhile, in order; a held press holds what follows it again.
     while (!m_heldMouse.empty() && !m_handlingPress) {
         const HeldMouse held = m_heldMouse.front();
@@ -110,8 +107,6 @@ void TwzCustomScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, 
             MouseUp(held.button, held.shift, held.x, held.y);
             break;
         }
-        if (IsFreed())
-            return;
     }
 }
 
@@ -137,10 +132,9 @@ void TwzCustomScene::PressObject(MouseButton button, ShiftState shift, int32_t x
         BeginWindowResize();
         return;
     }
-    const rtl::DispatchGuard target(object);
     const TwzPoint local = LocalPoint(object);
     object->MouseDown(button, shift, local.X, local.Y);
-    if (!object->IsFreed() && object->GetDragMode() == wzDragAutomatic)
+    if (object->GetDragMode() == wzDragAutomatic)
         object->BeginAutoDrag();
 }
 
@@ -158,7 +152,6 @@ void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
         return;
     }
 
-    const rtl::DispatchGuard held(this);
     m_snappedPos = { SnapToGrid(static_cast<float>(x)), SnapToGrid(static_cast<float>(y)) };
     m_mousePos = { static_cast<float>(x), static_cast<float>(y) };
     if (m_designTime) {
@@ -168,7 +161,6 @@ void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
     }
 
     if (TwzVisualObject* captured = Visual(m_captured)) {
-        const rtl::DispatchGuard target(captured);
         const TwzPoint local = LocalPoint(captured);
         captured->MouseMove(shift, local.X, local.Y, 0, 0);
         return;
@@ -176,29 +168,20 @@ void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
 
     int32_t cursor = m_defaultCursor;
     if (TwzVisualObject* object = ObjectAtScenePoint(m_snappedPos)) {
-        const rtl::DispatchGuard target(object);
         cursor = IsSizeGrip(object) ? kSizeCursor : object->GetCursor();
         if (object != m_hovered) {
             if (TwzVisualObject* old = Visual(m_hovered)) {
-                const rtl::DispatchGuard left(old);
                 old->MouseLeave();
             }
-            if (object->IsFreed())
-                return;
             Relink(m_hovered, object);
             object->MouseEnter();
-            if (object->IsFreed())
-                return;
         }
         const TwzPoint local = LocalPoint(object);
         object->MouseMove(shift, local.X, local.Y, 0, 0);
     } else if (TwzVisualObject* old = Visual(m_hovered)) {
-        const rtl::DispatchGuard left(old);
         Relink(m_hovered, nullptr);
         old->MouseLeave();
     }
-    if (IsFreed())
-        return;
     if (m_host)
         m_host->SetCursor(cursor);
     m_downPos = m_snappedPos;
@@ -222,7 +205,6 @@ void TwzCustomScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, in
     TwzVisualObject* target = m_captured ? Visual(m_captured) : ObjectAtScenePoint(m_snappedPos);
     if (!target)
         return;
-    const rtl::DispatchGuard held(target);
     const TwzPoint local = LocalPoint(target);
     target->MouseUp(button, shift, local.X, local.Y);
 }
@@ -233,15 +215,13 @@ bool TwzCustomScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform
     if (m_designTime)
         return handled;
     if (TwzVisualObject* captured = Visual(m_captured)) {
-        const rtl::DispatchGuard held(captured);
         captured->MouseWheel(shift, wheelDelta, handled);
         return handled;
     }
     // The wheel goes to the object under the last mouse point and bubbles up its visual
     // parents until one handles it. Holding the first holds its parents too.
     TwzVisualObject* first = ObjectAtScenePoint(m_snappedPos);
-    const rtl::DispatchGuard held(first);
-    for (TwzVisualObject* object = first; object && !object->IsFreed(); object = VisualParentOf(object)) {
+    for (TwzVisualObject* object = first; object; object = VisualParentOf(object)) {
         object->MouseWheel(shift, wheelDelta, handled);
         if (handled)
             break;
@@ -252,7 +232,6 @@ bool TwzCustomScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform
 void TwzCustomScene::CMMouseLeave()
 {
     if (TwzVisualObject* old = Visual(m_hovered)) {
-        const rtl::DispatchGuard held(old);
         Relink(m_hovered, nullptr);
         old->MouseLeave();
     }
@@ -272,14 +251,11 @@ void TwzCustomScene::SetFocused(TwzObject* object)
     if (object == m_focused)
         return;
     // Either handler may free an object or the scene, or move the focus on.
-    const rtl::DispatchGuard held(this);
-    const rtl::DispatchGuard next(object);
     TwzVisualObject* previous = Visual(m_focused);
-    const rtl::DispatchGuard left(previous);
     Relink(m_focused, object);
     if (previous)
         previous->KillFocus();
-    if (object && !object->IsFreed() && m_focused == object)
+    if (object && m_focused == object)
         if (TwzVisualObject* visual = object->AsVisual())
             visual->EnterFocus();
 }
@@ -294,10 +270,7 @@ void TwzCustomScene::KeyDown(uint16_t& key, ShiftState shift)
         char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
         key = 0;
         uint16_t none = 0;
-        const rtl::DispatchGuard held(this);
         DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        if (IsFreed())
-            return;
         none = 0;
         DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
         return;
@@ -334,19 +307,15 @@ void TwzCustomScene::KeyPress(char16_t unit)
     default:
         break;
     }
-    const rtl::DispatchGuard held(this);
     const ShiftState shift = m_lastShift;
     uint16_t key = 0;
     DispatchKeyDown(key, keyChar, shift);
-    if (IsFreed())
-        return;
     key = 0;
     DispatchKeyUp(key, keyChar, shift);
 }
 
 void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
-    const rtl::DispatchGuard held(this);
     switch (key) {
     case vk::kEscape:
     case vk::kReturn:
@@ -360,10 +329,7 @@ void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftStat
     case vk::kSubtract:
         // The root sees the dialog keys first, and may take them.
         if (TwzVisualObject* root = Visual(GetRoot())) {
-            const rtl::DispatchGuard dialogKey(root);
             root->DialogKey(key, shift);
-            if (IsFreed())
-                return;
         }
         break;
     default:
@@ -380,22 +346,17 @@ void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftStat
         return;
     }
     if (TwzVisualObject* focused = Visual(m_focused)) {
-        const rtl::DispatchGuard target(focused);
         focused->KeyDown(key, keyChar, shift);
     }
 }
 
 void TwzCustomScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
-    const rtl::DispatchGuard held(this);
     if (m_designTime && key == vk::kDelete) {
         if (ui2d::HostDesignMode* design = GetDesignMode())
             design->KeyUp(key);
-        if (IsFreed())
-            return;
     }
     if (TwzVisualObject* focused = Visual(m_focused)) {
-        const rtl::DispatchGuard target(focused);
         focused->KeyUp(key, keyChar, shift);
     }
 }
@@ -439,18 +400,18 @@ void TwzCustomScene::MoveFocus(bool backwards)
     if (!backwards) {
         const int k = focusedIndex + 1;
         for (int i = k; i < count; ++i)
-            if (tryEntry(i) || IsFreed())
+            if (tryEntry(i))
                 return;
         for (int i = 0; i < k && i < count; ++i)
-            if (tryEntry(i) || IsFreed())
+            if (tryEntry(i))
                 return;
     } else {
         const int k = focusedIndex < 0 ? count - 1 : focusedIndex - 1;
         for (int i = k; i >= 0; --i)
-            if (tryEntry(i) || IsFreed())
+            if (tryEntry(i))
                 return;
         for (int i = count - 1; i > k && i >= 0; --i)
-            if (tryEntry(i) || IsFreed())
+            if (tryEntry(i))
                 return;
     }
 }

@@ -161,28 +161,19 @@ void TwzCustomScene::DrawScene()
                 [&](const TwzRect& r) { return RectsIntersect(area, r); });
             if (!dirty)
                 continue;
-            rtl::Watch<TwzVisualObject> alive(visual);
             canvas->SetMatrix(visual->GetAbsoluteMatrix());
             visual->BeforePaint();
-            if (alive)
-                visual->Paint();
-            if (alive)
-                visual->AfterPaint();
-            if (alive)
-                visual->PaintChildren();
-            if (alive && visual->OnPaint) {
+            visual->Paint();
+            visual->AfterPaint();
+            visual->PaintChildren();
+            if (visual->OnPaint) {
                 canvas->SetMatrix(visual->GetAbsoluteMatrix());
                 visual->OnPaint(visual, canvas, visual->GetLocalRect());
             }
-            if (!self)
-                return;
         }
         if (m_designTime && m_canvas.get() == canvas) {
-            if (ui2d::HostDesignMode* design = GetDesignMode()) {
+            if (ui2d::HostDesignMode* design = GetDesignMode())
                 design->PaintOverlay(*canvas);
-                if (!self)
-                    return;
-            }
         }
         if (m_canvas.get() != canvas)
             return; // the canvas went while painting

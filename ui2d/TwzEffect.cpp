@@ -5,6 +5,7 @@
 
 #include "graphics/TwzBitmap.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "ui2d/StackBlur.h"
 #include "ui2d/TwzTriggers.h"
 
@@ -133,10 +134,10 @@ void TwzEffect::EffectChanged()
     parent->UpdateEffects();
     parent->MarkUpdateRectDirty();
     // Forced on, so that switching the effect off also repaints the area it covered.
-    const bool enabled = m_enabled;
-    m_enabled = true;
-    parent->InvalidateObject();
-    m_enabled = enabled;
+    {
+        rtl::ScopedAssign forced(this, m_enabled, true);
+        parent->InvalidateObject();
+    }
     // The rectangle just computed holds the forced area; the next report must not.
     parent->MarkUpdateRectDirty();
 }

@@ -104,9 +104,8 @@ void TwzImage::BitmapChanged(rtl::TObject*)
 
 void TwzImage::BitmapLoaded()
 {
-    const rtl::DispatchGuard held(this);
     OnBitmapLoaded(this);
-    if (!IsFreed() && !IsDestroying())
+    if (!IsDestroying())
         InvalidateObject();
 }
 

@@ -355,15 +355,13 @@ void TwzObject::UpdateStyle()
     if (IsLoading() || IsDestroying())
         return;
     // Restyling runs code of every child (clones, handlers): stop when this object goes.
-    const rtl::DispatchGuard held(this);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i)
+    for (size_t i = 0; i < m_children.size(); ++i)
         m_children[i]->UpdateStyle();
 }
 
 void TwzObject::StartAnimation(const std::string& name)
 {
-    const rtl::DispatchGuard held(this);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i) {
         TwzObject* child = m_children[i];
         if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child);
             animation && rtl::SameText(child->GetName(), name))
@@ -373,8 +371,7 @@ void TwzObject::StartAnimation(const std::string& name)
 
 void TwzObject::StopAnimation(const std::string& name)
 {
-    const rtl::DispatchGuard held(this);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i) {
         TwzObject* child = m_children[i];
         if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child);
             animation && rtl::SameText(child->GetName(), name))
@@ -384,9 +381,8 @@ void TwzObject::StopAnimation(const std::string& name)
 
 void TwzObject::StartTriggerAnimation(TwzObject* instance, const std::string& trigger)
 {
-    const rtl::DispatchGuard held(this);
     StopTriggerAnimation(instance);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i) {
         TwzObject* child = m_children[i];
         if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child))
             animation->StartTrigger(instance, trigger);
@@ -416,10 +412,9 @@ void TwzObject::StartTriggerAnimationWait(TwzObject* instance, const std::string
 void TwzObject::WaitWhileRunning(TwzObject* animation, TwzObject* instance)
 {
     // Other handlers run inside the wait and may free any of the three.
-    rtl::Watch<TwzObject> self(this);
     rtl::Watch<TwzObject> watched(animation);
     rtl::Watch<TwzObject> watchedInstance(instance);
-    while (self && watched && (!instance || watchedInstance)) {
+    while (watched && (!instance || watchedInstance)) {
         auto* running = dynamic_cast<ui2d::IAnimationChild*>(watched.Get());
         if (!running || !running->GetRunning())
             return;
@@ -431,8 +426,7 @@ void TwzObject::WaitWhileRunning(TwzObject* animation, TwzObject* instance)
 
 void TwzObject::StopTriggerAnimation(TwzObject* instance)
 {
-    const rtl::DispatchGuard held(this);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i) {
         TwzObject* child = m_children[i];
         if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child)) {
             if (!animation->GetTrigger().empty())
@@ -445,8 +439,7 @@ void TwzObject::StopTriggerAnimation(TwzObject* instance)
 
 void TwzObject::ApplyTriggerEffect(TwzObject* instance, const std::string& trigger)
 {
-    const rtl::DispatchGuard held(this);
-    for (size_t i = 0; !IsFreed() && i < m_children.size(); ++i) {
+    for (size_t i = 0; i < m_children.size(); ++i) {
         TwzObject* child = m_children[i];
         if (auto* effect = dynamic_cast<ui2d::IEffectChild*>(child))
             effect->ApplyTrigger(instance, trigger);

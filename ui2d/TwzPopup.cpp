@@ -122,6 +122,7 @@ void TwzPopupForm::FormDeactivated()
 
 void TwzPopupForm::FormCloseRequest()
 {
+    // Closing plays the closing animations in a loop of their own, which may free the form.
     rtl::Watch<TwzPopupForm> self(this);
     if (m_popup) {
         m_formClosing = true;
@@ -330,7 +331,6 @@ void TwzPopup::OpenPopup()
     RecalcOpacity();
     SetResource(GetResource()); // looks the style up again, in the new scene
 
-    rtl::Watch<TwzPopup> self(this);
     platform::ui::Form& form = m_popupForm->GetForm();
     form.Show();
     if (platform::ui::SceneHost* host = m_popupScene->GetHost())
@@ -340,7 +340,7 @@ void TwzPopup::OpenPopup()
     m_isOpen = true;
     ApplyTriggerEffect(this, "IsOpen");
     StartTriggerAnimation(this, "IsOpen");
-    if (!self || !m_popupForm)
+    if (!m_popupForm)
         return;
     if (m_dragWithParent && m_staysOpen) {
         m_placementTimer = new TwzTimer(this);
@@ -440,6 +440,7 @@ int32_t TwzPopup::RunPopupModal()
     m_staysOpen = true;
     rtl::Watch<TwzPopup> self(this);
     OpenPopup();
+    // A popup its opening handlers freed runs no modal loop.
     if (!self)
         return platform::ui::kModalCancel;
     m_modalResult = platform::ui::kModalNone;
@@ -465,6 +466,7 @@ int32_t TwzPopup::RunPopupModal()
             return m_modalResult != platform::ui::kModalNone || !m_popupForm;
         },
         self);
+    // The modal loop's teardown may have taken the popup.
     if (!self)
         return platform::ui::kModalCancel; // freed while modal: nothing left to close
     if (app->Terminated())
@@ -486,6 +488,7 @@ void TwzPopup::KillFocus()
 void TwzPopup::DialogKey(uint16_t& key, TShiftState shift)
 {
     Inherited::DialogKey(key, shift);
+    // Closing plays the closing animations in a loop of their own: not for a freed popup.
     if (IsFreed() || key != platform::ui::vk::kEscape || !m_popupForm || m_modal)
         return;
     key = 0;

@@ -109,7 +109,6 @@ void TwzPathAnimation::SetPath(TwzPathData* value)
 
 void TwzPathAnimation::Start()
 {
-    const rtl::DispatchGuard held(this);
     Inherited::Start();
     m_spline.reset();
     m_polygon.clear();

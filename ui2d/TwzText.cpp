@@ -3,6 +3,7 @@
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzFont.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzShapeProps.h"
@@ -131,15 +132,16 @@ void TwzText::AdjustSize()
     TwzCanvas* canvas = GetCanvas();
     if (!canvas)
         return;
-    m_adjusting = true;
-    canvas->GetFont().Assign(*m_font);
-    TwzRect r = m_wordWrap ? TwzRect { 0, 0, GetWidth(), 1000 } : kMeasureBox;
-    canvas->MeasureText(r, r, m_text, m_wordWrap, wzTextAlignNear, wzTextAlignNear);
-    if (!m_wordWrap)
-        SetWidth(r.Right + m_font->GetSize() / 2);
-    if (m_vertTextAlign != wzTextAlignCenter)
-        SetHeight(r.Bottom);
-    m_adjusting = false;
+    {
+        rtl::ScopedAssign adjusting(this, m_adjusting, true);
+        canvas->GetFont().Assign(*m_font);
+        TwzRect r = m_wordWrap ? TwzRect { 0, 0, GetWidth(), 1000 } : kMeasureBox;
+        canvas->MeasureText(r, r, m_text, m_wordWrap, wzTextAlignNear, wzTextAlignNear);
+        if (!m_wordWrap)
+            SetWidth(r.Right + m_font->GetSize() / 2);
+        if (m_vertTextAlign != wzTextAlignCenter)
+            SetHeight(r.Bottom);
+    }
     if (TwzVisualObject* parent = GetParent() ? GetParent()->AsVisual() : nullptr)
         parent->RealignChildren();
 }

@@ -6,6 +6,7 @@
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzPosition.h"
 
+#include "platform/rtl/ScopedAssign.h"
 #include <cmath>
 #include <vector>
 
@@ -141,11 +142,7 @@ void TwzVisualObject::RealignChildren()
         return;
     }
 
-    struct Guard {
-        bool& flag;
-        ~Guard() { flag = false; }
-    } guard { m_realignDisabled };
-    m_realignDisabled = true;
+    rtl::ScopedAssign realignDisabled(this, m_realignDisabled, true);
 
     for (TwzObject* child : Children()) {
         if (TwzVisualObject* visual = child->AsVisual(); visual && visual->m_align != vaNone) {

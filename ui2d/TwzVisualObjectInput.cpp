@@ -2,10 +2,10 @@
 // the host makes, the state triggers they send, the context menu, the tab order of children
 // and the text caret.
 //
-// Handlers may free the object (or its window). The scene holds the object while it routes
-// input to it (rtl::DispatchGuard), and every event holds its sender, so the teardown waits
-// until the dispatch returns and the code here runs on without checks; it asks IsFreed()
-// only where a freed object must not go on (open a menu, pass a key on).
+// Handlers may free the object (or its window). Every free inside the event loop's call waits
+// until the call returns, and every event holds its sender outside it too, so the code here
+// runs on without checks; it asks IsFreed() only where a freed object must not go on (open a
+// menu).
 
 #include "ui2d/TwzVisualObject.h"
 
@@ -130,7 +130,6 @@ TwzVisualObject* TwzVisualObject::FindDropTarget(const TwzPoint& point, const Tw
         return nullptr;
     if (!designTime && AsControl() && !GetAbsoluteEnabled())
         return nullptr;
-    const rtl::DispatchGuard held(this);
     if (!(designTime && m_designHide)) {
         // DragOver handlers run inside the walk and may change the children: the index is
         // brought back into the list after each child.
@@ -141,8 +140,6 @@ TwzVisualObject* TwzVisualObject::FindDropTarget(const TwzPoint& point, const Tw
             if (!child || (!child->m_visible && !designTime))
                 continue;
             TwzVisualObject* found = child->FindDropTarget(point, data);
-            if (IsFreed())
-                return nullptr;
             if (found)
                 return found;
             i = std::min(i, GetChildCount());
@@ -150,8 +147,6 @@ TwzVisualObject* TwzVisualObject::FindDropTarget(const TwzPoint& point, const Tw
     }
     bool accept = false;
     DragOver(data, point, accept);
-    if (IsFreed())
-        return nullptr;
     return accept && PointInObject(point.X, point.Y) && IsHitTestable() ? this : nullptr;
 }
 
@@ -306,8 +301,7 @@ void TwzVisualObject::KeyUp(uint16_t& key, char16_t& keyChar, TShiftState shift)
 void TwzVisualObject::DialogKey(uint16_t& key, TShiftState shift)
 {
     // A key that closed the window goes no further.
-    const rtl::DispatchGuard held(this);
-    for (int i = 0; i < GetChildCount() && key != 0 && !IsFreed(); ++i) {
+    for (int i = 0; i < GetChildCount() && key != 0; ++i) {
         TwzVisualObject* child = GetChild(i)->AsVisual();
         if (child && child->m_visible && child->m_enabled)
             child->DialogKey(key, shift);
@@ -390,7 +384,6 @@ void TwzVisualObject::DragLeave()
 
 void TwzVisualObject::SendStateTrigger(const std::string& trigger)
 {
-    const rtl::DispatchGuard held(this);
     StartTriggerAnimation(this, trigger);
     ApplyTriggerEffect(this, trigger);
 }

@@ -372,8 +372,7 @@ void TwzVisualObject::PaintChildren()
         return;
     const bool designTime = scene->GetDesignTime();
     // Painting runs code of every child (handlers among it) that may change this tree.
-    rtl::Watch<TwzVisualObject> self(this);
-    for (int i = 0; self && i < GetChildCount(); ++i) {
+    for (int i = 0; i < GetChildCount(); ++i) {
         TwzVisualObject* child = GetChild(i)->AsVisual();
         if (!child)
             continue;
@@ -446,12 +445,7 @@ void TwzVisualObject::PaintChild(TwzVisualObject& child, TwzCanvas& canvas, bool
         child.PaintChildren();
         if (child.OnPaint) {
             canvas.SetMatrix(child.GetAbsoluteMatrix());
-            const TwzRect local = child.GetLocalRect();
-            // The handler may free the child.
-            rtl::Watch<TwzVisualObject> alive(&child);
-            child.OnPaint(&child, &canvas, local);
-            if (!alive)
-                return;
+            child.OnPaint(&child, &canvas, child.GetLocalRect());
         }
     }
     child.AfterPaint();
@@ -533,25 +527,22 @@ void TwzVisualObject::PaintTo(TwzCanvas& canvas, const TwzRect& rect, TwzVisualO
     const float angle = m_rotateAngle;
     TwzVisualObject* const paintParent = m_paintParent;
     const bool paintParentActive = m_paintParentActive;
-    rtl::Watch<TwzVisualObject> self(this);
 
     rtl::ScopeExit restore([&] {
-        if (TwzVisualObject* object = self.Get()) {
-            object->m_position->StorePoint(position);
-            object->m_scale->StorePoint(scale);
-            object->m_rotateAngle = angle;
-            object->m_paintParent = paintParent;
-            object->m_paintParentActive = paintParentActive;
-            object->UpdateLocalMatrix();
-            object->MarkUpdateRectDirty();
-            // Recomputed while the pass is still marked, so the way back neither repaints
-            // nor re-renders anything.
-            object->RecalcAbsolute();
-            object->RecomputeAbsoluteSubtree();
-            object->RecalcOpacity();
-            object->RecalcEnabled();
-            object->m_realignDisabled = realignWasDisabled;
-        }
+        m_position->StorePoint(position);
+        m_scale->StorePoint(scale);
+        m_rotateAngle = angle;
+        m_paintParent = paintParent;
+        m_paintParentActive = paintParentActive;
+        UpdateLocalMatrix();
+        MarkUpdateRectDirty();
+        // Recomputed while the pass is still marked, so the way back neither repaints nor
+        // re-renders anything.
+        RecalcAbsolute();
+        RecomputeAbsoluteSubtree();
+        RecalcOpacity();
+        RecalcEnabled();
+        m_realignDisabled = realignWasDisabled;
         for (Saved& entry : saved) {
             if (TwzVisualObject* object = entry.object.Get()) {
                 object->m_paintingToCanvas = entry.painting;
@@ -573,10 +564,7 @@ void TwzVisualObject::PaintTo(TwzCanvas& canvas, const TwzRect& rect, TwzVisualO
 
     canvas.SetMatrix(GetAbsoluteMatrix());
     BeforePaint();
-    if (self)
-        Paint();
-    if (self)
-        AfterPaint();
-    if (self)
-        PaintChildren();
+    Paint();
+    AfterPaint();
+    PaintChildren();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <utility>
 
 namespace rtl {
@@ -61,15 +62,15 @@ void TComponent::Free()
 {
     if (m_freeing)
         return;
-    const bool held = HeldByDispatch(this);
+    const DeferTarget wait = WaitFor(this);
     m_freeing = true;
     MarkDestroying();
     // Watches clear before any override runs: code reached from a subclass's teardown
     // must already see the component as gone.
     while (m_watches)
         m_watches->Attach(nullptr);
-    if (held) {
-        WithdrawForDispatch();
+    if (wait.defer) {
+        WithdrawForDispatch(wait);
         return;
     }
     BeforeDestruction();
@@ -310,11 +311,15 @@ void WatchBase::Attach(TComponent* target)
 
 namespace {
 
-// The components of this thread whose teardown waits for a dispatch, in the order freed,
-// with the level they were freed in.
+// The components of this thread whose teardown waits, in the order freed, with the level
+// they wait for and the dispatch that held them (0: none). Levels never fall along the list:
+// a free is added at the level open then, and a level that ends passes what it keeps to the
+// level outside, so what a level tears down is always a tail of the list.
 struct DeferredEntry {
     TComponent* component;
     int level;
+    uint64_t holder;
+    int floor; // no level above this one tears it down (that of a component it is part of)
 };
 thread_local std::vector<DeferredEntry>* t_deferredByDispatch = nullptr;
 
@@ -326,7 +331,52 @@ std::vector<DeferredEntry>& DeferredByDispatch()
     return *t_deferredByDispatch;
 }
 
+// The serials of the dispatches open now, innermost (largest) first. A teardown runs no
+// code that outlives it, so the set stays the same through a whole walk.
+std::vector<uint64_t> OpenFrames()
+{
+    std::vector<uint64_t> serials;
+    for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer)
+        serials.push_back(f->serial);
+    return serials;
+}
+
+bool Held(const std::vector<uint64_t>& open, uint64_t holder)
+{
+    return holder != 0 && std::binary_search(open.begin(), open.end(), holder, std::greater<>());
+}
+
 } // namespace
+
+int detail::TearDownTail(int level, int keptLevel)
+{
+    // Each entry is looked at once, and what teardowns free or defer meanwhile joins the walk
+    // in a later pass, so a level with many frees costs in proportion to them.
+    std::vector<DeferredEntry>& deferred = DeferredByDispatch();
+    const std::vector<uint64_t> open = OpenFrames();
+    size_t start = deferred.size();
+    while (start > 0 && deferred[start - 1].level >= level)
+        --start;
+    std::vector<DeferredEntry> kept;
+    int done = 0;
+    while (deferred.size() > start) {
+        std::vector<DeferredEntry> work(
+            deferred.begin() + static_cast<std::ptrdiff_t>(start), deferred.end());
+        deferred.resize(start);
+        for (DeferredEntry& e : work) {
+            if (Held(open, e.holder) || e.floor < level) {
+                e.level = std::min(e.level, keptLevel);
+                e.component->m_deferFloor = std::min(e.component->m_deferFloor, keptLevel);
+                kept.push_back(e);
+                continue;
+            }
+            e.component->FinishDeferredFree();
+            ++done;
+        }
+    }
+    deferred.insert(deferred.end(), kept.begin(), kept.end());
+    return done;
+}
 
 bool detail::IsFreedSender(const TObject* sender)
 {
@@ -351,18 +401,41 @@ template <class Pred> bool TComponent::AnyAlong(const TComponent* component, Pre
     return walk(walk, component);
 }
 
-bool TComponent::HeldByDispatch(const TComponent* component)
+TComponent::DeferTarget TComponent::WaitFor(const TComponent* component)
 {
+    // The outermost dispatch that holds it: one whose receiver it frees along, or one it
+    // would be freed along with.
+    DeferTarget wait;
     for (const detail::DispatchFrame* f = detail::t_innermostFrame; f; f = f->outer) {
-        // Frames hold components only (TEvent and DispatchGuard see to it).
         const auto* receiver = static_cast<const TComponent*>(f->receiver);
-        if (receiver && AnyAlong(receiver, [component](const TComponent* c) { return c == component; }))
-            return true;
+        if (!receiver)
+            continue;
+        if (AnyAlong(receiver, [component](const TComponent* c) { return c == component; })
+            || AnyAlong(component, [receiver](const TComponent* c) { return c == receiver; }))
+            wait.holder = f->serial;
     }
-    return false;
+    if (detail::t_deferredFrees != 0) {
+        // Part of a component whose teardown already waits: it waits at least as long, down
+        // to the same level and for the outer of the two dispatches (an outer one returns
+        // later).
+        AnyAlong(component, [&wait](const TComponent* c) {
+            if (c->m_freeDeferred) {
+                if (c->m_deferHolder != 0 && (wait.holder == 0 || c->m_deferHolder < wait.holder))
+                    wait.holder = c->m_deferHolder;
+                wait.floor = std::min(wait.floor, c->m_deferFloor);
+            }
+            return c->m_freeDeferred;
+        });
+    }
+    wait.floor = std::min(wait.floor, detail::t_level);
+    // Inside a level every free waits for the level's end, held or not: a handler may free a
+    // sibling that the code which raised the event still points to. Outside any loop only a
+    // held one waits.
+    wait.defer = detail::t_level > 0 || wait.holder != 0;
+    return wait;
 }
 
-void TComponent::WithdrawForDispatch()
+void TComponent::WithdrawForDispatch(const DeferTarget& wait)
 {
     // What BeforeDestruction would tell the world, told now; the owned components and the
     // teardown of subclasses wait.
@@ -374,8 +447,10 @@ void TComponent::WithdrawForDispatch()
     if (m_owner)
         m_owner->RemoveComponent(this);
     m_freeDeferred = true;
+    m_deferHolder = wait.holder;
+    m_deferFloor = wait.floor;
     ++detail::t_deferredFrees;
-    DeferredByDispatch().push_back({ this, detail::t_level });
+    DeferredByDispatch().push_back({ this, detail::t_level, wait.holder, wait.floor });
 }
 
 void TComponent::FinishDeferredFree()
@@ -386,21 +461,15 @@ void TComponent::FinishDeferredFree()
     delete this;
 }
 
-void detail::TearDownDeferred()
+void detail::TearDownLevel()
 {
-    // Each teardown may free, defer or reparent others: look again from the start after
-    // every one.
-    std::vector<DeferredEntry>& deferred = DeferredByDispatch();
-    for (size_t i = 0; i < deferred.size();) {
-        TComponent* c = deferred[i].component;
-        if (deferred[i].level < t_level || TComponent::HeldByDispatch(c)) {
-            ++i;
-            continue;
-        }
-        deferred.erase(deferred.begin() + static_cast<std::ptrdiff_t>(i));
-        c->FinishDeferredFree();
-        i = 0;
-    }
+    // What a dispatch outside still holds waits for the level outside.
+    TearDownTail(t_level, t_level - 1);
+}
+
+int TearDownFreed()
+{
+    return detail::TearDownTail(detail::t_level, detail::t_level);
 }
 
 DispatchGuard::DispatchGuard(TComponent* receiver)

@@ -40,15 +40,15 @@ public:
     /// runs BeforeDestruction() while the whole object exists, then deletes it. A second
     /// Free() from inside that (a notification handler) does nothing.
     ///
-    /// While a dispatch holds the component (Dispatch.h: a dispatch to it, or to a component
-    /// it owns or parents at any depth), it is freed for everybody at once: its watches
-    /// clear, its linked components are told, it leaves its parent
-    /// (SetParentComponent(nullptr)) and its owner, its name is free again, and its events
-    /// reach no handler. Only its teardown and its memory wait, until the outermost dispatch
-    /// returns, so the code of the dispatch runs on to its end without checks of its own.
+    /// Inside a level of the event loop, or while a dispatch holds the component
+    /// (Dispatch.h), it is freed for everybody at once: its watches clear, its linked
+    /// components are told, it leaves its parent (SetParentComponent(nullptr)) and its owner,
+    /// its name is free again, and its events reach no handler. Only its teardown and its
+    /// memory wait, until the level ends, so the code that raised an event runs on to its end
+    /// without checks of its own.
     void Free() final;
     /// True once the component is freed for everybody: its Free() has begun, or the free of
-    /// an owner or parent of it (at any depth) waits for a dispatch. Code that must not act
+    /// an owner or parent of it (at any depth) waits for its level. Code that must not act
     /// for a freed component after running a handler (open a dialog, route input on) asks
     /// this.
     [[nodiscard]] bool IsFreed() const;
@@ -128,18 +128,28 @@ private:
     friend class WatchBase;
     friend class TReader;
     friend class TWriter;
-    friend void detail::TearDownDeferred();
+    friend int detail::TearDownTail(int level, int keptLevel);
 
     void SetState(TComponentStateItem item, bool on);
     void MarkDestroying();
-    /// The part of Free() that a dispatch holding the component does not defer.
-    void WithdrawForDispatch();
-    /// The teardown of a component whose free waited for a dispatch.
+    /// Whether a free waits, and the dispatch that holds the component (its frame's serial;
+    /// 0: none), which a level keeps it for.
+    struct DeferTarget {
+        uint64_t holder = 0;
+        int floor = INT32_MAX; // the lowest level whose end may tear it down
+        bool defer = false;
+    };
+    /// The teardown of a component whose free waited for its level (Dispatch.h).
     void FinishDeferredFree();
+    /// What the free of `component` waits for: the outermost dispatch that holds it, or
+    /// what the free of a component it belongs to already waits for; inside a level every
+    /// free waits.
+    [[nodiscard]] static DeferTarget WaitFor(const TComponent* component);
+    /// The part of Free() that a dispatch holding the component does not defer.
+    void WithdrawForDispatch(const DeferTarget& wait);
     /// Whether `pred` holds for `component` or a component whose free takes it along (an
     /// owner or parent, at any depth).
     template <class Pred> static bool AnyAlong(const TComponent* component, Pred pred);
-    [[nodiscard]] static bool HeldByDispatch(const TComponent* component);
     static void AddUnique(std::vector<TComponent*>& list, TComponent* component);
     void Broadcast(TComponent* component, TOperation operation);
 
@@ -151,7 +161,9 @@ private:
     WatchBase* m_watches = nullptr; // intrusive list of Watch objects aimed at this
     TComponentState m_state;
     bool m_freeing = false;
-    bool m_freeDeferred = false; // freed while a dispatch held it; teardown still to come
+    bool m_freeDeferred = false; // freed inside a level or while held; teardown still to come
+    uint64_t m_deferHolder = 0; // the dispatch that held it when freed (0: none)
+    int m_deferFloor = 0; // the lowest level whose end may tear it down
 };
 
 /// Frees a component (or any TObject) when the holder goes; for plain C++ holders of a

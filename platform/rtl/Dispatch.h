@@ -2,23 +2,30 @@
 
 #include "platform/rtl/Forward.h"
 
-// Dispatches and the frees they defer.
+#include <cstdint>
+
+// Dispatches, levels, and the frees that wait for them.
 //
-// A dispatch is one event delivered to a component: input reaching a scene or one of its
-// objects (a DispatchGuard), and every event raised with a component as its sender (TEvent
-// holds the sender while its handler runs). While a dispatch holds a component, a Free() of
-// it, or of a component that owns or parents it at any depth, is deferred: the component is
-// freed for everybody at once (TComponent::Free tells how), and its teardown waits until the
-// outermost dispatch returns. So a handler may close the window its event came from, and
-// the code that raised the event runs on to its end without checks of its own.
+// A level is one call of the event loop into the program (a DispatchLevel, in Guarded): a
+// signal, a timer tick, a posted call. Inside a level every Free() waits: the component is
+// freed for everybody at once (TComponent::Free tells how), and only its teardown and memory
+// wait until the level ends. So the code that raised an event always runs to its end on whole
+// objects, whatever its handlers freed (the sender, its owner, a sibling it still points to),
+// and no raiser holds or checks anything of its own.
 //
-// The outermost dispatch is that of a level. The event loop opens a level for every call it
-// makes into the program (a DispatchLevel), so the dispatches of a nested loop (a modal
-// form, a blocking menu) tear down what they freed before the loop returns, while what was
-// freed outside the loop, or is still held there, waits for the dispatches outside. Code
-// outside any loop (start-up, tests) is one level.
+// A dispatch is one event delivered (TEvent holds its sender and the handler's target, when
+// they are components, while the handler runs) or one call of the window layer into a scene
+// (it holds the scene). A dispatch holds its receiver, what frees it along (owners and
+// parents at any depth) and what it frees along. A nested loop (a modal form, a blocking
+// menu) is a level inside another: as it returns it tears down what was freed inside it,
+// except what a dispatch outside it still holds, which passes to the level outside.
 //
-// All of this is per thread: a free on a thread without dispatches is never deferred.
+// Outside any level (start-up, shut-down, tests) a Free() waits only while a dispatch holds
+// the component; what waits is torn down by TearDownFreed(), called where no code of a
+// dispatch runs any more (the test main calls it after each test, main() at shut-down). Such
+// code may also open a level of its own around a step, as main() does for start-up.
+//
+// All of this is per thread: a free on a thread without levels or dispatches is immediate.
 namespace rtl {
 
 namespace detail {
@@ -27,19 +34,24 @@ namespace detail {
 struct DispatchFrame {
     const TObject* receiver; // a component, or null for an event whose sender is none
     DispatchFrame* outer;
+    uint64_t serial; // never reused: tells a deferred free whether its holder is still there
 };
 
 inline thread_local DispatchFrame* t_innermostFrame = nullptr;
-/// The levels open (DispatchLevel) and the dispatches running in the innermost one.
+inline thread_local uint64_t t_nextFrameSerial = 1;
+/// The levels open (DispatchLevel).
 inline thread_local int t_level = 0;
-inline thread_local int t_levelFrames = 0;
 /// Components freed while held, their teardown still to come; while none is, neither a
 /// sender nor a watch target needs a look.
 inline thread_local int t_deferredFrees = 0;
 
-/// Tears down the components deferred in the current level (or a nested one) that no
-/// dispatch holds any more; those of outer levels wait for their own.
-void TearDownDeferred();
+/// Tears down, oldest first, the deferred components of `level` and above whose holding
+/// dispatch has returned, and gives those still held the level `keptLevel`; returns how many
+/// it tore down.
+int TearDownTail(int level, int keptLevel);
+/// The same for the level that ends; what a dispatch outside still holds passes to the level
+/// outside.
+void TearDownLevel();
 /// Whether `sender` is a component freed for everybody (TComponent::IsFreed).
 bool IsFreedSender(const TObject* sender);
 
@@ -47,17 +59,11 @@ bool IsFreedSender(const TObject* sender);
 class DispatchHold {
 public:
     explicit DispatchHold(const TObject* receiver)
-        : m_frame { receiver, t_innermostFrame }
+        : m_frame { receiver, t_innermostFrame, t_nextFrameSerial++ }
     {
         t_innermostFrame = &m_frame;
-        ++t_levelFrames;
     }
-    ~DispatchHold()
-    {
-        t_innermostFrame = m_frame.outer;
-        if (--t_levelFrames == 0 && t_deferredFrees != 0)
-            TearDownDeferred();
-    }
+    ~DispatchHold() { t_innermostFrame = m_frame.outer; }
     DispatchHold(const DispatchHold&) = delete;
     DispatchHold& operator=(const DispatchHold&) = delete;
 
@@ -67,8 +73,8 @@ private:
 
 } // namespace detail
 
-/// Holds `receiver` while one event is dispatched to it: a scene's window hook holds the
-/// scene, its routing each object the input reaches. Guards nest; null holds nothing.
+/// Holds `receiver` while one event is dispatched to it. The window layer holds the scene it
+/// calls into; a handler never needs one. Guards nest; null holds nothing.
 class DispatchGuard {
 public:
     explicit DispatchGuard(TComponent* receiver);
@@ -79,26 +85,25 @@ private:
     detail::DispatchHold m_hold;
 };
 
-/// A level of dispatches: the event loop's call into the program. The dispatches inside are
-/// the outermost of their level even when a nested loop runs them inside another dispatch.
+/// A level of dispatches: the event loop's call into the program, or a step of code outside
+/// any loop. Every free inside waits for its end; then what no dispatch outside holds is torn
+/// down.
 class DispatchLevel {
 public:
-    DispatchLevel()
-        : m_outerFrames(detail::t_levelFrames)
-    {
-        ++detail::t_level;
-        detail::t_levelFrames = 0;
-    }
+    DispatchLevel() { ++detail::t_level; }
     ~DispatchLevel()
     {
+        if (detail::t_deferredFrees != 0)
+            detail::TearDownLevel();
         --detail::t_level;
-        detail::t_levelFrames = m_outerFrames;
     }
     DispatchLevel(const DispatchLevel&) = delete;
     DispatchLevel& operator=(const DispatchLevel&) = delete;
-
-private:
-    int m_outerFrames;
 };
+
+/// For code outside any loop: tears down what was freed at this level and no dispatch still
+/// holds. Call it only where no code of a dispatch is still running (between steps of
+/// start-up, at shut-down, at the end of a test); returns how many components it tore down.
+int TearDownFreed();
 
 } // namespace rtl

@@ -100,24 +100,27 @@ public:
         m_handlerName = handlerName;
     }
 
-    /// Calls the handler; does nothing when unassigned. With a sender (a TObject* first),
-    /// the call is a dispatch that holds the sender when it is a component (Dispatch.h): the
-    /// handler may free it, or the window it sits in, and the code that raised the event
-    /// runs on. A sender already freed raises nothing: a freed component has no more events.
-    /// Nothing of the event is touched after the call.
+    /// Calls the handler; does nothing when unassigned. The call is a dispatch (Dispatch.h)
+    /// that holds the handler's target and, with a sender (a TObject* first), the sender,
+    /// each when it is a component: the handler may free either, the window they sit in or
+    /// anything those own, and the code that raised the event runs on. A sender already
+    /// freed raises nothing: a freed component has no more events. Nothing of the event is
+    /// touched after the call.
     void operator()(A... args) const
     {
         if (!m_thunk)
             return;
+        const Thunk thunk = reinterpret_cast<Thunk>(m_thunk);
+        TObject* const target = m_target;
+        const TObject* sender = nullptr;
         if constexpr (detail::SenderFirst<A...>::value) {
-            const TObject* sender = detail::SenderOf(args...);
+            sender = detail::SenderOf(args...);
             if (detail::t_deferredFrees != 0 && detail::IsFreedSender(sender))
                 return;
-            const detail::DispatchHold hold(sender && sender->IsComponent() ? sender : nullptr);
-            reinterpret_cast<Thunk>(m_thunk)(m_target, std::forward<A>(args)...);
-        } else {
-            reinterpret_cast<Thunk>(m_thunk)(m_target, std::forward<A>(args)...);
         }
+        const detail::DispatchHold holdSender(sender && sender->IsComponent() ? sender : nullptr);
+        const detail::DispatchHold holdTarget(target && target->IsComponent() ? target : nullptr);
+        thunk(target, std::forward<A>(args)...);
     }
 };
 

@@ -187,10 +187,38 @@ private:
 /// Runs `f`, handing any exception to the application's handler: every callback that C code
 /// calls (signals, sources, codec callbacks) goes through this, so no exception crosses C frames.
 /// Each call is a level of dispatches of its own (rtl::DispatchLevel): what its handlers free
-/// while dispatches hold it is torn down before it returns, even inside a nested loop.
+/// is torn down as it returns, even inside a nested loop, unless a dispatch outside still
+/// holds it.
 template <class F> void Guarded(F&& f) noexcept
 {
     const rtl::DispatchLevel level;
+    try {
+        f();
+    } catch (...) {
+        if (Application* app = Application::TryCurrent())
+            app->HandleException(std::current_exception());
+    }
+}
+
+/// A call of the window layer into a host's hooks: a level of dispatches that holds the
+/// component the hooks stand for (SceneHostEvents::HeldDuringCalls) until it returns.
+class HostDispatch {
+public:
+    explicit HostDispatch(SceneHostEvents& events)
+        : m_hold(events.HeldDuringCalls())
+    { }
+    HostDispatch(const HostDispatch&) = delete;
+    HostDispatch& operator=(const HostDispatch&) = delete;
+
+private:
+    rtl::DispatchLevel m_level; // outlives the hold: the teardown comes after it
+    rtl::DispatchGuard m_hold;
+};
+
+/// Guarded for a call into a host's hooks (HostDispatch).
+template <class F> void Guarded(SceneHostEvents& events, F&& f) noexcept
+{
+    const HostDispatch call(events);
     try {
         f();
     } catch (...) {

@@ -61,8 +61,10 @@ void DragSession::LeaveTarget()
     SceneHost* old = m_target;
     m_target = nullptr;
     m_accepted = false;
-    if (old)
+    if (old) {
+        const rtl::DispatchGuard held(old->Events().HeldDuringCalls());
         old->Events().HostSessionDragLeave(*this);
+    }
 }
 
 void DragSession::PointerMoved(Point screen)
@@ -77,6 +79,7 @@ void DragSession::PointerMoved(Point screen)
     }
     m_accepted = false;
     if (m_target) {
+        const rtl::DispatchGuard held(m_target->Events().HeldDuringCalls());
         const bool accepted = m_target->Events().HostSessionDragOver(*this, m_target->ScreenToClient(screen));
         if (alive.Gone())
             return;
@@ -94,6 +97,7 @@ void DragSession::Released(Point screen)
         return;
     const bool drop = m_accepted && m_target;
     if (drop) {
+        const rtl::DispatchGuard held(m_target->Events().HeldDuringCalls());
         m_target->Events().HostSessionDrop(*this, m_target->ScreenToClient(screen));
         if (alive.Gone())
             return;

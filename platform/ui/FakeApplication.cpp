@@ -555,6 +555,7 @@ void FakeSceneHost::InjectFocus(bool in)
     if (m_focused == in)
         return;
     m_focused = in;
+    const HostDispatch call(m_events);
     m_router.Focus(in);
 }
 
@@ -565,6 +566,7 @@ void FakeSceneHost::Inject(const RawButtonEvent& event)
         m_form->m_app.EndPopupGrabByPress();
         return;
     }
+    const HostDispatch call(m_events);
     m_router.Button(WithRoot(event));
 }
 
@@ -586,6 +588,7 @@ void FakeSceneHost::InjectKey(const RawKeyEvent& event, std::optional<std::strin
             return;
         }
     }
+    const HostDispatch call(m_events);
     SimpleInputMethod im(m_router, std::move(imCommit));
     m_router.Key(event, &im);
 }
@@ -594,6 +597,7 @@ DropEffect FakeSceneHost::SimulateDragOver(const DropData& data, Point p)
 {
     if (m_dragRefused)
         return DropEffect::None;
+    const HostDispatch call(m_events);
     const LifetimeWatch alive = GetWatch();
     if (!m_dragEntered) {
         const bool accepted = m_events.HostDragEnter(data);
@@ -611,8 +615,10 @@ void FakeSceneHost::SimulateDragLeave()
 {
     const bool entered = m_dragEntered && !m_dragRefused;
     m_dragEntered = m_dragRefused = false;
-    if (entered)
+    if (entered) {
+        const HostDispatch call(m_events);
         m_events.HostDragLeave();
+    }
 }
 
 bool FakeSceneHost::SimulateDrop(const DropData& data, Point p)
@@ -622,6 +628,7 @@ bool FakeSceneHost::SimulateDrop(const DropData& data, Point p)
     m_dragEntered = m_dragRefused = false;
     if (refused)
         return false;
+    const HostDispatch call(m_events);
     if (!entered && !m_events.HostDragEnter(data))
         return false;
     return m_events.HostDrop(data, p);
@@ -666,7 +673,7 @@ bool FakeSceneHost::Paint()
         if (w != m_reportedWidth || h != m_reportedHeight) {
             m_reportedWidth = w;
             m_reportedHeight = h;
-            Guarded([&] { m_events.HostResized(w, h); });
+            Guarded(m_events, [&] { m_events.HostResized(w, h); });
             if (alive.Gone())
                 return true;
         }
@@ -679,7 +686,7 @@ bool FakeSceneHost::Paint()
     m_lastPaintRects = rects;
     m_presentedArea = 0;
     FakePaintContext context(*this, std::move(rects));
-    Guarded([&] { m_events.HostPaint(context); });
+    Guarded(m_events, [&] { m_events.HostPaint(context); });
     return true;
 }
 

@@ -19,6 +19,7 @@ class Form;
 class FormEvents;
 class SceneHost;
 class SceneHostEvents;
+template <class Scene> class SceneHostAdapter;
 class PaintContext;
 class Clipboard;
 class DragSession;

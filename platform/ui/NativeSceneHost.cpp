@@ -341,7 +341,7 @@ void NativeSceneHost::OnAllocate(GtkWidget*, GdkRectangle* allocation, gpointer 
         return;
     host->m_reportedWidth = allocation->width;
     host->m_reportedHeight = allocation->height;
-    Guarded([&] { host->m_events.HostResized(allocation->width, allocation->height); });
+    Guarded(host->m_events, [&] { host->m_events.HostResized(allocation->width, allocation->height); });
 }
 
 gboolean NativeSceneHost::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
@@ -366,7 +366,7 @@ gboolean NativeSceneHost::OnDraw(GtkWidget*, cairo_t* cr, gpointer self)
     host->m_presentedArea = 0;
     const gint64 start = g_get_monotonic_time();
     NativePaintContext context(cr, std::move(rects), host->m_presentedArea);
-    Guarded([&] { host->m_events.HostPaint(context); });
+    Guarded(host->m_events, [&] { host->m_events.HostPaint(context); });
     host->m_paintMicroseconds += g_get_monotonic_time() - start;
     return TRUE;
 }
@@ -396,7 +396,7 @@ gboolean NativeSceneHost::OnButton(GtkWidget*, GdkEventButton* event, gpointer s
     raw.rootY = event->y_root;
     raw.modifiers = ModifiersFromGdk(event->state);
     raw.time = event->time;
-    Guarded([&] { host->m_router.Button(raw); });
+    Guarded(host->m_events, [&] { host->m_router.Button(raw); });
     return TRUE;
 }
 
@@ -409,7 +409,7 @@ gboolean NativeSceneHost::OnMotion(GtkWidget*, GdkEventMotion* event, gpointer s
     raw.rootX = event->x_root;
     raw.rootY = event->y_root;
     raw.modifiers = ModifiersFromGdk(event->state);
-    Guarded([&] { host->m_router.Motion(raw); });
+    Guarded(host->m_events, [&] { host->m_router.Motion(raw); });
     return TRUE;
 }
 
@@ -438,7 +438,7 @@ gboolean NativeSceneHost::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer s
     raw.x = event->x;
     raw.y = event->y;
     raw.modifiers = ModifiersFromGdk(event->state);
-    Guarded([&] { host->m_router.Scroll(raw); });
+    Guarded(host->m_events, [&] { host->m_router.Scroll(raw); });
     return TRUE;
 }
 
@@ -451,7 +451,7 @@ gboolean NativeSceneHost::OnCrossing(GtkWidget*, GdkEventCrossing* event, gpoint
     raw.grabTransition = event->mode == GDK_CROSSING_GRAB || event->mode == GDK_CROSSING_UNGRAB
         || event->mode == GDK_CROSSING_GTK_GRAB || event->mode == GDK_CROSSING_GTK_UNGRAB;
     raw.inferior = event->detail == GDK_NOTIFY_INFERIOR;
-    Guarded([&] { host->m_router.Crossing(raw); });
+    Guarded(host->m_events, [&] { host->m_router.Crossing(raw); });
     return FALSE;
 }
 
@@ -463,7 +463,7 @@ gboolean NativeSceneHost::OnKey(GtkWidget*, GdkEventKey* event, gpointer self)
     GObjectPtr<GtkIMContext> im(GTK_IM_CONTEXT(g_object_ref(host->m_im.get())));
     ImBridge bridge(im.get());
     bridge.SetEvent(event);
-    Guarded([&] { host->m_router.Key(raw, &bridge); });
+    Guarded(host->m_events, [&] { host->m_router.Key(raw, &bridge); });
     // Every key belongs to the scene: Tab and arrows must not move GTK's focus.
     return TRUE;
 }
@@ -475,7 +475,7 @@ gboolean NativeSceneHost::OnFocus(GtkWidget*, GdkEventFocus* event, gpointer sel
         gtk_im_context_focus_in(host->m_im.get());
     else
         gtk_im_context_focus_out(host->m_im.get());
-    Guarded([&] { host->m_router.Focus(event->in != FALSE); });
+    Guarded(host->m_events, [&] { host->m_router.Focus(event->in != FALSE); });
     return FALSE;
 }
 
@@ -484,7 +484,7 @@ gboolean NativeSceneHost::OnGrabBroken(GtkWidget*, GdkEventGrabBroken*, gpointer
     auto* host = static_cast<NativeSceneHost*>(self);
     host->m_seatGrab = false;
     host->m_captureWanted = false;
-    Guarded([&] { host->m_router.GrabBroken(); });
+    Guarded(host->m_events, [&] { host->m_router.GrabBroken(); });
     return TRUE;
 }
 
@@ -493,7 +493,7 @@ gboolean NativeSceneHost::OnQueryTooltip(
 {
     auto* host = static_cast<NativeSceneHost*>(self);
     std::optional<HintInfo> hint;
-    Guarded([&] { hint = host->m_events.HostHint(Point { x, y }); });
+    Guarded(host->m_events, [&] { hint = host->m_events.HostHint(Point { x, y }); });
     if (!hint || hint->text.empty())
         return FALSE;
     const std::string text = rtl::Utf16ToUtf8(hint->text);
@@ -508,7 +508,7 @@ gboolean NativeSceneHost::OnQueryTooltip(
 void NativeSceneHost::OnCommit(GtkIMContext*, gchar* text, gpointer self)
 {
     auto* host = static_cast<NativeSceneHost*>(self);
-    Guarded([&] { host->m_router.Commit(text ? text : ""); });
+    Guarded(host->m_events, [&] { host->m_router.Commit(text ? text : ""); });
 }
 
 // External drags -------------------------------------------------------------------------------
@@ -536,7 +536,7 @@ void NativeSceneHost::RunDeferredLeave()
     m_dragEntered = false;
     m_dragRefused = false;
     if (entered)
-        Guarded([&] { m_events.HostDragLeave(); });
+        Guarded(m_events, [&] { m_events.HostDragLeave(); });
 }
 
 void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
@@ -549,7 +549,7 @@ void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
     if (!m_dragEntered) {
         m_dragEntered = true;
         bool accepted = false;
-        Guarded([&] { accepted = m_events.HostDragEnter(data); });
+        Guarded(m_events, [&] { accepted = m_events.HostDragEnter(data); });
         if (alive.Gone()) {
             gdk_drag_status(keep.get(), static_cast<GdkDragAction>(0), time);
             return;
@@ -561,7 +561,7 @@ void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
         return;
     }
     DropEffect effect = DropEffect::None;
-    Guarded([&] { effect = m_events.HostDragOver(data, point); });
+    Guarded(m_events, [&] { effect = m_events.HostDragOver(data, point); });
     gdk_drag_status(keep.get(), ActionFor(effect, keep.get()), time);
 }
 
@@ -575,7 +575,7 @@ void NativeSceneHost::FinishDrop(GdkDragContext* context, guint time)
     const bool refused = m_dragRefused;
     ResetDrag();
     bool taken = false;
-    Guarded([&] {
+    Guarded(m_events, [&] {
         if (refused)
             return;
         if (!entered && !m_events.HostDragEnter(data))

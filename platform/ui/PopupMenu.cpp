@@ -2,6 +2,8 @@
 
 #include "platform/ui/Application.h"
 
+#include "platform/rtl/ScopeExit.h"
+
 namespace platform::ui {
 
 namespace {
@@ -84,12 +86,19 @@ bool PopupMenu::Popup(Point screen, SceneHost* owner)
 {
     if (m_showing)
         return false;
-    m_showing = true;
     const LifetimeWatch watch = m_life.GetWatch();
-    Choice choice = Show(screen, owner);
+    Choice choice;
+    {
+        // Cleared on every way out, unless the menu was freed while it showed.
+        m_showing = true;
+        rtl::ScopeExit shown([this, &watch] {
+            if (!watch.Gone())
+                m_showing = false;
+        });
+        choice = Show(screen, owner);
+    }
     if (watch.Gone())
         return false;
-    m_showing = false;
     if (!choice.chosen)
         return false;
     if (choice.onClick) {

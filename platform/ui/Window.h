@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/Forward.h"
 #include "platform/ui/Types.h"
 
 #include <memory>
@@ -36,6 +37,11 @@ public:
 class SceneHostEvents {
 public:
     virtual ~SceneHostEvents() = default;
+
+    /// The component that each call of the window layer into these hooks holds for the
+    /// whole call (a DispatchGuard inside its level; platform/rtl/Dispatch.h): the scene.
+    /// Whatever of it a handler frees is torn down only once the call has returned.
+    [[nodiscard]] virtual rtl::TComponent* HeldDuringCalls() { return nullptr; }
 
     /// The native window exists (also after it was re-created); drop target and input are live.
     virtual void HostCreated() { }

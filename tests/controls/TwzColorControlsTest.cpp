@@ -10,8 +10,12 @@
 #include "graphics/TwzGradient.h"
 #include "graphics/TwzGradientPoints.h"
 #include "graphics/TwzPosition.h"
+#include "platform/rtl/Dispatch.h"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 using namespace controlstest;
 using platform::ui::ShiftFlag;
@@ -228,6 +232,92 @@ TEST_F(ColorControls, DraggingAStopKeepsTheStopsInOrder)
     EXPECT_EQ(edit->GetCurrentPoint(), 2);
     scene->InjectMouseUp({ 154, 15 });
     EXPECT_FALSE(edit->GetMoving());
+}
+
+// A press on a stop made directly, outside any loop, whose select handler frees the whole
+// form: the press runs on to its end (it starts the drag on a whole object), and the form goes
+// at the explicit teardown, once.
+TEST_F(ColorControls, APressOnAStopRunsToItsEndWhenItsSelectHandlerFreesTheForm)
+{
+    struct TFormCloser : rtl::TObject {
+        rtl::TComponent* form = nullptr;
+        int heard = 0;
+        void Close(rtl::TObject*)
+        {
+            ++heard;
+            if (form)
+                std::exchange(form, nullptr)->Free();
+        }
+    } closer;
+    auto* other = new TTestForm(nullptr);
+    auto* edit = new TwzGradientEdit(other);
+    edit->SetBounds(0, 0, 200, 20);
+    SetStops(*edit, { { 0xFF000000, 0 }, { 0xFFFF0000, 0.5F }, { 0xFFFFFFFF, 0.8F } });
+    rtl::Watch<TwzGradientEdit> alive(edit);
+    closer.form = other;
+    edit->OnSelectPoint.Bind<&TFormCloser::Close>(&closer);
+    edit->MouseDown(TMouseButton::Left, {}, 100, 15);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(closer.heard, 1); // the second select of the press reaches nobody
+    EXPECT_EQ(rtl::TearDownFreed(), 1);
+}
+
+// A press on a stop made directly whose select handler frees the editor, its parent, its form
+// or a sibling, outside any loop and inside a level (a timer's or posted call's): the press
+// runs on to its end, the freed one is gone for everybody at once, and its teardown comes once,
+// when the level ends or at the explicit call; outside any loop a sibling no event holds goes
+// at once.
+TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
+{
+    struct TCloser : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        void Close(rtl::TObject*)
+        {
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+    };
+    enum class Victim : uint8_t { Editor, Parent, Form, Sibling };
+    const std::pair<Victim, const char*> victims[] = {
+        { Victim::Editor, "the editor" },
+        { Victim::Parent, "its parent" },
+        { Victim::Form, "its form" },
+        { Victim::Sibling, "a sibling" },
+    };
+    for (const auto& [which, name] : victims) {
+        for (const bool inLevel : { false, true }) {
+            SCOPED_TRACE(std::string(name) + (inLevel ? ", inside a level" : ", outside any loop"));
+            TCloser closer;
+            auto* other = new TTestForm(nullptr);
+            auto* panel = new TwzVisualObject(other);
+            panel->SetBounds(0, 0, 300, 100);
+            auto* edit = new TwzGradientEdit(other);
+            edit->SetBounds(0, 0, 200, 20);
+            edit->SetParent(panel);
+            auto* sibling = new TwzVisualObject(other);
+            sibling->SetParent(panel);
+            SetStops(*edit, { { 0xFF000000, 0 }, { 0xFFFF0000, 0.5F }, { 0xFFFFFFFF, 0.8F } });
+            rtl::TComponent* const relations[] = { edit, panel, other, sibling };
+            rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
+            rtl::Watch<rtl::TComponent> watch(victim);
+            closer.victim = victim;
+            edit->OnSelectPoint.Bind<&TCloser::Close>(&closer);
+            const bool atOnce = !inLevel && which == Victim::Sibling;
+            {
+                std::optional<rtl::DispatchLevel> level;
+                if (inLevel)
+                    level.emplace();
+                edit->MouseDown(TMouseButton::Left, {}, 100, 15);
+                EXPECT_FALSE(watch);
+                EXPECT_FALSE(closer.victim);
+                EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+            }
+            EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+            EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+            if (which != Victim::Form)
+                other->Free();
+        }
+    }
 }
 
 TEST_F(ColorControls, ReleasingFarBelowDeletesAStop)

@@ -189,7 +189,7 @@ TEST_F(ScrollBarTest, ThumbDragOnItsTrackReachesTheBar)
     auto* bar = Bar();
     TwzCustomTrack* track = bar->Track();
     ASSERT_NE(track, nullptr);
-    ASSERT_NE(track->Thumb(), nullptr);
+    ASSERT_NE(track->LinkThumb(), nullptr);
     // The track spans 30 ... 140 in the scene; its thumb (a tenth of 110, shorter than the
     // track is high) is a square of 18 at 0.
     const TwzRect thumb = track->GetThumbRect();

@@ -72,8 +72,8 @@ TEST_F(TrackTest, ConstructorDefaults)
     EXPECT_FALSE(fresh->GetCanFocused());
     auto* bar = Add<TwzTrackBar>({ 0, 20, 100, 35 });
     EXPECT_TRUE(bar->GetCanFocused());
-    EXPECT_NE(track->Thumb(), nullptr);
-    EXPECT_EQ(track->Thumb()->Track(), track);
+    EXPECT_NE(track->LinkThumb(), nullptr);
+    EXPECT_EQ(track->LinkThumb()->Track(), track);
 }
 
 TEST_F(TrackTest, ValuesClampToTheRangeAndTheViewport)
@@ -150,7 +150,7 @@ TEST_F(TrackTest, SliderThumbIsSquareAndStaysInside)
     }
     // The thumb part is placed there.
     track->SetValue(50);
-    TwzThumb* thumb = track->Thumb();
+    TwzThumb* thumb = track->LinkThumb();
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->GetPosition()->GetX(), 43);
     EXPECT_EQ(thumb->GetWidth(), 14);
@@ -255,7 +255,7 @@ TEST_F(TrackTest, WithTrackingOffEachKeyReportsExactlyOnce)
 TEST_F(TrackTest, ThumbDragWithTrackingReportsEveryChange)
 {
     auto* track = Slider();
-    TwzThumb* thumb = track->Thumb();
+    TwzThumb* thumb = track->LinkThumb();
     ASSERT_NE(thumb, nullptr);
     // The thumb at value 0 spans 10 ... 24 in the scene.
     scene->InjectMouseDown({ 15, 17 });

@@ -93,7 +93,7 @@ class DesignedSceneWithoutTools : public SceneFixture { };
 
 TEST_F(DesignedSceneWithoutTools, LeavesItsObjectsAloneAndDrawsNoOverlays)
 {
-    ASSERT_EQ(scene3d::MakeDesignMode, nullptr) << "this program links no design tools";
+    ASSERT_EQ(scene3d::MakeSceneDesignMode, nullptr) << "this program links no design tools";
     scene->SetDesigning(true);
     ShowScene();
     auto* a = new TProbe(owner.get());

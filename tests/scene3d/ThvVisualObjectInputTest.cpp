@@ -4,11 +4,16 @@
 #include "Scene3DTestClasses.h"
 #include "VisualTestSupport.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "scene3d/ThvVisualObject.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
 
 using namespace scene3dtest;
 using platform::ui::ShiftFlag;
@@ -289,14 +294,88 @@ TEST_F(ThvVisualObjectInputTest, HandlersMayFreeTheObject)
         recorder.freeOnEvent = victim;
         c.bind(*victim, recorder);
         rtl::Watch<ThvVisualObject> watch(victim);
-        {
-            // The scene holds the object it routes input to: the teardown waits for the end.
-            const rtl::DispatchGuard held(victim);
-            c.act(*victim);
-            EXPECT_FALSE(watch);
-        }
+        // Called directly, outside any loop: the teardown waits for the explicit call.
+        c.act(*victim);
         EXPECT_FALSE(watch);
         EXPECT_EQ(scene->GetCaptured(), nullptr);
+        EXPECT_EQ(rtl::TearDownFreed(), 1);
+    }
+}
+
+// A release called directly, outside any loop, whose click handler frees the whole form: the
+// release runs on to its end (its own up event then reaches nobody), and the form goes at the
+// explicit teardown, once.
+TEST_F(ThvVisualObjectInputTest, AReleaseCalledDirectlyRunsToItsEndWhenItsClickFreesTheForm)
+{
+    auto* other = new rtl::TComponent(nullptr);
+    auto* victim = new ThvVisualObject(other);
+    victim->SetName("victim");
+    TEventRecorder recorder;
+    recorder.freeOnEvent = other;
+    victim->OnClick.Bind<&TEventRecorder::Click>(&recorder);
+    victim->OnMouseUp.Bind<&TEventRecorder::MouseUp>(&recorder);
+    rtl::Watch<ThvVisualObject> watch(victim);
+    victim->MouseEnter();
+    victim->MouseDown(TMouseButton::Left, {}, 0, 0, {}, {});
+    victim->MouseUp(TMouseButton::Left, {}, 0, 0, {}, {});
+    EXPECT_FALSE(watch);
+    EXPECT_EQ(recorder.lines, (std::vector<std::string> { "click @victim" }));
+    EXPECT_EQ(rtl::TearDownFreed(), 1);
+}
+
+// A release called directly whose click or up handler frees the object, its parent, its form or
+// a sibling, outside any loop and inside a level (a timer's or posted call's): the release runs
+// on to its end, the freed one is gone for everybody at once, and its teardown comes once,
+// when the level ends or at the explicit call; outside any loop a sibling no event holds goes
+// at once.
+TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
+{
+    enum class Victim : uint8_t { Object, Parent, Form, Sibling };
+    const std::pair<Victim, const char*> victims[] = {
+        { Victim::Object, "the object" },
+        { Victim::Parent, "its parent" },
+        { Victim::Form, "its form" },
+        { Victim::Sibling, "a sibling" },
+    };
+    for (const auto& [which, name] : victims) {
+        for (const bool onClick : { true, false }) {
+            for (const bool inLevel : { false, true }) {
+                SCOPED_TRACE(std::string(name) + (onClick ? ", OnClick" : ", OnMouseUp")
+                    + (inLevel ? ", inside a level" : ", outside any loop"));
+                auto* other = new rtl::TComponent(nullptr);
+                auto* panel = new ThvVisualObject(other);
+                auto* object = new ThvVisualObject(other);
+                object->SetName("object");
+                panel->AddObject(object);
+                auto* sibling = new ThvVisualObject(other);
+                panel->AddObject(sibling);
+                rtl::TComponent* const relations[] = { object, panel, other, sibling };
+                rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
+                rtl::Watch<rtl::TComponent> watch(victim);
+                TEventRecorder recorder;
+                recorder.freeOnEvent = victim;
+                if (onClick)
+                    object->OnClick.Bind<&TEventRecorder::Click>(&recorder);
+                else
+                    object->OnMouseUp.Bind<&TEventRecorder::MouseUp>(&recorder);
+                const bool atOnce = !inLevel && which == Victim::Sibling;
+                {
+                    std::optional<rtl::DispatchLevel> level;
+                    if (inLevel)
+                        level.emplace();
+                    object->MouseEnter();
+                    object->MouseDown(TMouseButton::Left, {}, 0, 0, {}, {});
+                    object->MouseUp(TMouseButton::Left, {}, 0, 0, {}, {});
+                    EXPECT_FALSE(watch);
+                    EXPECT_EQ(recorder.lines.size(), 1u);
+                    EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+                }
+                EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+                EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+                if (which != Victim::Form)
+                    other->Free();
+            }
+        }
     }
 }
 

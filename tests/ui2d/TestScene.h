@@ -4,7 +4,8 @@
 // records what the objects asked of it (dirty rectangles, whole repaints, focus and capture
 // changes), so tests of any 2D layer can check what reached the host. Given a canvas it paints
 // its roots as a host's paint cycle does. Its Inject* calls route mouse, wheel, key, text and
-// drag input to the objects as a scene routes its window's, holding each object it calls
+// drag input to the objects as a scene routes its window's, each call a level of its own as
+// the event loop's calls are (rtl::DispatchLevel), holding each object it calls
 // (rtl::DispatchGuard), so controls can be driven without a window.
 
 #include "graphics/TwzCanvas.h"
@@ -133,6 +134,7 @@ public:
     void InjectMouseDown(
         const TwzPoint& point, TMouseButton button = TMouseButton::Left, TShiftState shift = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         m_mousePos = point;
         TwzVisualObject* target = ObjectAt(point);
         if (!target) {
@@ -149,6 +151,7 @@ public:
     /// under the point gets MouseMove with the movement since the last mouse position.
     void InjectMouseMove(const TwzPoint& point, TShiftState shift = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         const TwzPoint delta { point.X - m_mousePos.X, point.Y - m_mousePos.Y };
         m_mousePos = point;
         if (TwzVisualObject* captured = m_captured ? m_captured->AsVisual() : nullptr) {
@@ -178,6 +181,7 @@ public:
     void InjectMouseUp(
         const TwzPoint& point, TMouseButton button = TMouseButton::Left, TShiftState shift = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         m_mousePos = point;
         TwzVisualObject* target = m_captured ? m_captured->AsVisual() : ObjectAt(point);
         const rtl::DispatchGuard held(target);
@@ -201,6 +205,7 @@ public:
     /// it, then its visual parents while it stays unhandled. Returns Handled.
     bool InjectWheel(int32_t wheelDelta, TShiftState shift = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         bool handled = false;
         if (TwzVisualObject* captured = m_captured ? m_captured->AsVisual() : nullptr) {
             const rtl::DispatchGuard held(captured);
@@ -222,6 +227,7 @@ public:
     /// 0). Then the focused object gets KeyUp. Returns the key left after KeyDown.
     uint16_t InjectKey(uint16_t key, TShiftState shift = {}, std::u16string_view text = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         if (key == platform::ui::vk::kTab && !m_roots.empty()) {
             FocusNext(shift.Has(platform::ui::ShiftFlag::Shift));
             return 0;
@@ -245,6 +251,7 @@ public:
     /// Types every UTF-16 unit of `text` into the focused object (KeyDown, then KeyUp, key 0).
     void InjectText(std::u16string_view text, TShiftState shift = {})
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         for (char16_t unit : text) {
             TwzVisualObject* focused = FocusedVisual();
             if (!focused)
@@ -291,6 +298,7 @@ public:
     /// gives the old one DragLeave and the new one DragEnter. Returns whether there is one.
     bool InjectDragOver(const TwzPoint& point, const TwzDragObject& data)
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         TwzVisualObject* root = m_roots.empty() ? nullptr : m_roots.front()->AsVisual();
         TwzVisualObject* target = root ? root->FindDropTarget(point, data) : nullptr;
         const rtl::DispatchGuard held(target);
@@ -308,6 +316,7 @@ public:
     /// The drop: the object the drag is over gets DragDrop.
     void InjectDrop(const TwzPoint& point, const TwzDragObject& data)
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         if (TwzVisualObject* target = std::exchange(m_dragOver, nullptr)) {
             const rtl::DispatchGuard held(target);
             target->DragDrop(data, point);
@@ -316,6 +325,7 @@ public:
     /// The drag leaves the host.
     void InjectDragLeave()
     {
+        const rtl::DispatchLevel call; // as the event loop's call into the scene
         if (TwzVisualObject* target = std::exchange(m_dragOver, nullptr)) {
             const rtl::DispatchGuard held(target);
             target->DragLeave();

@@ -5,6 +5,7 @@
 #include "TwzSceneWindowTestSupport.h"
 #include "Ui2dTestClasses.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/ui/FakeApplication.h"
 #include "ui2d/TwzScene.h"
 
@@ -312,6 +313,8 @@ TEST(SceneWindowLifetime, AHandlerMayFreeItsObjectOrCloseTheWindowOfIt)
             box->OnKeyDown.Bind<&TCloser::KeyPressed>(&closer);
             box->FocusObject();
             uint16_t key = 'A';
+            // As the window layer's call into the scene, a call of the event loop: a level.
+            const rtl::DispatchLevel call;
             scene->KeyDown(key, {});
         } else {
             auto& host = static_cast<platform::ui::FakeSceneHost&>(*scene->GetHost());

@@ -8,6 +8,7 @@
 
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "platform/ui/Types.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ui2dtest;
@@ -477,6 +480,99 @@ TEST_F(VisualInput, AClickHandlerMayFreeItsObject)
     second->SetAutoCapture(true);
     scene->InjectMouseDown({ 20, 20 });
     EXPECT_EQ(scene->GetCaptured(), nullptr);
+}
+
+// Called directly, outside any loop and without a scene routing it, a release whose handler
+// frees the whole form still runs to its end on a whole object; the form goes at the explicit
+// teardown, once.
+TEST_F(VisualInput, AReleaseCalledDirectlyRunsToItsEndWhenItsHandlerFreesTheForm)
+{
+    struct TFormCloser : rtl::TObject {
+        rtl::TComponent* form = nullptr;
+        void Close(rtl::TObject*) { std::exchange(form, nullptr)->Free(); }
+        void CloseOnRelease(rtl::TObject* sender, TMouseButton, TShiftState, float, float) { Close(sender); }
+    };
+    for (const bool onClick : { true, false }) {
+        SCOPED_TRACE(onClick ? "OnClick" : "OnMouseUp");
+        TFormCloser closer;
+        auto* other = new TTestObject(nullptr);
+        auto* object = new TwzVisualObject(other);
+        object->SetBounds(0, 0, 50, 50);
+        rtl::Watch<TTestObject> alive(other);
+        closer.form = other;
+        if (onClick)
+            object->OnClick.Bind<&TFormCloser::Close>(&closer);
+        else
+            object->OnMouseUp.Bind<&TFormCloser::CloseOnRelease>(&closer);
+        object->MouseDown(TMouseButton::Left, {}, 5, 5);
+        object->MouseUp(TMouseButton::Left, {}, 5, 5);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(rtl::TearDownFreed(), 1);
+    }
+}
+
+// A release called directly whose handler frees the object, its parent, its form or a sibling,
+// outside any loop and inside a level (a timer's or posted call's): the release runs on to its
+// end, the freed one is gone for everybody at once, and its teardown comes once, when the level
+// ends or at the explicit call; outside any loop a sibling no event holds goes at once.
+TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
+{
+    struct TCloser : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        void Close(rtl::TObject*)
+        {
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+        void CloseOnRelease(rtl::TObject* sender, TMouseButton, TShiftState, float, float) { Close(sender); }
+    };
+    enum class Victim : uint8_t { Object, Parent, Form, Sibling };
+    const std::pair<Victim, const char*> victims[] = {
+        { Victim::Object, "the object" },
+        { Victim::Parent, "its parent" },
+        { Victim::Form, "its form" },
+        { Victim::Sibling, "a sibling" },
+    };
+    for (const auto& [which, name] : victims) {
+        for (const bool onClick : { true, false }) {
+            for (const bool inLevel : { false, true }) {
+                SCOPED_TRACE(std::string(name) + (onClick ? ", OnClick" : ", OnMouseUp")
+                    + (inLevel ? ", inside a level" : ", outside any loop"));
+                TCloser closer;
+                auto* other = new TTestObject(nullptr);
+                auto* panel = new TwzVisualObject(other);
+                panel->SetBounds(0, 0, 100, 100);
+                auto* object = new TwzVisualObject(other);
+                object->SetBounds(0, 0, 50, 50);
+                object->SetParent(panel);
+                auto* sibling = new TwzVisualObject(other);
+                sibling->SetParent(panel);
+                rtl::TComponent* const relations[] = { object, panel, other, sibling };
+                rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
+                rtl::Watch<rtl::TComponent> watch(victim);
+                closer.victim = victim;
+                if (onClick)
+                    object->OnClick.Bind<&TCloser::Close>(&closer);
+                else
+                    object->OnMouseUp.Bind<&TCloser::CloseOnRelease>(&closer);
+                const bool atOnce = !inLevel && which == Victim::Sibling;
+                {
+                    std::optional<rtl::DispatchLevel> level;
+                    if (inLevel)
+                        level.emplace();
+                    object->MouseDown(TMouseButton::Left, {}, 5, 5);
+                    object->MouseUp(TMouseButton::Left, {}, 5, 5);
+                    EXPECT_FALSE(watch);
+                    EXPECT_FALSE(closer.victim);
+                    EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+                }
+                EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+                EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+                if (which != Victim::Form)
+                    other->Free();
+            }
+        }
+    }
 }
 
 // ---- wheel ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Ui2dTestClasses.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "ui2d/Library2D.h"
 
@@ -51,6 +52,9 @@ void Ui2dTest::SetUp()
 
 Ui2dTest::~Ui2dTest()
 {
+    // What the test's handlers freed outside a level waits for this point, as it would for
+    // the end of a test.
+    rtl::TearDownFreed();
     EXPECT_EQ(ui2d::ObjectInstanceCount(), m_liveAtStart) << "live 2D objects left behind";
 }
 

@@ -70,7 +70,7 @@ protected:
         track->SetBounds(20, 20, 100, 15);
         track->SetParent(root);
         track->OnChange.Bind<&TChangeCounter::Change>(counter);
-        ShowWindow([&] { return track->Thumb() != nullptr; });
+        ShowWindow([&] { return track->LinkThumb() != nullptr; });
     }
     /// Presses on the thumb at value 0 (window 20 ... 34), moves through `xs`, releases at the
     /// last.

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rtl;
@@ -358,71 +360,79 @@ private:
 RTL_IMPLEMENT_CLASS(TBranch)
 
 // A form owns a panel (a tree root), the panel parents a button, the button parents a label;
-// a second button sits beside the panel. The dispatch holds the first button: what frees it
-// along waits for the dispatch, the rest goes at once, and either way it is gone for
-// everybody at once.
-TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfItsReceiverAndOfWhatFreesItAlong)
+// a second button sits beside the panel. A dispatch holds the first button. Inside a level
+// every free waits for the level's end, held or not; outside any level what the dispatch
+// holds (what frees the button along, and what it frees along) waits for the explicit call
+// and the rest goes at once. Either way it is gone for everybody at once.
+TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
 {
     struct Case {
         const char* freed;
-        bool deferred;
-        std::vector<std::string> atOnce; // teardowns inside the dispatch
+        bool held;
+        bool buttonGone;
     };
     const Case cases[] = {
-        { "Button", true, {} },
-        { "Panel", true, {} },
-        { "Form", true, {} },
-        { "Label", false, { "Label" } },
-        { "Other", false, { "Other" } },
+        { "Button", true, true },
+        { "Panel", true, true },
+        { "Form", true, true },
+        { "Label", true, false },
+        { "Other", false, false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.freed);
-        g_log.clear();
-        TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
-        auto* form = new TBranch(app.get(), nullptr, "Form");
-        auto* panel = new TBranch(form, nullptr, "Panel");
-        auto* button = new TBranch(form, panel, "Button");
-        auto* label = new TBranch(form, button, "Label");
-        auto* other = new TBranch(form, nullptr, "Other");
-        const std::vector<TBranch*> all { form, panel, button, label, other };
-        auto* victim
-            = *std::find_if(all.begin(), all.end(), [&](TBranch* b) { return b->GetName() == c.freed; });
-        TComponent* victimOwner = victim->GetOwner();
-        Watch<TBranch> watchVictim(victim);
-        Watch<TBranch> watchButton(button);
-        Watch<TBranch> watchLabel(label);
-        {
-            DispatchGuard guard(button);
-            victim->Free();
-            EXPECT_EQ(g_log, c.atOnce);
-            EXPECT_FALSE(watchVictim);
-            EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
-            if (c.deferred) {
-                // The button's memory is still there, but nothing reaches it any more.
-                EXPECT_TRUE(button->IsFreed());
-                EXPECT_FALSE(watchButton);
-                EXPECT_FALSE(watchLabel);
-                EXPECT_EQ(button->GetName(), "Button");
-                if (victim != form) {
-                    EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
-                        == form->Components().end());
+    for (const bool inLevel : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.freed) + (inLevel ? " inside a level" : " outside any level"));
+            g_log.clear();
+            TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
+            auto* form = new TBranch(app.get(), nullptr, "Form");
+            auto* panel = new TBranch(form, nullptr, "Panel");
+            auto* button = new TBranch(form, panel, "Button");
+            auto* label = new TBranch(form, button, "Label");
+            auto* other = new TBranch(form, nullptr, "Other");
+            const std::vector<TBranch*> all { form, panel, button, label, other };
+            auto* victim
+                = *std::find_if(all.begin(), all.end(), [&](TBranch* b) { return b->GetName() == c.freed; });
+            TComponent* victimOwner = victim->GetOwner();
+            Watch<TBranch> watchVictim(victim);
+            Watch<TBranch> watchButton(button);
+            const bool atOnce = !inLevel && !c.held;
+            const std::vector<std::string> logAtOnce
+                = atOnce ? std::vector<std::string> { c.freed } : std::vector<std::string> {};
+            {
+                std::optional<DispatchLevel> level;
+                if (inLevel)
+                    level.emplace();
+                {
+                    DispatchGuard guard(button);
+                    victim->Free();
+                    EXPECT_EQ(g_log, logAtOnce);
+                    EXPECT_FALSE(watchVictim);
+                    EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
+                    EXPECT_EQ(button->IsFreed(), c.buttonGone);
+                    EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
+                    if (c.buttonGone) {
+                        EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                    }
+                    if (victim != form) {
+                        EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
+                            == form->Components().end());
+                    }
+                    if (victim == button) {
+                        EXPECT_TRUE(panel->children.empty());
+                    }
                 }
-                if (victim == button) {
-                    EXPECT_TRUE(panel->children.empty());
-                }
-            } else {
-                EXPECT_FALSE(button->IsFreed());
-                EXPECT_TRUE(watchButton);
+                // The dispatch returned, but the code that ran it may still run on.
+                EXPECT_EQ(g_log, logAtOnce);
             }
-        }
-        // The teardown ran as the dispatch ended, exactly once.
-        if (c.deferred) {
+            if (!inLevel) {
+                EXPECT_EQ(TearDownFreed(), atOnce ? 0 : 1);
+            }
+            // The teardown ran as the level ended or at the explicit call, exactly once.
+            ASSERT_FALSE(g_log.empty());
             EXPECT_EQ(g_log.front(), c.freed);
-            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), 1);
-            EXPECT_FALSE(watchButton);
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), c.buttonGone ? 1 : 0);
+            EXPECT_FALSE(watchVictim);
+            app.reset();
         }
-        EXPECT_FALSE(watchVictim);
-        app.reset();
     }
 }
 
@@ -449,7 +459,7 @@ TEST_F(ComponentLifetime, AComponentFreedInADispatchRaisesNoMoreEvents)
     bystander->OnClick.Bind<&TCloser::Clicked>(app.get());
     app->victim = form;
     {
-        DispatchGuard guard(button);
+        DispatchLevel level;
         button->Click(); // frees the form
         button->Click(); // a double click's second click: nobody hears it
         bystander->Click();
@@ -459,39 +469,46 @@ TEST_F(ComponentLifetime, AComponentFreedInADispatchRaisesNoMoreEvents)
     EXPECT_EQ(g_log, (std::vector<std::string> { "Form", "Button" }));
 }
 
-// An event holds its sender while its handler runs: a check box in another window whose
-// change handler closes that window still runs its setter on to the end, while the click
-// that set it is dispatched; its second change reaches nobody.
-TEST_F(ComponentLifetime, AnEventHoldsItsSenderUntilTheOutermostDispatchReturns)
+namespace {
+
+// A check box whose change event goes out twice, its own state read in between, as a setter
+// that raises its change event and then goes on does.
+struct TCheck : TLinker {
+    using TLinker::TLinker;
+    std::string seen;
+    void Toggle()
+    {
+        OnClick(this);
+        seen = GetName();
+        OnClick(this);
+    }
+};
+
+// Frees the owner of whatever sender it hears of.
+struct TOwnerCloser : TLinker {
+    using TLinker::TLinker;
+    int heard = 0;
+    void Changed(TObject* sender)
+    {
+        ++heard;
+        static_cast<TComponent*>(sender)->GetOwner()->Free();
+    }
+};
+
+} // namespace
+
+// A check box in a window whose change handler closes that window: the setter runs on to its
+// end on a whole object, its second change reaches nobody, and the window goes when the level
+// ends, not when the event returns.
+TEST_F(ComponentLifetime, ARaiserRunsToItsEndWhenItsHandlerFreesItsOwner)
 {
-    struct TCheck : TLinker {
-        using TLinker::TLinker;
-        std::string seen;
-        void Toggle()
-        {
-            OnClick(this);
-            seen = GetName();
-            OnClick(this);
-        }
-    };
-    struct TCloser : TLinker {
-        using TLinker::TLinker;
-        int heard = 0;
-        void Changed(TObject* sender)
-        {
-            ++heard;
-            static_cast<TComponent*>(sender)->GetOwner()->Free();
-        }
-    };
-    TOwned<TCloser> app(new TCloser(nullptr));
-    auto* main = MakeLinker(app.get(), "Main");
-    auto* button = MakeLinker(main, "Button");
+    TOwned<TOwnerCloser> app(new TOwnerCloser(nullptr));
     auto* other = MakeLinker(app.get(), "Other");
     auto* check = new TCheck(other);
     check->SetName("Check");
-    check->OnClick.Bind<&TCloser::Changed>(app.get());
+    check->OnClick.Bind<&TOwnerCloser::Changed>(app.get());
     {
-        DispatchGuard click(button);
+        DispatchLevel level;
         check->Toggle();
         EXPECT_EQ(check->seen, "Check");
         EXPECT_TRUE(g_log.empty());
@@ -501,23 +518,104 @@ TEST_F(ComponentLifetime, AnEventHoldsItsSenderUntilTheOutermostDispatchReturns)
     EXPECT_EQ(g_log, (std::vector<std::string> { "Other", "Check" }));
 }
 
-// Dispatches nest: a scene's hook holds the scene, its routing the object, and the teardown
-// waits for the outermost. A nested loop (a modal dialog run by a click) is a level of its
-// own: what its dispatches free is torn down before it returns, unless the dispatch outside
-// still holds it.
-TEST_F(ComponentLifetime, TeardownWaitsForTheOutermostDispatchOfItsLevel)
+namespace {
+
+// A radio button that unchecks its neighbour after its own change event, as a group does: it
+// took the neighbour before the event and goes on with it after.
+struct TRadio : TLinker {
+    using TLinker::TLinker;
+    TLinker* neighbour = nullptr;
+    std::string seen;
+    void Check()
+    {
+        TLinker* next = neighbour;
+        OnClick(this);
+        seen = next->GetName();
+    }
+};
+
+// Frees whatever component it was told to, from a handler.
+struct TSiblingCloser : TLinker {
+    using TLinker::TLinker;
+    TComponent* victim = nullptr;
+    void Changed(TObject*) { std::exchange(victim, nullptr)->Free(); }
+};
+
+} // namespace
+
+// Inside a level every free waits for its end, whoever calls it and whatever holds the
+// component: a handler that frees a neighbour the raiser still points to (held by no
+// dispatch), and a timer's or posted call's plain method that frees a component and then goes
+// on with it. Outside any level such a free is carried out at once.
+TEST_F(ComponentLifetime, InsideALevelEveryFreeWaitsForTheLevelsEnd)
+{
+    TOwned<TSiblingCloser> app(new TSiblingCloser(nullptr));
+    auto* form = MakeLinker(app.get(), "Form");
+    auto* radio = new TRadio(form);
+    radio->SetName("Radio");
+    auto* other = MakeLinker(app.get(), "OtherForm");
+    auto* neighbour = MakeLinker(other, "Neighbour");
+    radio->neighbour = neighbour;
+    radio->OnClick.Bind<&TSiblingCloser::Changed>(app.get());
+    app->victim = neighbour;
+    {
+        DispatchLevel level;
+        radio->Check();
+        EXPECT_EQ(radio->seen, "Neighbour");
+        EXPECT_TRUE(g_log.empty());
+        EXPECT_TRUE(neighbour->IsFreed());
+        EXPECT_EQ(other->FindComponent("Neighbour"), nullptr);
+
+        // A posted call: no event, a plain free, then the code goes on with what it freed.
+        other->Free();
+        EXPECT_EQ(other->GetName(), "OtherForm");
+        EXPECT_EQ(app->FindComponent("OtherForm"), nullptr);
+        EXPECT_TRUE(g_log.empty());
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Neighbour", "OtherForm" }));
+
+    g_log.clear();
+    auto* loose = MakeLinker(app.get(), "Loose");
+    loose->Free(); // outside any level and held by nothing: at once
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Loose" }));
+}
+
+// Outside any loop (start-up, a test) nothing opens a level: the event alone is the dispatch,
+// and the raiser still runs on after it; the teardown waits for an explicit call.
+TEST_F(ComponentLifetime, OutsideAnyLoopTheTeardownWaitsForTheExplicitCall)
+{
+    TOwned<TOwnerCloser> app(new TOwnerCloser(nullptr));
+    auto* other = MakeLinker(app.get(), "Other");
+    auto* check = new TCheck(other);
+    check->SetName("Check");
+    check->OnClick.Bind<&TOwnerCloser::Changed>(app.get());
+    check->Toggle();
+    EXPECT_EQ(check->seen, "Check");
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(TearDownFreed(), 1);
+    EXPECT_EQ(g_log, (std::vector<std::string> { "Other", "Check" }));
+    EXPECT_EQ(TearDownFreed(), 0);
+}
+
+// Dispatches nest: a scene's hook holds the scene, the click the button, and the teardown
+// waits for the level. A nested loop (a modal dialog run by a click) is a level of its own:
+// what its dispatches free is torn down before it returns, unless a dispatch outside still
+// holds it.
+TEST_F(ComponentLifetime, ANestedLoopTearsDownWhatNoDispatchOutsideHolds)
 {
     TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
     auto* main = new TBranch(app.get(), nullptr, "Main");
     auto* scene = new TBranch(main, nullptr, "Scene");
     auto* root = new TBranch(main, scene, "Root");
     auto* button = new TBranch(main, root, "Button");
+    auto* sibling = new TBranch(main, scene, "Sibling");
     auto* dialog = new TBranch(app.get(), nullptr, "Dialog");
     auto* ok = new TBranch(dialog, nullptr, "Ok");
     {
+        DispatchLevel loop;
         DispatchGuard hook(scene);
         {
-            DispatchGuard routed(button);
+            DispatchGuard click(button);
             {
                 DispatchLevel modalLoop;
                 DispatchGuard okClick(ok);
@@ -526,16 +624,18 @@ TEST_F(ComponentLifetime, TeardownWaitsForTheOutermostDispatchOfItsLevel)
             }
             EXPECT_EQ(g_log, (std::vector<std::string> { "Dialog", "Ok" }));
             root->Free();
+            sibling->Free(); // in the scene the hook holds
         }
         EXPECT_EQ(g_log.size(), 2u);
         EXPECT_TRUE(button->IsFreed());
         EXPECT_TRUE(scene->IsFreed());
+        EXPECT_EQ(sibling->GetName(), "Sibling");
     }
     // Each torn down once, the main window's in whatever order its teardown takes them.
-    ASSERT_EQ(g_log.size(), 6u);
+    ASSERT_EQ(g_log.size(), 7u);
     std::vector<std::string> rest(g_log.begin() + 2, g_log.end());
     std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(rest, (std::vector<std::string> { "Button", "Main", "Root", "Scene" }));
+    EXPECT_EQ(rest, (std::vector<std::string> { "Button", "Main", "Root", "Scene", "Sibling" }));
 }
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwnerIgnoringCase)

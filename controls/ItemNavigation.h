@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace controls {
+
+/// What a navigation key does to the current entry of a list.
+struct ItemKeyMove {
+    /// The key is one the list answers (and consumes), even where it cannot move further.
+    bool handled = false;
+    /// The entry to make current; none at an end.
+    std::optional<int32_t> target;
+};
+
+/// The keys the list box, tree view and combo box share, over `count` entries (at least one)
+/// laid out in rows of `columns` with `index` current (-1 for none): End and Home go to the
+/// last and the first entry; Up and Down move a row, stopping at the first and the last entry;
+/// with `leftRight`, Left and Right move one entry. Other keys are not handled.
+[[nodiscard]] ItemKeyMove NavigateItems(
+    uint16_t key, int32_t index, int32_t count, int32_t columns, bool leftRight);
+
+} // namespace controls

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "graphics/Easing.h"
+
+#include "platform/rtl/ScopeExit.h"
+
+#include <utility>
+
+namespace graphics {
+
+// The time line that the 2D and the 3D property animations both keep: how long a run lasts,
+// how long it waits first, which way it runs, whether it loops or turns round at each end,
+// and where it is now. It knows nothing of clocks, objects or properties: the animation that
+// derives from it decides when it moves and writes the value its eased progress gives, and
+// publishes the settings below under their names.
+//
+// Times are double seconds (a long-running process must not lose resolution), while the
+// published Duration and Delay stay single floats.
+class AnimationTimeline {
+public:
+    /// Seconds of one run.
+    [[nodiscard]] float GetDuration() const { return m_duration; }
+    void SetDuration(float value) { m_duration = value; }
+    /// Seconds to wait after a start before the time line moves.
+    [[nodiscard]] float GetDelay() const { return m_delay; }
+    void SetDelay(float value) { m_delay = value; }
+    /// At the end of a run: start again (or turn round with AutoReverse) instead of finishing.
+    [[nodiscard]] bool GetLoop() const { return m_loop; }
+    void SetLoop(bool value) { m_loop = value; }
+    /// With Loop: run back and forth, flipping Inverse at each end.
+    [[nodiscard]] bool GetAutoReverse() const { return m_autoReverse; }
+    void SetAutoReverse(bool value) { m_autoReverse = value; }
+    /// Time runs from Duration down to 0.
+    [[nodiscard]] bool GetInverse() const { return m_inverse; }
+    void SetInverse(bool value) { m_inverse = value; }
+    [[nodiscard]] TwzInterpolationType GetInterpolation() const { return m_interpolation; }
+    void SetInterpolation(TwzInterpolationType value) { m_interpolation = value; }
+    [[nodiscard]] TwzAnimationType GetAnimationType() const { return m_animationType; }
+    void SetAnimationType(TwzAnimationType value) { m_animationType = value; }
+
+    /// Seconds into the run, 0 .. Duration.
+    [[nodiscard]] double GetCurrentTime() const { return m_time; }
+    /// Seconds of delay still to wait.
+    [[nodiscard]] double GetDelayTime() const { return m_delayTime; }
+
+protected:
+    AnimationTimeline() = default;
+    ~AnimationTimeline() = default;
+
+    /// From a start until the run ends or is stopped (also while waiting out the delay).
+    [[nodiscard]] bool TimelineRunning() const { return m_running; }
+    void SetTimelineRunning(bool value) { m_running = value; }
+    /// A run shorter than this does not play: it ends at once.
+    [[nodiscard]] bool TooShortToRun() const { return m_duration < 0.001f; }
+    /// Delay is left to wait (beyond the rounding between float settings and double time).
+    [[nodiscard]] bool Waiting() const;
+    /// The eased progress at the current time: 0 when Duration is not positive; back and
+    /// elastic curves leave [0, 1] on the way.
+    [[nodiscard]] float Progress() const;
+
+    /// A new run: the delay starts and time stands at the start of the current direction.
+    void Begin();
+    /// Time stands at the end of the current direction with no delay left.
+    void ToEnd();
+    /// One tick of `delta` seconds: either uses up delay (false) or moves the time (true).
+    /// At an end a loop starts again or turns round; otherwise the run stops.
+    bool Advance(double delta);
+    /// The end value at once: `write` is called with time at the end of a one-second run,
+    /// and the run is left stopped at time 0 even when `write` throws. A duration too short
+    /// to run becomes `finishedDuration`; one that could run stays the user's.
+    template <class Write> void FinishAtOnce(float finishedDuration, Write&& write)
+    {
+        m_delayTime = 0;
+        m_time = m_inverse ? 0 : 1;
+        m_running = true;
+        m_jumping = true;
+        {
+            rtl::ScopeExit stop([this] {
+                m_jumping = false;
+                m_running = false;
+                m_time = 0;
+            });
+            std::forward<Write>(write)();
+        }
+        if (TooShortToRun())
+            m_duration = finishedDuration;
+    }
+
+private:
+    float m_duration = 0.2f;
+    float m_delay = 0;
+    double m_time = 0;
+    double m_delayTime = 0;
+    TwzInterpolationType m_interpolation = wzInterpolationLinear;
+    TwzAnimationType m_animationType = wzAnimationIn;
+    bool m_loop = false;
+    bool m_autoReverse = false;
+    bool m_inverse = false;
+    bool m_running = false;
+    bool m_jumping = false; // progress is that of a one-second run while finishing at once
+};
+
+} // namespace graphics

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/ui/DragSession.h"
+#include "platform/ui/Window.h"
+
+#include <optional>
+
+namespace platform::ui {
+
+/// The native window's hooks, passed on to the scene's operations of the same names; the 2D
+/// and the 3D scene share it. The window layer holds the scene for each call
+/// (HeldDuringCalls): a handler that frees the scene or its form leaves the teardown to the
+/// end of the call's level, so no operation of the scene guards itself.
+template <class Scene> class SceneHostAdapter final : public SceneHostEvents {
+public:
+    explicit SceneHostAdapter(Scene& scene)
+        : m_scene(scene)
+    { }
+
+    rtl::TComponent* HeldDuringCalls() override { return &m_scene; }
+
+    void HostCreated() override { m_scene.WindowCreated(); }
+    void HostDestroying() override { m_scene.DestroyWnd(); }
+    void HostResized(int32_t width, int32_t height) override { m_scene.HostResized(width, height); }
+    void HostPaint(PaintContext& context) override { m_scene.Paint(context); }
+
+    void HostMouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y) override
+    {
+        m_scene.MouseDown(button, shift, x, y);
+    }
+    void HostMouseMove(ShiftState shift, int32_t x, int32_t y) override { m_scene.MouseMove(shift, x, y); }
+    void HostMouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y) override
+    {
+        m_scene.MouseUp(button, shift, x, y);
+    }
+    bool HostMouseWheel(ShiftState shift, int32_t delta, int32_t x, int32_t y) override
+    {
+        return m_scene.DoMouseWheel(shift, delta, { x, y });
+    }
+    void HostMouseLeave() override { m_scene.CMMouseLeave(); }
+    void HostKeyDown(uint16_t& key, ShiftState shift) override { m_scene.KeyDown(key, shift); }
+    void HostKeyUp(uint16_t& key, ShiftState shift) override { m_scene.KeyUp(key, shift); }
+    void HostChar(char16_t unit) override { m_scene.KeyPress(unit); }
+    void HostCaptureLost() override { m_scene.CaptureLost(); }
+    std::optional<HintInfo> HostHint(Point p) override { return m_scene.CMHintShow(p); }
+
+    bool HostDragEnter(const DropData& data) override { return m_scene.DragEnter(data); }
+    DropEffect HostDragOver(const DropData&, Point p) override { return m_scene.DragOver(p); }
+    void HostDragLeave() override { m_scene.DragLeave(); }
+    bool HostDrop(const DropData& data, Point p) override { return m_scene.Drop(data, p); }
+
+    bool HostSessionDragOver(DragSession& session, Point p) override
+    {
+        return m_scene.SceneDragOver(session.PayloadObject(), p.x, p.y);
+    }
+    void HostSessionDragLeave(DragSession&) override { m_scene.ForgetDrags(); }
+    void HostSessionDrop(DragSession& session, Point p) override
+    {
+        m_scene.SceneDragDrop(session.PayloadObject(), p.x, p.y);
+    }
+
+private:
+    Scene& m_scene;
+};
+
+} // namespace platform::ui
