@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the key/value storage's loader, both as a design file's object
 // text and as the binary stream. Errors are expected and fine; crashes, sanitizer reports, a
-// failed load that changed the storage, and saves that do not read back are not.
+// failed load that changed the storage, saves that do not read back, and a text read as it
+// streams that gives anything but what its binary form gives are not.
 
 #include "graphics/ObjectText.h"
 #include "graphics/TwzStorage.h"
@@ -175,6 +176,29 @@ void LoadAndCheck(rtl::TStream& input)
     CheckFileRoundTrip(third);
 }
 
+// The text read as it streams, in pieces of `chunk` bytes, gives what its binary form gives,
+// and a text that is refused changes nothing.
+void CheckStreamedText(
+    const uint8_t* data, size_t size, bool parsed, const std::string& fromBinary, size_t chunk)
+{
+    TwzStorage storage;
+    storage.GetItem("seed").SetAsString(u"kept");
+    storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+    const std::string before = Snapshot(storage);
+    rtl::TConstMemoryStream text(data, size);
+    try {
+        storage.LoadFromText(text, chunk);
+    } catch (const rtl::Exception&) {
+        if (parsed && fromBinary != "refused")
+            std::abort(); // the streamed reader refuses a text the binary form reads
+        if (Snapshot(storage) != before)
+            std::abort();
+        return;
+    }
+    if (!parsed || Snapshot(storage) != fromBinary)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -189,10 +213,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const rtl::Exception&) {
             parsed = false;
         }
+        std::string fromBinary = "refused";
         if (parsed) {
             binary.SetPosition(0);
             LoadAndCheck(binary);
+            TwzStorage storage;
+            storage.GetItem("seed").SetAsString(u"kept");
+            storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+            binary.SetPosition(0);
+            try {
+                storage.LoadFromStream(binary);
+                fromBinary = Snapshot(storage);
+            } catch (const rtl::ReadError&) { }
         }
+        // Whole, and in pieces that cut tokens and values anywhere.
+        CheckStreamedText(data, size, parsed, fromBinary, kObjectTextChunkBytes);
+        CheckStreamedText(data, size, parsed, fromBinary, 1 + (size % 13));
     }
     // As the binary stream.
     {

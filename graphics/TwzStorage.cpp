@@ -7,8 +7,15 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 RTL_IMPLEMENT_CLASS(TwzStorageItem)
 RTL_IMPLEMENT_CLASS(TwzStorage)
@@ -353,17 +360,140 @@ void TwzStorage::SaveToFile(const std::string& fileName) const
     rtl::ReplaceFile(fileName, text.Bytes());
 }
 
+// The root object's properties of an object text, each value as LoadFromStream would read it
+// from the text's binary form; everything else (values inside lists and collections, the
+// child objects) is read past and dropped.
+class TwzStorage::TextValues final : public ObjectTextTarget {
+public:
+    struct Entry {
+        std::u16string name;
+        TwzStorageItem::StoredValue value;
+    };
+
+    std::vector<Entry>& Entries() { return m_entries; }
+
+    void ObjectHeader(const rtl::TObjectHeader&) override
+    {
+        if (m_stage == Stage::Root)
+            m_stage = Stage::Properties;
+    }
+    void PropertyName(std::string_view name) override
+    {
+        if (Taking())
+            m_entries.push_back({ rtl::Utf8ToUtf16(name), {} });
+    }
+    void ListBegin() override { Open(rtl::vaList); }
+    void CollectionBegin() override { Open(rtl::vaCollection); }
+    void CollectionItemBegin(std::optional<int64_t>) override { ++m_depth; }
+    void ListEnd() override
+    {
+        if (m_depth > 0)
+            --m_depth;
+        else if (m_stage == Stage::Properties)
+            m_stage = Stage::Done;
+    }
+    void Integer(int64_t value) override
+    {
+        // The smallest code that holds the number, as the binary form has it; a 64-bit one is
+        // of no kind the storage holds.
+        if (StoredValue* stored = Value(value < INT32_MIN || value > INT32_MAX ? rtl::vaInt64
+                    : value < INT16_MIN || value > INT16_MAX                   ? rtl::vaInt32
+                    : value < INT8_MIN || value > INT8_MAX                     ? rtl::vaInt16
+                                                                               : rtl::vaInt8);
+            stored && stored->type != rtl::vaInt64)
+            stored->integer = static_cast<int32_t>(value);
+    }
+    void Float(double value) override
+    {
+        if (StoredValue* stored = Value(rtl::vaExtended))
+            stored->number = RoundToSingle(value);
+    }
+    void String(std::string_view bytes) override
+    {
+        if (StoredValue* stored = Value(bytes.size() < 256 ? rtl::vaString : rtl::vaLString))
+            stored->text = rtl::Utf8ToUtf16(bytes);
+    }
+    void WideString(std::u16string_view text) override
+    {
+        if (StoredValue* stored = Value(rtl::vaWString))
+            stored->text = text;
+    }
+    void Word(rtl::TValueType type) override { Value(type); }
+    void Ident(std::string_view) override { Value(rtl::vaIdent); }
+    void Set(std::span<const std::string>) override { Value(rtl::vaSet); }
+
+    void BinaryBegin(uint64_t atMost) override
+    {
+        m_binary = Value(rtl::vaBinary);
+        if (!m_binary)
+            return;
+        // Taken at the most the value can hold, it never moves while it grows; the pages
+        // beyond what is written are never touched, so they cost no memory.
+        try {
+            m_binary->bytes.reserve(static_cast<size_t>(std::min<uint64_t>(atMost, kMaxReserve)));
+        } catch (const std::bad_alloc&) {
+            // It grows as it comes instead.
+        }
+    }
+    void BinaryBytes(std::span<const uint8_t> bytes) override
+    {
+        if (m_binary)
+            m_binary->bytes.insert(m_binary->bytes.end(), bytes.begin(), bytes.end());
+    }
+    void BinaryEnd() override
+    {
+        if (!m_binary)
+            return;
+        // Several pictures each took room for the rest of the file: what one does not use is
+        // given back, or the design would hold that room for as long as it is open.
+        std::vector<uint8_t>& bytes = m_binary->bytes;
+        if (bytes.capacity() - bytes.size() > bytes.size() / 8 + kSlackBytes)
+            bytes.shrink_to_fit();
+        m_binary = nullptr;
+    }
+
+private:
+    using StoredValue = TwzStorageItem::StoredValue;
+    enum class Stage { Root, Properties, Done };
+
+    static constexpr uint64_t kMaxReserve = uint64_t { 1 } << 30;
+    static constexpr size_t kSlackBytes = size_t { 1 } << 20;
+
+    bool Taking() const { return m_stage == Stage::Properties && m_depth == 0; }
+
+    // The value of the property just named, when it is one of the root object's.
+    StoredValue* Value(rtl::TValueType type)
+    {
+        if (!Taking() || m_entries.empty())
+            return nullptr;
+        StoredValue& value = m_entries.back().value;
+        value.type = type;
+        return &value;
+    }
+
+    void Open(rtl::TValueType type)
+    {
+        Value(type);
+        ++m_depth;
+    }
+
+    std::vector<Entry> m_entries;
+    Stage m_stage = Stage::Root;
+    int m_depth = 0; // inside a list or collection of a value
+    StoredValue* m_binary = nullptr;
+};
+
+void TwzStorage::LoadFromText(rtl::TStream& text, size_t chunkBytes)
+{
+    // Everything is read before any item changes, so a damaged text changes nothing.
+    TextValues values;
+    ReadObjectText(text, values, chunkBytes);
+    for (TextValues::Entry& entry : values.Entries())
+        FindOrAdd(entry.name).Apply(entry.value);
+}
+
 void TwzStorage::LoadFromFile(const std::string& fileName)
 {
-    rtl::TMemoryStream binary;
-    {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-        // The binary form is about half the text (pictures are two hexadecimal digits a byte):
-        // taken at that size at once, it is not copied over while it grows.
-        binary.SetSize(file.GetSize() / 2 + 4096);
-        ObjectTextToStream(file, binary);
-        binary.SetSize(binary.GetPosition());
-    }
-    binary.SetPosition(0);
-    LoadFromStream(binary);
+    rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    LoadFromText(file);
 }

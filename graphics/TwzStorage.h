@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/ObjectText.h"
 #include "graphics/TwzWideStrings.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/ValueStream.h"
@@ -112,8 +113,15 @@ public:
     /// rtl::ParserError for text that does not follow the notation, rtl::ReadError for a
     /// form the storage cannot read; the storage is left as it was in each case.
     void LoadFromFile(const std::string& fileName);
+    /// Reads such a text from the position of `text` as LoadFromFile does: a piece of
+    /// `chunkBytes` at a time, each binary value's digits straight into its bytes, and every
+    /// value checked before any item changes. What it reads is what LoadFromStream reads of
+    /// the text's binary form.
+    void LoadFromText(rtl::TStream& text, size_t chunkBytes = kObjectTextChunkBytes);
 
 private:
+    class TextValues;
+
     TwzStorageItem& FindOrAdd(const std::u16string& name);
 
     TwzWideStringList m_items;
