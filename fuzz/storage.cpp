@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the key/value storage's loader, both as a design file's object
 // text and as the binary stream. Errors are expected and fine; crashes, sanitizer reports, a
-// failed load that changed the storage, saves that do not read back, and a text read as it
-// streams that gives anything but what its binary form gives are not.
+// failed load that changed the storage, saves that do not read back, a text read as it streams
+// that gives anything but what its binary form gives, and a file that is not the text of its
+// binary form are not.
 
 #include "graphics/ObjectText.h"
 #include "graphics/TwzStorage.h"
@@ -103,6 +104,20 @@ void CheckFileRoundTrip(const TwzStorage& storage)
         storage.SaveToFile(path);
     } catch (const rtl::WriteError&) {
         return; // a name the object text cannot carry: refused before writing
+    }
+    // The file, written as its text is made, is the text of the whole binary form.
+    {
+        rtl::TMemoryStream binary;
+        storage.SaveToStream(binary);
+        binary.SetPosition(0);
+        rtl::TMemoryStream text;
+        ObjectStreamToText(binary, text);
+        rtl::TMemoryStream file;
+        file.LoadFromFile(path);
+        const auto a = text.Bytes();
+        const auto b = file.Bytes();
+        if (!std::equal(a.begin(), a.end(), b.begin(), b.end()))
+            std::abort();
     }
     TwzStorage back;
     back.LoadFromFile(path);

@@ -285,22 +285,36 @@ private:
 
     void ConvertBinary(int indent)
     {
-        static constexpr char kHex[] = "0123456789ABCDEF";
+        // Each byte's two digits at once, and the bytes read many lines at a time: a design's
+        // pictures make hundreds of megabytes of digits.
+        static constexpr auto kDigits = [] {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            std::array<char, 512> digits {};
+            for (size_t b = 0; b < 256; ++b) {
+                digits[2 * b] = kHex[b >> 4];
+                digits[2 * b + 1] = kHex[b & 15];
+            }
+            return digits;
+        }();
         const uint32_t size = m_reader.Stream().ReadLE<uint32_t>();
         m_reader.CheckAvailable(size);
         m_text += '{';
         NewLine();
-        uint8_t line[kBytesPerHexLine];
+        std::vector<uint8_t> bytes(std::min<size_t>(size, kBytesPerHexLine * 1024));
         for (uint32_t done = 0; done < size;) {
-            const size_t n = std::min<size_t>(kBytesPerHexLine, size - done);
-            m_reader.Stream().ReadBuffer(line, n);
-            Indent(indent + 2);
-            for (size_t i = 0; i < n; ++i) {
-                m_text += kHex[line[i] >> 4];
-                m_text += kHex[line[i] & 15];
+            const size_t read = std::min<size_t>(bytes.size(), size - done);
+            m_reader.Stream().ReadBuffer(bytes.data(), read);
+            for (size_t line = 0; line < read; line += kBytesPerHexLine) {
+                const size_t n = std::min(kBytesPerHexLine, read - line);
+                Indent(indent + 2);
+                const size_t at = m_text.size();
+                m_text.resize(at + 2 * n);
+                char* out = m_text.data() + at;
+                for (size_t i = 0; i < n; ++i)
+                    std::memcpy(out + 2 * i, &kDigits[2 * size_t { bytes[line + i] }], 2);
+                NewLine();
             }
-            NewLine();
-            done += static_cast<uint32_t>(n);
+            done += static_cast<uint32_t>(read);
         }
         Indent(indent);
         m_text += '}';

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
@@ -285,7 +287,88 @@ TwzStorageItem& TwzStorage::FindOrAdd(const std::u16string& name)
     return item;
 }
 
+// The binary form of a storage with its blocks left where the items keep them: the bytes
+// around the blocks are held here, and reading goes through both in order. The text of a
+// design file is made from it without a copy of its pictures, which run to hundreds of
+// megabytes.
+class TwzStorage::Form final : public rtl::TStream {
+public:
+    // The bytes around the blocks, written in order.
+    rtl::TMemoryStream& Head() { return m_head; }
+    // `block` follows what Head() holds so far.
+    void AddBlock(std::span<const uint8_t> block) { m_blocks.push_back({ m_head.GetSize(), block }); }
+    // To be called once everything is written, before reading.
+    void Finish()
+    {
+        const std::span<const uint8_t> head = m_head.Bytes();
+        int64_t from = 0;
+        for (const Block& block : m_blocks) {
+            AddPiece(head.subspan(static_cast<size_t>(from), static_cast<size_t>(block.at - from)));
+            AddPiece(block.bytes);
+            from = block.at;
+        }
+        AddPiece(head.subspan(static_cast<size_t>(from)));
+    }
+
+    size_t Read(void* buffer, size_t count) override
+    {
+        auto* out = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        // The piece that holds the position: the last one starting at or before it.
+        auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), m_position,
+            [](int64_t position, const Piece& p) { return position < p.start; });
+        if (piece != m_pieces.begin())
+            --piece;
+        for (; done < count && piece != m_pieces.end(); ++piece) {
+            const int64_t offset = m_position - piece->start;
+            if (offset < 0 || offset >= static_cast<int64_t>(piece->bytes.size()))
+                continue;
+            const size_t n = std::min(count - done, piece->bytes.size() - static_cast<size_t>(offset));
+            std::memcpy(out + done, piece->bytes.data() + offset, n);
+            done += n;
+            m_position += static_cast<int64_t>(n);
+        }
+        return done;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        m_position = SeekTarget(offset, origin, m_position, m_size);
+        return m_position;
+    }
+    int64_t GetSize() override { return m_size; }
+
+private:
+    struct Block {
+        int64_t at; // in the head
+        std::span<const uint8_t> bytes;
+    };
+    struct Piece {
+        int64_t start; // in the form
+        std::span<const uint8_t> bytes;
+    };
+
+    void AddPiece(std::span<const uint8_t> bytes)
+    {
+        if (bytes.empty())
+            return;
+        m_pieces.push_back({ m_size, bytes });
+        m_size += static_cast<int64_t>(bytes.size());
+    }
+
+    rtl::TMemoryStream m_head;
+    std::vector<Block> m_blocks;
+    std::vector<Piece> m_pieces;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+};
+
 void TwzStorage::SaveToStream(rtl::TStream& stream) const
+{
+    Write(stream, nullptr);
+}
+
+void TwzStorage::Write(rtl::TStream& stream, Form* form) const
 {
     struct Entry {
         std::string name;
@@ -309,7 +392,17 @@ void TwzStorage::SaveToStream(rtl::TStream& stream) const
     writer.WriteObjectHeader({ 0, 0, "Root", "" });
     for (const Entry& entry : entries) {
         writer.WriteStr(entry.name);
-        entry.item->WriteValue(writer);
+        if (!form || entry.item->m_valueType != rtl::vaBinary) {
+            entry.item->WriteValue(writer);
+            continue;
+        }
+        const std::span<const uint8_t> bytes
+            = entry.item->m_binary ? entry.item->m_binary->Bytes() : std::span<const uint8_t>();
+        if (bytes.size() > std::numeric_limits<uint32_t>::max())
+            throw rtl::WriteError("Value too large for the stream");
+        writer.WriteValue(rtl::vaBinary);
+        stream.WriteLE<uint32_t>(static_cast<uint32_t>(bytes.size()));
+        form->AddBlock(bytes);
     }
     writer.WriteListEnd(); // properties
     writer.WriteListEnd(); // children
@@ -352,12 +445,11 @@ void TwzStorage::SaveToFile(const std::string& fileName) const
                 + "\": a design file holds names of letters, digits, \"_\" and dots");
     }
 
-    rtl::TMemoryStream binary;
-    SaveToStream(binary);
-    binary.SetPosition(0);
-    rtl::TMemoryStream text;
-    ObjectStreamToText(binary, text);
-    rtl::ReplaceFile(fileName, text.Bytes());
+    // The text is made as it is written: neither it nor a copy of the blocks is held whole.
+    Form form;
+    Write(form.Head(), &form);
+    form.Finish();
+    rtl::ReplaceFile(fileName, [&form](rtl::TStream& file) { ObjectStreamToText(form, file); });
 }
 
 // The root object's properties of an object text, each value as LoadFromStream would read it

@@ -121,8 +121,12 @@ public:
 
 private:
     class TextValues;
+    class Form;
 
     TwzStorageItem& FindOrAdd(const std::u16string& name);
+    // SaveToStream's bytes; with `form`, each block is left where its item keeps it and only
+    // noted in the form.
+    void Write(rtl::TStream& stream, Form* form) const;
 
     TwzWideStringList m_items;
     std::vector<std::unique_ptr<TwzStorageItem>> m_owned;

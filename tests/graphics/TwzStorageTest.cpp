@@ -497,6 +497,53 @@ TEST(TwzStorage, FileTextHasOneLinePerItem)
         "end\r\n");
 }
 
+// A design file is written as its text is made, its blocks read where the items keep them: the
+// file is the same, byte for byte, as the text of the whole binary form, whatever the blocks'
+// sizes (the writer reads them in pieces and writes 32 bytes a line).
+TEST(TwzStorage, AFileIsTheTextOfItsBinaryFormWhateverTheSizesOfItsBlocks)
+{
+    const fs::path folder = OutputFolder("blocks");
+    TwzStorage storage;
+    storage.GetItem("first").SetAsString(u"before");
+    std::string expected = "object Root\r\n  first = 'before'\r\n";
+    for (const size_t size : { 0, 1, 31, 32, 33, 32 * 1024 - 1, 32 * 1024 + 5, 100000 }) {
+        const std::string name = "pic" + std::to_string(size);
+        rtl::TMemoryStream& block = storage.GetItem(name).GetAsBinary();
+        expected += "  " + name + " = {\r\n";
+        std::string line;
+        for (size_t i = 0; i < size; ++i) {
+            const auto b = static_cast<uint8_t>(i * 131 + i / 256);
+            block.WriteBuffer(&b, 1);
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            line += kHex[b >> 4];
+            line += kHex[b & 15];
+            if (line.size() == 64 || i + 1 == size) {
+                expected += "    " + line + "\r\n";
+                line.clear();
+            }
+        }
+        expected += "  }\r\n";
+    }
+    storage.GetItem("last").SetAsInteger(7);
+    expected += "  last = 7\r\nend\r\n";
+
+    const fs::path file = folder / "blocks.qgf";
+    storage.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), expected);
+    rtl::TMemoryStream binary;
+    storage.SaveToStream(binary);
+    binary.SetPosition(0);
+    rtl::TMemoryStream text;
+    ObjectStreamToText(binary, text);
+    EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), expected);
+
+    // Read back and written again, it is the same file.
+    TwzStorage back;
+    back.LoadFromFile(file.string());
+    back.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), expected);
+}
+
 TEST(TwzStorage, HandWrittenDesignFilesLoadWhateverTheCaseOfTheirKeys)
 {
     for (const char* file : { "design.qgf", "design-upper.qgf" }) {
