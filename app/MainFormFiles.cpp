@@ -669,6 +669,8 @@ void TfrmMain::LoadDesign(const std::string& fileName)
             setColor();
             setPicture();
         }
+        // The control holds its own copy now; six large pictures need not wait for the end.
+        values.picture.reset();
     };
     for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack })
         applyFace(face, d.faces[static_cast<int>(face)]);
