@@ -174,7 +174,27 @@ rtl::TMemoryStream& TwzStorageItem::GetAsBinary()
     m_valueType = rtl::vaBinary;
     if (!m_binary)
         m_binary = std::make_unique<rtl::TMemoryStream>();
+    if (m_sharedBinary) {
+        m_binary->Adopt(*m_sharedBinary);
+        m_sharedBinary.reset();
+    }
     return *m_binary;
+}
+
+void TwzStorageItem::SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    m_valueType = rtl::vaBinary;
+    // A caller may still hold the stream from GetAsBinary: it stays, empty.
+    if (m_binary)
+        m_binary->Clear();
+    m_sharedBinary = std::move(bytes);
+}
+
+std::span<const uint8_t> TwzStorageItem::BinaryBytes() const
+{
+    if (m_sharedBinary)
+        return *m_sharedBinary;
+    return m_binary ? m_binary->Bytes() : std::span<const uint8_t>();
 }
 
 bool TwzStorageItem::HasValue() const
@@ -221,7 +241,7 @@ void TwzStorageItem::WriteValue(rtl::TValueWriter& writer) const
         writer.WriteValue(m_valueType);
         break;
     case rtl::vaBinary:
-        writer.WriteBinary(m_binary ? m_binary->Bytes() : std::span<const uint8_t>());
+        writer.WriteBinary(BinaryBytes());
         break;
     default:
         break; // no value yet: nothing has a written form
@@ -256,6 +276,7 @@ void TwzStorageItem::Apply(StoredValue& value)
     case rtl::vaBinary: {
         // The same stream object: a caller may still hold it from GetAsBinary.
         // The bytes move over: a picture's block is too large to be held twice.
+        m_sharedBinary.reset();
         GetAsBinary().Adopt(std::move(value.bytes));
         break;
     }
@@ -396,8 +417,7 @@ void TwzStorage::Write(rtl::TStream& stream, Form* form) const
             entry.item->WriteValue(writer);
             continue;
         }
-        const std::span<const uint8_t> bytes
-            = entry.item->m_binary ? entry.item->m_binary->Bytes() : std::span<const uint8_t>();
+        const std::span<const uint8_t> bytes = entry.item->BinaryBytes();
         if (bytes.size() > std::numeric_limits<uint32_t>::max())
             throw rtl::WriteError("Value too large for the stream");
         writer.WriteValue(rtl::vaBinary);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     /// on first use and owned by the item. The caller writes or reads (and rewinds) it;
     /// loading leaves it positioned at its start.
     rtl::TMemoryStream& GetAsBinary();
+    /// Makes the item binary with `bytes` as its block, shared rather than copied: a design's
+    /// pictures run to hundreds of megabytes. The bytes must not change while the item holds
+    /// them; GetAsBinary gives a copy of them to write or read.
+    void SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes);
 
     /// Writes the value code and payload of the kind; an item without a value writes
     /// nothing. Floats are written as extended, ANSI texts as UTF-8.
@@ -70,12 +75,15 @@ private:
     struct StoredValue;
 
     void Apply(StoredValue& value);
+    // The block, shared or held.
+    [[nodiscard]] std::span<const uint8_t> BinaryBytes() const;
 
     rtl::TValueType m_valueType = rtl::vaNull;
     std::u16string m_asString;
     float m_asFloat = 0;
     int32_t m_asInteger = 0;
     std::unique_ptr<rtl::TMemoryStream> m_binary;
+    std::shared_ptr<const std::vector<uint8_t>> m_sharedBinary; // the block when shared
 };
 
 /// Items found by name without regard to the case of ASCII letters, in the order in which

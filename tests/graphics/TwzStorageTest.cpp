@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,40 @@ TEST(TwzStorage, LoadingChecksNoSignatureButReadsTheRootHeaderWithItsFlags)
 
 // Every prefix of a good stream, and damaged streams, fail with the stream error and leave
 // the storage as it was.
+// A block can be shared instead of copied (a design's pictures): it is written as its bytes,
+// in the binary form and in the file, and nothing done with the item changes them; writing
+// to the item's block or loading over it gives the item bytes of its own.
+TEST(TwzStorage, ASharedBlockIsWrittenAsItsBytesAndNeverChanged)
+{
+    const auto shared = std::make_shared<const Bytes>(Bytes { 0x89, 'P', 'N', 'G', 0, 0xFF });
+    TwzStorage storage;
+    rtl::TMemoryStream& held = storage.GetItem("pic").GetAsBinary();
+    held.WriteBuffer("old", 3);
+    storage.GetItem("pic").SetAsBinary(shared);
+    EXPECT_EQ(storage.GetItem("pic").GetValueType(), rtl::vaBinary);
+    EXPECT_EQ(Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 6, 0, 0, 0, 0x89, 'P', 'N', 'G', 0, 0xFF }));
+    const fs::path file = OutputFolder("shared") / "shared.qgf";
+    storage.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), "object Root\r\n  pic = {\r\n    89504E4700FF\r\n  }\r\nend\r\n");
+
+    // Asked for as a stream, the item gives the bytes to change; the shared ones stay.
+    rtl::TMemoryStream& block = storage.GetItem("pic").GetAsBinary();
+    EXPECT_EQ(&block, &held) << "a caller's reference stays valid";
+    EXPECT_EQ(Bytes(block.Bytes().begin(), block.Bytes().end()), *shared);
+    block.SetPosition(block.GetSize());
+    block.WriteBuffer("!", 1);
+    EXPECT_EQ(shared->size(), 6u);
+    EXPECT_EQ(
+        Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 7, 0, 0, 0, 0x89, 'P', 'N', 'G', 0, 0xFF, '!' }));
+
+    // Loading over a shared block replaces it and leaves the shared bytes alone.
+    storage.GetItem("pic").SetAsBinary(shared);
+    Load(storage, StreamOf({ 3, 'p', 'i', 'c', 10, 2, 0, 0, 0, 'n', 'w' }));
+    EXPECT_EQ(Bytes(held.Bytes().begin(), held.Bytes().end()), (Bytes { 'n', 'w' }));
+    EXPECT_EQ(Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 2, 0, 0, 0, 'n', 'w' }));
+    EXPECT_EQ(*shared, (Bytes { 0x89, 'P', 'N', 'G', 0, 0xFF }));
+}
+
 TEST(TwzStorage, DamagedStreamsChangeNothing)
 {
     TwzStorage source;
