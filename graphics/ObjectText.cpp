@@ -1215,8 +1215,8 @@ size_t ReadObjectText(rtl::TStream& input, ObjectTextTarget& target, size_t chun
     return consumed;
 }
 
-void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output)
+void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output, size_t chunkBytes)
 {
     StreamTarget target(output);
-    ReadObjectText(input, target);
+    ReadObjectText(input, target, chunkBytes);
 }

@@ -20,11 +20,14 @@
 /// from streamed property: %d"); truncated input raises rtl::ReadError.
 void ObjectStreamToText(rtl::TStream& input, rtl::TStream& output);
 
-/// Reads the object text of one object from the position of `input` and writes "TPF0" and
-/// its binary form to `output`; `input` is left just after the object's closing "end".
-/// Text that does not follow the notation raises rtl::ParserError with the line, column
-/// and byte offset of the fault.
-void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output);
+/// What the object text reader reads of its input at a time.
+constexpr size_t kObjectTextChunkBytes = size_t { 1 } << 20;
+
+/// Reads the object text of one object from the position of `input`, `chunkBytes` at a time,
+/// and writes "TPF0" and its binary form to `output`; `input` is left just after the object's
+/// closing "end". Text that does not follow the notation raises rtl::ParserError with the
+/// line, column and byte offset of the fault.
+void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output, size_t chunkBytes = kObjectTextChunkBytes);
 
 /// Takes what an object text holds as ReadObjectText reads it, in the text's order and in
 /// the terms of the binary form: an object's header, its properties (each a name, then its
@@ -61,9 +64,6 @@ public:
     virtual void BinaryBytes(std::span<const uint8_t> bytes) = 0;
     virtual void BinaryEnd() = 0;
 };
-
-/// What ReadObjectText reads of its input at a time.
-constexpr size_t kObjectTextChunkBytes = size_t { 1 } << 20;
 
 /// Reads the object text of one object from the position of `input`, `chunkBytes` at a
 /// time, and hands its values to `target` as it goes: the text is never held whole, nor is
