@@ -119,17 +119,21 @@ uint64_t Fingerprint(const TwzBitmap& picture)
 }
 
 // A picture the person did not change since the design was loaded is written as the file
-// stored it, byte for byte; any other is encoded whole from its pixels.
+// stored it, byte for byte, from the very bytes the design keeps; any other is encoded whole
+// from its pixels.
 void PutPicture(TwzStorage& store, const char* key, TwzBitmap* picture,
     const std::shared_ptr<const std::vector<uint8_t>>& stored, uint64_t fingerprint)
 {
-    rtl::TMemoryStream& block = store.GetItem(key).GetAsBinary();
+    TwzStorageItem& item = store.GetItem(key);
+    const bool shown = picture && picture->Bits() && picture->GetWidth() > 0 && picture->GetHeight() > 0;
+    if (shown && stored && !stored->empty() && Fingerprint(*picture) == fingerprint) {
+        item.SetAsBinary(stored);
+        return;
+    }
+    rtl::TMemoryStream& block = item.GetAsBinary();
     block.SetSize(0);
-    if (picture && picture->Bits() && picture->GetWidth() > 0 && picture->GetHeight() > 0) {
-        if (stored && !stored->empty() && Fingerprint(*picture) == fingerprint)
-            block.WriteBuffer(stored->data(), stored->size());
-        else
-            picture->SaveToStream(block);
+    if (shown) {
+        picture->SaveToStream(block);
     } else {
         TwzBitmap empty(1, 1);
         empty.SaveToStream(block);
@@ -668,6 +672,8 @@ void TfrmMain::LoadDesign(const std::string& fileName)
             setColor();
             setPicture();
         }
+        // The control holds its own copy now; six large pictures need not wait for the end.
+        values.picture.reset();
     };
     for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack })
         applyFace(face, d.faces[static_cast<int>(face)]);

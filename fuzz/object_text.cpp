@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to both object text conversions and to the value skipper. Errors
-// are expected and fine; crashes, sanitizer reports and broken round trips are not.
+// are expected and fine; crashes, sanitizer reports, broken round trips and a text that reads
+// otherwise when it is read in other pieces are not.
 
 #include "graphics/ObjectText.h"
 
@@ -18,8 +19,27 @@ std::string ToString(const rtl::TMemoryStream& s)
     return std::string(s.Bytes().begin(), s.Bytes().end());
 }
 
+// The binary form, or the error, of a text read in pieces of `chunk` bytes.
+std::string Converted(const uint8_t* data, size_t size, size_t chunk)
+{
+    rtl::TConstMemoryStream text(data, size);
+    rtl::TMemoryStream binary;
+    try {
+        ObjectTextToStream(text, binary, chunk);
+    } catch (const rtl::Exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    return ToString(binary) + "@" + std::to_string(text.GetPosition());
+}
+
 void TextToBinaryAndBack(const uint8_t* data, size_t size)
 {
+    // Wherever the pieces cut the text, it reads the same, or fails the same way at the same
+    // place, and leaves the input at the same place.
+    const std::string whole = Converted(data, size, kObjectTextChunkBytes);
+    if (Converted(data, size, 1 + size % 7) != whole || Converted(data, size, 1 + size % 61) != whole)
+        std::abort();
+
     rtl::TConstMemoryStream text(data, size);
     rtl::TMemoryStream binary;
     try {

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the key/value storage's loader, both as a design file's object
 // text and as the binary stream. Errors are expected and fine; crashes, sanitizer reports, a
-// failed load that changed the storage, and saves that do not read back are not.
+// failed load that changed the storage, saves that do not read back, a text read as it streams
+// that gives anything but what its binary form gives, and a file that is not the text of its
+// binary form are not.
 
 #include "graphics/ObjectText.h"
 #include "graphics/TwzStorage.h"
@@ -103,6 +105,20 @@ void CheckFileRoundTrip(const TwzStorage& storage)
     } catch (const rtl::WriteError&) {
         return; // a name the object text cannot carry: refused before writing
     }
+    // The file, written as its text is made, is the text of the whole binary form.
+    {
+        rtl::TMemoryStream binary;
+        storage.SaveToStream(binary);
+        binary.SetPosition(0);
+        rtl::TMemoryStream text;
+        ObjectStreamToText(binary, text);
+        rtl::TMemoryStream file;
+        file.LoadFromFile(path);
+        const auto a = text.Bytes();
+        const auto b = file.Bytes();
+        if (!std::equal(a.begin(), a.end(), b.begin(), b.end()))
+            std::abort();
+    }
     TwzStorage back;
     back.LoadFromFile(path);
     std::error_code ignored;
@@ -175,6 +191,29 @@ void LoadAndCheck(rtl::TStream& input)
     CheckFileRoundTrip(third);
 }
 
+// The text read as it streams, in pieces of `chunk` bytes, gives what its binary form gives,
+// and a text that is refused changes nothing.
+void CheckStreamedText(
+    const uint8_t* data, size_t size, bool parsed, const std::string& fromBinary, size_t chunk)
+{
+    TwzStorage storage;
+    storage.GetItem("seed").SetAsString(u"kept");
+    storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+    const std::string before = Snapshot(storage);
+    rtl::TConstMemoryStream text(data, size);
+    try {
+        storage.LoadFromText(text, chunk);
+    } catch (const rtl::Exception&) {
+        if (parsed && fromBinary != "refused")
+            std::abort(); // the streamed reader refuses a text the binary form reads
+        if (Snapshot(storage) != before)
+            std::abort();
+        return;
+    }
+    if (!parsed || Snapshot(storage) != fromBinary)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -189,10 +228,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (const rtl::Exception&) {
             parsed = false;
         }
+        std::string fromBinary = "refused";
         if (parsed) {
             binary.SetPosition(0);
             LoadAndCheck(binary);
+            TwzStorage storage;
+            storage.GetItem("seed").SetAsString(u"kept");
+            storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+            binary.SetPosition(0);
+            try {
+                storage.LoadFromStream(binary);
+                fromBinary = Snapshot(storage);
+            } catch (const rtl::ReadError&) { }
         }
+        // Whole, and in pieces that cut tokens and values anywhere.
+        CheckStreamedText(data, size, parsed, fromBinary, kObjectTextChunkBytes);
+        CheckStreamedText(data, size, parsed, fromBinary, 1 + (size % 13));
     }
     // As the binary stream.
     {

@@ -11,9 +11,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -284,22 +285,36 @@ private:
 
     void ConvertBinary(int indent)
     {
-        static constexpr char kHex[] = "0123456789ABCDEF";
+        // Each byte's two digits at once, and the bytes read many lines at a time: a design's
+        // pictures make hundreds of megabytes of digits.
+        static constexpr auto kDigits = [] {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            std::array<char, 512> digits {};
+            for (size_t b = 0; b < 256; ++b) {
+                digits[2 * b] = kHex[b >> 4];
+                digits[2 * b + 1] = kHex[b & 15];
+            }
+            return digits;
+        }();
         const uint32_t size = m_reader.Stream().ReadLE<uint32_t>();
         m_reader.CheckAvailable(size);
         m_text += '{';
         NewLine();
-        uint8_t line[kBytesPerHexLine];
+        std::vector<uint8_t> bytes(std::min<size_t>(size, kBytesPerHexLine * 1024));
         for (uint32_t done = 0; done < size;) {
-            const size_t n = std::min<size_t>(kBytesPerHexLine, size - done);
-            m_reader.Stream().ReadBuffer(line, n);
-            Indent(indent + 2);
-            for (size_t i = 0; i < n; ++i) {
-                m_text += kHex[line[i] >> 4];
-                m_text += kHex[line[i] & 15];
+            const size_t read = std::min<size_t>(bytes.size(), size - done);
+            m_reader.Stream().ReadBuffer(bytes.data(), read);
+            for (size_t line = 0; line < read; line += kBytesPerHexLine) {
+                const size_t n = std::min(kBytesPerHexLine, read - line);
+                Indent(indent + 2);
+                const size_t at = m_text.size();
+                m_text.resize(at + 2 * n);
+                char* out = m_text.data() + at;
+                for (size_t i = 0; i < n; ++i)
+                    std::memcpy(out + 2 * i, &kDigits[2 * size_t { bytes[line + i] }], 2);
+                NewLine();
             }
-            NewLine();
-            done += static_cast<uint32_t>(n);
+            done += static_cast<uint32_t>(read);
         }
         Indent(indent);
         m_text += '}';
@@ -414,14 +429,70 @@ std::string Printable(std::string_view text)
     return out;
 }
 
+// The text as far as the parser needs it: the input is read a piece at a time as the parser
+// moves on, and nothing before the token it stands on is kept, so a text of any length costs
+// a piece or two of memory (a single token still comes whole). Positions count from where
+// the input stood at the start.
+class TextWindow {
+public:
+    TextWindow(rtl::TStream& input, size_t chunkBytes)
+        : m_input(input)
+        , m_chunk(std::max<size_t>(chunkBytes, 1))
+    { }
+
+    // True when the text has a byte at `i`; reads on as far as that.
+    bool Has(size_t i) { return i < m_end || Extend(i); }
+    // The byte at `i`, which Has(i) found.
+    char operator[](size_t i) const { return m_data[i - m_start]; }
+    char At(size_t i) { return Has(i) ? (*this)[i] : '\0'; }
+    // Bytes read and not released: from `from` up to `to`.
+    std::string_view View(size_t from, size_t to) const
+    {
+        return { m_data.data() + (from - m_start), to - from };
+    }
+    const char* Data(size_t i) const { return m_data.data() + (i - m_start); }
+    // Where the bytes read so far end.
+    size_t End() const { return m_end; }
+    // Nothing before `i` is looked at again.
+    void Release(size_t i) { m_keep = std::max(m_keep, i); }
+
+private:
+    bool Extend(size_t i)
+    {
+        while (i >= m_end && !m_atEnd) {
+            const size_t keep = std::min(m_keep, m_end);
+            if (keep > m_start) {
+                std::memmove(m_data.data(), m_data.data() + (keep - m_start), m_end - keep);
+                m_start = keep;
+            }
+            const size_t held = m_end - m_start;
+            if (m_data.size() < held + m_chunk)
+                m_data.resize(held + m_chunk);
+            const size_t read = m_input.Read(m_data.data() + held, m_data.size() - held);
+            m_atEnd = read == 0;
+            m_end += read;
+        }
+        return i < m_end;
+    }
+
+    rtl::TStream& m_input;
+    size_t m_chunk;
+    std::vector<char> m_data; // the text from m_start to m_end
+    size_t m_start = 0;
+    size_t m_end = 0;
+    size_t m_keep = 0;
+    bool m_atEnd = false;
+};
+
 class TextParser {
 public:
-    TextParser(std::string_view text, int64_t streamOffset, rtl::TStream& output)
-        : m_text(text)
-        , m_streamOffset(streamOffset)
-        , m_writer(output)
+    TextParser(rtl::TStream& input, size_t chunkBytes, ObjectTextTarget& target)
+        : m_text(input, chunkBytes)
+        , m_streamOffset(input.GetPosition())
+        , m_total(static_cast<uint64_t>(std::max<int64_t>(input.BytesLeft(), 0)))
+        , m_target(target)
     {
-        if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (m_text.At(0) == '\xEF' && m_text.At(1) == '\xBB' && m_text.At(2) == '\xBF') {
             m_pos = 3;
             m_lineStart = 3;
         }
@@ -430,7 +501,6 @@ public:
     // Returns the byte index just after the object's closing "end".
     size_t Run()
     {
-        m_writer.WriteSignature();
         NextToken();
         ConvertObject(0);
         return m_consumed;
@@ -489,7 +559,7 @@ private:
     {
         if (m_token.kind == TokenKind::Eof)
             return "EOF";
-        return Printable(std::string_view(m_text).substr(m_token.start, m_token.end - m_token.start));
+        return Printable(m_text.View(m_token.start, m_token.end));
     }
 
     void CheckKind(TokenKind kind)
@@ -527,11 +597,11 @@ private:
 
     // -- tokenizer ---------------------------------------------------------------------
 
-    char At(size_t i) const { return i < m_text.size() ? m_text[i] : '\0'; }
+    char At(size_t i) { return m_text.At(i); }
 
     void SkipBlanks()
     {
-        while (m_pos < m_text.size()) {
+        while (m_text.Has(m_pos)) {
             const char c = m_text[m_pos];
             if (c == ' ' || c == '\t') {
                 ++m_pos;
@@ -549,22 +619,24 @@ private:
 
     void NextToken()
     {
+        m_text.Release(m_pos);
         SkipBlanks();
+        m_text.Release(m_pos);
         m_token = Token {};
         m_token.start = m_pos;
         m_token.line = m_line;
         m_token.column = static_cast<int>(m_pos - m_lineStart + 1);
-        if (m_pos >= m_text.size()) {
+        if (!m_text.Has(m_pos)) {
             m_token.kind = TokenKind::Eof;
             m_token.end = m_pos;
             return;
         }
         const char c = m_text[m_pos];
         if (IsLetter(c)) {
-            while (m_pos < m_text.size() && (IsLetter(m_text[m_pos]) || IsDigit(m_text[m_pos])))
+            while (m_text.Has(m_pos) && (IsLetter(m_text[m_pos]) || IsDigit(m_text[m_pos])))
                 ++m_pos;
             m_token.kind = TokenKind::Symbol;
-            m_token.bytes.assign(m_text, m_token.start, m_pos - m_token.start);
+            m_token.bytes.assign(m_text.View(m_token.start, m_pos));
             CheckNameLength(m_token.bytes, m_token.start, m_token.line, m_token.column);
         } else if (c == '\'' || (c == '#' && IsDigit(At(m_pos + 1)))) {
             ScanString();
@@ -591,18 +663,18 @@ private:
         bool wide = false;
         for (;;) {
             const char c = At(m_pos);
-            if (c == '\'' && m_pos < m_text.size()) {
+            if (c == '\'' && m_text.Has(m_pos)) {
                 ++m_pos;
                 size_t runStart = m_pos;
                 for (;;) {
-                    if (m_pos >= m_text.size() || m_text[m_pos] == '\r' || m_text[m_pos] == '\n') {
+                    if (!m_text.Has(m_pos) || m_text[m_pos] == '\r' || m_text[m_pos] == '\n') {
                         m_token.end = m_pos;
                         Error("Unterminated string");
                     }
                     if (m_text[m_pos] == '\'') {
                         pieces.push_back({ -1, runStart, m_pos - runStart });
                         ++m_pos;
-                        if (At(m_pos) != '\'' || m_pos >= m_text.size())
+                        if (At(m_pos) != '\'' || !m_text.Has(m_pos))
                             break;
                         // A doubled apostrophe stands for one; it starts the next run.
                         runStart = m_pos;
@@ -615,15 +687,14 @@ private:
                 const size_t codeStart = m_pos;
                 ++m_pos;
                 int64_t code = 0;
-                while (m_pos < m_text.size() && IsDigit(m_text[m_pos])) {
+                while (m_text.Has(m_pos) && IsDigit(m_text[m_pos])) {
                     if (code <= 0x10FFFF)
                         code = code * 10 + (m_text[m_pos] - '0');
                     ++m_pos;
                 }
                 if (code > 0x10FFFF) {
                     m_token.end = m_pos;
-                    Error("Invalid integer number: "
-                        + Printable(std::string_view(m_text).substr(codeStart, m_pos - codeStart)));
+                    Error("Invalid integer number: " + Printable(m_text.View(codeStart, m_pos)));
                 }
                 wide = wide || code > 127;
                 pieces.push_back({ code, 0, 0 });
@@ -635,7 +706,7 @@ private:
             m_token.kind = TokenKind::String;
             for (const Piece& p : pieces) {
                 if (p.code < 0)
-                    m_token.bytes.append(m_text, p.start, p.length);
+                    m_token.bytes.append(m_text.View(p.start, p.start + p.length));
                 else
                     m_token.bytes += static_cast<char>(p.code);
             }
@@ -643,7 +714,7 @@ private:
             m_token.kind = TokenKind::WideString;
             for (const Piece& p : pieces) {
                 if (p.code < 0)
-                    m_token.wide += rtl::Utf8ToUtf16(std::string_view(m_text).substr(p.start, p.length));
+                    m_token.wide += rtl::Utf8ToUtf16(m_text.View(p.start, p.start + p.length));
                 else
                     AppendUtf16(m_token.wide, static_cast<uint32_t>(p.code));
             }
@@ -657,33 +728,33 @@ private:
         if (negative)
             ++m_pos;
         std::string clean; // digits, "." digits, "e" sign digits: what from_chars reads
-        while (m_pos < m_text.size() && IsDigit(m_text[m_pos]))
+        while (m_text.Has(m_pos) && IsDigit(m_text[m_pos]))
             clean += m_text[m_pos++];
         bool isFloat = false;
-        if (At(m_pos) == '.' && m_pos < m_text.size()) {
+        if (At(m_pos) == '.' && m_text.Has(m_pos)) {
             isFloat = true;
             ++m_pos;
             clean += '.';
-            while (m_pos < m_text.size() && IsDigit(m_text[m_pos]))
+            while (m_text.Has(m_pos) && IsDigit(m_text[m_pos]))
                 clean += m_text[m_pos++];
             if (clean.back() == '.')
                 clean += '0';
         }
-        if ((At(m_pos) == 'e' || At(m_pos) == 'E') && m_pos < m_text.size()) {
+        if ((At(m_pos) == 'e' || At(m_pos) == 'E') && m_text.Has(m_pos)) {
             isFloat = true;
             ++m_pos;
             clean += 'e';
             if (At(m_pos) == '+' || At(m_pos) == '-')
                 clean += m_text[m_pos++];
-            if (!IsDigit(At(m_pos)) || m_pos >= m_text.size()) {
+            if (!IsDigit(At(m_pos)) || !m_text.Has(m_pos)) {
                 m_token.end = m_pos;
                 Error("Invalid floating point number: " + SourceText(start));
             }
-            while (m_pos < m_text.size() && IsDigit(m_text[m_pos]))
+            while (m_text.Has(m_pos) && IsDigit(m_text[m_pos]))
                 clean += m_text[m_pos++];
         }
         const char suffix = static_cast<char>(At(m_pos) | 0x20);
-        if ((suffix == 'c' || suffix == 'd' || suffix == 's') && m_pos < m_text.size()) {
+        if ((suffix == 'c' || suffix == 'd' || suffix == 's') && m_text.Has(m_pos)) {
             isFloat = true;
             ++m_pos;
         }
@@ -754,10 +825,9 @@ private:
     {
         const size_t start = m_pos;
         ++m_pos;
-        while (m_pos < m_text.size() && IsHexDigit(m_text[m_pos]))
+        while (m_text.Has(m_pos) && IsHexDigit(m_text[m_pos]))
             ++m_pos;
-        const std::optional<int64_t> value
-            = rtl::TryStrToInt64(std::string_view(m_text).substr(start, m_pos - start));
+        const std::optional<int64_t> value = rtl::TryStrToInt64(m_text.View(start, m_pos));
         if (!value) {
             m_token.end = m_pos;
             Error("Invalid integer number: " + SourceText(start));
@@ -766,10 +836,7 @@ private:
         m_token.integer = *value;
     }
 
-    std::string SourceText(size_t start) const
-    {
-        return Printable(std::string_view(m_text).substr(start, m_pos - start));
-    }
+    std::string SourceText(size_t start) const { return Printable(m_text.View(start, m_pos)); }
 
     // -- grammar -----------------------------------------------------------------------
 
@@ -816,18 +883,18 @@ private:
             CheckChar(']');
             NextToken();
         }
-        m_writer.WriteObjectHeader({ flags, childPos, std::move(className), std::move(objectName) });
+        m_target.ObjectHeader({ flags, childPos, std::move(className), std::move(objectName) });
 
         while (!IsSymbol("end") && !IsObjectKeyword())
             ConvertProperty(depth + 1);
-        m_writer.WriteListEnd();
+        m_target.ListEnd();
         while (!IsSymbol("end"))
             ConvertObject(depth + 1);
         m_consumed = m_token.end;
         // NOTE: nothing after the outermost "end" is read: it belongs to the caller.
         if (depth > 0)
             NextToken();
-        m_writer.WriteListEnd();
+        m_target.ListEnd();
     }
 
     void ConvertProperty(int depth)
@@ -845,7 +912,7 @@ private:
         }
         CheckNameLength(name, first.start, first.line, first.column);
         CheckChar('=');
-        m_writer.WriteStr(name);
+        m_target.PropertyName(name);
         NextToken();
         ConvertValue(depth);
     }
@@ -855,11 +922,11 @@ private:
         CheckDepth(depth);
         switch (m_token.kind) {
         case TokenKind::Integer:
-            m_writer.WriteInteger(m_token.integer);
+            m_target.Integer(m_token.integer);
             NextToken();
             return;
         case TokenKind::Float:
-            m_writer.WriteFloat(m_token.number);
+            m_target.Float(m_token.number);
             NextToken();
             return;
         case TokenKind::String:
@@ -867,16 +934,14 @@ private:
             ConvertString();
             return;
         case TokenKind::Symbol:
-            if (IsSymbol("True")) {
-                m_writer.WriteValue(rtl::vaTrue);
-            } else if (IsSymbol("False")) {
-                m_writer.WriteValue(rtl::vaFalse);
-            } else if (IsSymbol("nil")) {
-                m_writer.WriteValue(rtl::vaNil);
-            } else {
-                m_writer.WriteValue(rtl::vaIdent);
-                m_writer.WriteStr(m_token.bytes);
-            }
+            if (IsSymbol("True"))
+                m_target.Word(rtl::vaTrue);
+            else if (IsSymbol("False"))
+                m_target.Word(rtl::vaFalse);
+            else if (IsSymbol("nil"))
+                m_target.Word(rtl::vaNil);
+            else
+                m_target.Ident(m_token.bytes);
             NextToken();
             return;
         case TokenKind::Char:
@@ -887,11 +952,11 @@ private:
         switch (m_token.ch) {
         case '(':
             NextToken();
-            m_writer.WriteListBegin();
+            m_target.ListBegin();
             while (!IsChar(')'))
                 ConvertValue(depth + 1);
             NextToken();
-            m_writer.WriteListEnd();
+            m_target.ListEnd();
             return;
         case '[':
             ConvertSet();
@@ -932,21 +997,21 @@ private:
                 CheckKind(TokenKind::String);
         }
         if (isWide)
-            m_writer.WriteWideString(wide);
+            m_target.WideString(wide);
         else
-            m_writer.WriteString(bytes);
+            m_target.String(bytes);
     }
 
     void ConvertSet()
     {
         NextToken();
-        m_writer.WriteValue(rtl::vaSet);
+        std::vector<std::string> names;
         if (!IsChar(']')) {
             for (;;) {
                 CheckKind(TokenKind::Symbol);
                 if (m_token.bytes.empty())
                     Error("Invalid property value");
-                m_writer.WriteStr(m_token.bytes);
+                names.push_back(m_token.bytes);
                 NextToken();
                 if (IsChar(']'))
                     break;
@@ -955,13 +1020,13 @@ private:
             }
         }
         NextToken();
-        m_writer.WriteStr({});
+        m_target.Set(names);
     }
 
     void ConvertCollection(int depth)
     {
         NextToken();
-        m_writer.WriteCollectionBegin();
+        m_target.CollectionBegin();
         while (!IsChar('>')) {
             if (!IsSymbol("item"))
                 CheckSymbol("item");
@@ -975,25 +1040,21 @@ private:
                 CheckChar(']');
                 NextToken();
             }
-            m_writer.WriteCollectionItemBegin(index);
+            m_target.CollectionItemBegin(index);
             while (!IsSymbol("end"))
                 ConvertProperty(depth + 1);
             NextToken();
-            m_writer.WriteListEnd();
+            m_target.ListEnd();
         }
         NextToken();
-        m_writer.WriteListEnd();
+        m_target.ListEnd();
     }
 
-    // The block is read straight from the text: the tokenizer stands just after "{".
+    // The block's digits go straight into the target's bytes, a line's digits in one run;
+    // blanks, line ends, the end of what is read so far, the end of the block and errors take
+    // the slower way below.
     void ConvertBinary()
     {
-        std::vector<uint8_t> bytes;
-        m_pos = m_token.end;
-        // A picture's block holds hundreds of megabytes of text: taken at its size at once,
-        // the bytes are never copied over while they grow.
-        if (const size_t close = m_text.find('}', m_pos); close != std::string::npos)
-            bytes.reserve((close - m_pos) / 2);
         static constexpr auto kNibbles = [] {
             std::array<uint8_t, 256> nibbles {};
             for (int c = 0; c < 256; ++c)
@@ -1001,44 +1062,141 @@ private:
                     IsHexDigit(static_cast<char>(c)) ? HexValue(static_cast<char>(c)) : 0xFF);
             return nibbles;
         }();
+        m_pos = m_token.end;
+        // Two digits a byte: the block holds at most half of what is left of the text.
+        m_target.BinaryBegin(m_total > m_pos ? (m_total - m_pos) / 2 : 0);
+        if (m_stage.empty())
+            m_stage.resize(kStageBytes);
+        uint8_t* const stage = m_stage.data();
+        size_t staged = 0;
+        const auto flush = [&] {
+            m_target.BinaryBytes({ stage, staged });
+            staged = 0;
+        };
         for (;;) {
-            // The digits of a line in one run; blanks, line ends, the end and errors below.
-            const auto* digits = reinterpret_cast<const uint8_t*>(m_text.data());
-            const size_t size = m_text.size();
-            size_t at = m_pos;
-            while (at + 1 < size) {
-                const unsigned high = kNibbles[digits[at]];
-                const unsigned low = kNibbles[digits[at + 1]];
-                if ((high | low) > 15)
-                    break;
-                bytes.push_back(static_cast<uint8_t>(high << 4 | low));
-                at += 2;
+            m_text.Release(m_pos);
+            if (m_text.Has(m_pos + 1)) {
+                const auto* digits = reinterpret_cast<const uint8_t*>(m_text.Data(m_pos));
+                const size_t pairs = (m_text.End() - m_pos) / 2;
+                size_t done = 0;
+                while (done < pairs) {
+                    const size_t room = std::min(pairs - done, kStageBytes - staged);
+                    const uint8_t* in = digits + 2 * done;
+                    uint8_t* out = stage + staged;
+                    size_t n = 0;
+                    for (; n < room; ++n) {
+                        const unsigned high = kNibbles[in[2 * n]];
+                        const unsigned low = kNibbles[in[2 * n + 1]];
+                        if ((high | low) > 15)
+                            break;
+                        out[n] = static_cast<uint8_t>(high << 4 | low);
+                    }
+                    staged += n;
+                    done += n;
+                    if (staged == kStageBytes)
+                        flush();
+                    if (n < room)
+                        break;
+                }
+                m_pos += 2 * done;
             }
-            m_pos = at;
             SkipBlanks();
             const char c = At(m_pos);
-            if (m_pos < m_text.size() && c == '}') {
+            if (m_text.Has(m_pos) && c == '}') {
                 ++m_pos;
                 break;
             }
-            if (m_pos >= m_text.size() || !IsHexDigit(c) || m_pos + 1 >= m_text.size()
+            if (!m_text.Has(m_pos) || !IsHexDigit(c) || !m_text.Has(m_pos + 1)
                 || !IsHexDigit(m_text[m_pos + 1]))
                 ErrorAt("Unterminated byte value", m_pos, m_line, m_lineStart);
-            bytes.push_back(static_cast<uint8_t>(HexValue(c) << 4 | HexValue(m_text[m_pos + 1])));
+            stage[staged++] = static_cast<uint8_t>(HexValue(c) << 4 | HexValue(m_text[m_pos + 1]));
             m_pos += 2;
+            if (staged == kStageBytes)
+                flush();
         }
-        m_writer.WriteBinary(bytes);
+        flush();
+        m_target.BinaryEnd();
         NextToken();
     }
 
-    std::string_view m_text;
+    static constexpr size_t kStageBytes = size_t { 64 } * 1024;
+
+    TextWindow m_text;
     int64_t m_streamOffset;
-    rtl::TValueWriter m_writer;
+    uint64_t m_total; // the bytes the input had left at the start
+    ObjectTextTarget& m_target;
+    std::vector<uint8_t> m_stage; // a block's bytes on their way to the target
     size_t m_pos = 0;
     int m_line = 1;
     size_t m_lineStart = 0;
     size_t m_consumed = 0;
     Token m_token;
+};
+
+// Writes what the text holds as the binary form.
+class StreamTarget final : public ObjectTextTarget {
+public:
+    explicit StreamTarget(rtl::TStream& output)
+        : m_writer(output)
+    {
+        m_writer.WriteSignature();
+    }
+
+    void ObjectHeader(const rtl::TObjectHeader& header) override { m_writer.WriteObjectHeader(header); }
+    void PropertyName(std::string_view name) override { m_writer.WriteStr(name); }
+    void ListBegin() override { m_writer.WriteListBegin(); }
+    void ListEnd() override { m_writer.WriteListEnd(); }
+    void Integer(int64_t value) override { m_writer.WriteInteger(value); }
+    void Float(double value) override { m_writer.WriteFloat(value); }
+    void String(std::string_view bytes) override { m_writer.WriteString(bytes); }
+    void WideString(std::u16string_view text) override { m_writer.WriteWideString(text); }
+    void Word(TValueType type) override { m_writer.WriteValue(type); }
+    void Ident(std::string_view ident) override
+    {
+        m_writer.WriteValue(rtl::vaIdent);
+        m_writer.WriteStr(ident);
+    }
+    void Set(std::span<const std::string> names) override
+    {
+        m_writer.WriteValue(rtl::vaSet);
+        for (const std::string& name : names)
+            m_writer.WriteStr(name);
+        m_writer.WriteStr({});
+    }
+    void CollectionBegin() override { m_writer.WriteCollectionBegin(); }
+    void CollectionItemBegin(std::optional<int64_t> index) override
+    {
+        m_writer.WriteCollectionItemBegin(index);
+    }
+
+    // The bytes go to the output as they come; the length before them is filled in at the end.
+    void BinaryBegin(uint64_t) override
+    {
+        m_writer.WriteValue(rtl::vaBinary);
+        m_lengthAt = m_writer.Stream().GetPosition();
+        m_writer.Stream().WriteLE<uint32_t>(0);
+        m_length = 0;
+    }
+    void BinaryBytes(std::span<const uint8_t> bytes) override
+    {
+        m_length += bytes.size();
+        if (m_length > std::numeric_limits<uint32_t>::max())
+            throw rtl::WriteError("Value too large for the stream");
+        m_writer.Stream().WriteBuffer(bytes.data(), bytes.size());
+    }
+    void BinaryEnd() override
+    {
+        rtl::TStream& stream = m_writer.Stream();
+        const int64_t end = stream.GetPosition();
+        stream.SetPosition(m_lengthAt);
+        stream.WriteLE<uint32_t>(static_cast<uint32_t>(m_length));
+        stream.SetPosition(end);
+    }
+
+private:
+    rtl::TValueWriter m_writer;
+    int64_t m_lengthAt = 0;
+    uint64_t m_length = 0;
 };
 
 } // namespace
@@ -1048,26 +1206,17 @@ void ObjectStreamToText(rtl::TStream& input, rtl::TStream& output)
     TextWriter(input, output).Run();
 }
 
-void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output)
+size_t ReadObjectText(rtl::TStream& input, ObjectTextTarget& target, size_t chunkBytes)
 {
     const int64_t start = input.GetPosition();
-    const auto size = static_cast<size_t>(input.BytesLeft());
-    // A design's text runs to hundreds of megabytes: it is read once into memory that is not
-    // cleared first, or not copied at all from a stream that holds it already.
-    const char* memory = nullptr;
-    if (auto* m = dynamic_cast<rtl::TMemoryStream*>(&input))
-        memory = reinterpret_cast<const char*>(m->Memory());
-    else if (auto* c = dynamic_cast<rtl::TConstMemoryStream*>(&input))
-        memory = reinterpret_cast<const char*>(c->Memory());
-    std::unique_ptr<char[]> read;
-    if (memory) {
-        memory += start;
-    } else {
-        read.reset(new char[size]);
-        input.ReadBuffer(read.get(), size);
-        memory = read.get();
-    }
-    TextParser parser(std::string_view(memory, size), start, output);
+    TextParser parser(input, chunkBytes, target);
     const size_t consumed = parser.Run();
     input.SetPosition(start + static_cast<int64_t>(consumed));
+    return consumed;
+}
+
+void ObjectTextToStream(rtl::TStream& input, rtl::TStream& output, size_t chunkBytes)
+{
+    StreamTarget target(output);
+    ReadObjectText(input, target, chunkBytes);
 }

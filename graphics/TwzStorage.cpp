@@ -7,8 +7,17 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 RTL_IMPLEMENT_CLASS(TwzStorageItem)
 RTL_IMPLEMENT_CLASS(TwzStorage)
@@ -172,6 +181,26 @@ void TwzStorageItem::MakeBinary()
     m_valueType = rtl::vaBinary;
     if (!m_binary)
         m_binary = std::make_unique<rtl::TMemoryStream>();
+    if (m_sharedBinary) {
+        m_binary->Adopt(*m_sharedBinary);
+        m_sharedBinary.reset();
+    }
+}
+
+void TwzStorageItem::SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    m_valueType = rtl::vaBinary;
+    // A caller may still hold the stream from GetAsBinary: it stays, empty.
+    if (m_binary)
+        m_binary->Clear();
+    m_sharedBinary = std::move(bytes);
+}
+
+std::span<const uint8_t> TwzStorageItem::BinaryBytes() const
+{
+    if (m_sharedBinary)
+        return *m_sharedBinary;
+    return m_binary ? m_binary->Bytes() : std::span<const uint8_t>();
 }
 
 bool TwzStorageItem::HasValue() const
@@ -218,7 +247,7 @@ void TwzStorageItem::WriteValue(rtl::TValueWriter& writer) const
         writer.WriteValue(m_valueType);
         break;
     case rtl::vaBinary:
-        writer.WriteBinary(m_binary ? m_binary->Bytes() : std::span<const uint8_t>());
+        writer.WriteBinary(BinaryBytes());
         break;
     default:
         break; // no value yet: nothing has a written form
@@ -253,6 +282,7 @@ void TwzStorageItem::Apply(StoredValue& value)
     case rtl::vaBinary: {
         // The same stream object: a caller may still hold it from GetAsBinary.
         // The bytes move over: a picture's block is too large to be held twice.
+        m_sharedBinary.reset();
         GetAsBinary().Adopt(std::move(value.bytes));
         break;
     }
@@ -284,7 +314,88 @@ TwzStorageItem& TwzStorage::FindOrAdd(const std::u16string& name)
     return item;
 }
 
+// The binary form of a storage with its blocks left where the items keep them: the bytes
+// around the blocks are held here, and reading goes through both in order. The text of a
+// design file is made from it without a copy of its pictures, which run to hundreds of
+// megabytes.
+class TwzStorage::Form final : public rtl::TStream {
+public:
+    // The bytes around the blocks, written in order.
+    rtl::TMemoryStream& Head() { return m_head; }
+    // `block` follows what Head() holds so far.
+    void AddBlock(std::span<const uint8_t> block) { m_blocks.push_back({ m_head.GetSize(), block }); }
+    // To be called once everything is written, before reading.
+    void Finish()
+    {
+        const std::span<const uint8_t> head = m_head.Bytes();
+        int64_t from = 0;
+        for (const Block& block : m_blocks) {
+            AddPiece(head.subspan(static_cast<size_t>(from), static_cast<size_t>(block.at - from)));
+            AddPiece(block.bytes);
+            from = block.at;
+        }
+        AddPiece(head.subspan(static_cast<size_t>(from)));
+    }
+
+    size_t Read(void* buffer, size_t count) override
+    {
+        auto* out = static_cast<uint8_t*>(buffer);
+        size_t done = 0;
+        // The piece that holds the position: the last one starting at or before it.
+        auto piece = std::upper_bound(m_pieces.begin(), m_pieces.end(), m_position,
+            [](int64_t position, const Piece& p) { return position < p.start; });
+        if (piece != m_pieces.begin())
+            --piece;
+        for (; done < count && piece != m_pieces.end(); ++piece) {
+            const int64_t offset = m_position - piece->start;
+            if (offset < 0 || offset >= static_cast<int64_t>(piece->bytes.size()))
+                continue;
+            const size_t n = std::min(count - done, piece->bytes.size() - static_cast<size_t>(offset));
+            std::memcpy(out + done, piece->bytes.data() + offset, n);
+            done += n;
+            m_position += static_cast<int64_t>(n);
+        }
+        return done;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        m_position = SeekTarget(offset, origin, m_position, m_size);
+        return m_position;
+    }
+    int64_t GetSize() override { return m_size; }
+
+private:
+    struct Block {
+        int64_t at; // in the head
+        std::span<const uint8_t> bytes;
+    };
+    struct Piece {
+        int64_t start; // in the form
+        std::span<const uint8_t> bytes;
+    };
+
+    void AddPiece(std::span<const uint8_t> bytes)
+    {
+        if (bytes.empty())
+            return;
+        m_pieces.push_back({ m_size, bytes });
+        m_size += static_cast<int64_t>(bytes.size());
+    }
+
+    rtl::TMemoryStream m_head;
+    std::vector<Block> m_blocks;
+    std::vector<Piece> m_pieces;
+    int64_t m_size = 0;
+    int64_t m_position = 0;
+};
+
 void TwzStorage::SaveToStream(rtl::TStream& stream) const
+{
+    Write(stream, nullptr);
+}
+
+void TwzStorage::Write(rtl::TStream& stream, Form* form) const
 {
     struct Entry {
         std::string name;
@@ -308,7 +419,16 @@ void TwzStorage::SaveToStream(rtl::TStream& stream) const
     writer.WriteObjectHeader({ 0, 0, "Root", "" });
     for (const Entry& entry : entries) {
         writer.WriteStr(entry.name);
-        entry.item->WriteValue(writer);
+        if (!form || entry.item->m_valueType != rtl::vaBinary) {
+            entry.item->WriteValue(writer);
+            continue;
+        }
+        const std::span<const uint8_t> bytes = entry.item->BinaryBytes();
+        if (bytes.size() > std::numeric_limits<uint32_t>::max())
+            throw rtl::WriteError("Value too large for the stream");
+        writer.WriteValue(rtl::vaBinary);
+        stream.WriteLE<uint32_t>(static_cast<uint32_t>(bytes.size()));
+        form->AddBlock(bytes);
     }
     writer.WriteListEnd(); // properties
     writer.WriteListEnd(); // children
@@ -351,25 +471,147 @@ void TwzStorage::SaveToFile(const std::string& fileName) const
                 + "\": a design file holds names of letters, digits, \"_\" and dots");
     }
 
-    rtl::TMemoryStream binary;
-    SaveToStream(binary);
-    binary.SetPosition(0);
-    rtl::TMemoryStream text;
-    ObjectStreamToText(binary, text);
-    rtl::ReplaceFile(fileName, text.Bytes());
+    // The text is made as it is written: neither it nor a copy of the blocks is held whole.
+    Form form;
+    Write(form.Head(), &form);
+    form.Finish();
+    rtl::ReplaceFile(fileName, [&form](rtl::TStream& file) { ObjectStreamToText(form, file); });
+}
+
+// The root object's properties of an object text, each value as LoadFromStream would read it
+// from the text's binary form; everything else (values inside lists and collections, the
+// child objects) is read past and dropped.
+class TwzStorage::TextValues final : public ObjectTextTarget {
+public:
+    struct Entry {
+        std::u16string name;
+        TwzStorageItem::StoredValue value;
+    };
+
+    std::vector<Entry>& Entries() { return m_entries; }
+
+    void ObjectHeader(const rtl::TObjectHeader&) override
+    {
+        if (m_stage == Stage::Root)
+            m_stage = Stage::Properties;
+    }
+    void PropertyName(std::string_view name) override
+    {
+        if (Taking())
+            m_entries.push_back({ rtl::Utf8ToUtf16(name), {} });
+    }
+    void ListBegin() override { Open(rtl::vaList); }
+    void CollectionBegin() override { Open(rtl::vaCollection); }
+    void CollectionItemBegin(std::optional<int64_t>) override { ++m_depth; }
+    void ListEnd() override
+    {
+        if (m_depth > 0)
+            --m_depth;
+        else if (m_stage == Stage::Properties)
+            m_stage = Stage::Done;
+    }
+    void Integer(int64_t value) override
+    {
+        // The smallest code that holds the number, as the binary form has it; a 64-bit one is
+        // of no kind the storage holds.
+        if (StoredValue* stored = Value(value < INT32_MIN || value > INT32_MAX ? rtl::vaInt64
+                    : value < INT16_MIN || value > INT16_MAX                   ? rtl::vaInt32
+                    : value < INT8_MIN || value > INT8_MAX                     ? rtl::vaInt16
+                                                                               : rtl::vaInt8);
+            stored && stored->type != rtl::vaInt64)
+            stored->integer = static_cast<int32_t>(value);
+    }
+    void Float(double value) override
+    {
+        if (StoredValue* stored = Value(rtl::vaExtended))
+            stored->number = RoundToSingle(value);
+    }
+    void String(std::string_view bytes) override
+    {
+        if (StoredValue* stored = Value(bytes.size() < 256 ? rtl::vaString : rtl::vaLString))
+            stored->text = rtl::Utf8ToUtf16(bytes);
+    }
+    void WideString(std::u16string_view text) override
+    {
+        if (StoredValue* stored = Value(rtl::vaWString))
+            stored->text = text;
+    }
+    void Word(rtl::TValueType type) override { Value(type); }
+    void Ident(std::string_view) override { Value(rtl::vaIdent); }
+    void Set(std::span<const std::string>) override { Value(rtl::vaSet); }
+
+    void BinaryBegin(uint64_t atMost) override
+    {
+        m_binary = Value(rtl::vaBinary);
+        if (!m_binary)
+            return;
+        // Taken at the most the value can hold, it never moves while it grows; the pages
+        // beyond what is written are never touched, so they cost no memory.
+        try {
+            m_binary->bytes.reserve(static_cast<size_t>(std::min<uint64_t>(atMost, kMaxReserve)));
+        } catch (const std::bad_alloc&) {
+            // It grows as it comes instead.
+        }
+    }
+    void BinaryBytes(std::span<const uint8_t> bytes) override
+    {
+        if (m_binary)
+            m_binary->bytes.insert(m_binary->bytes.end(), bytes.begin(), bytes.end());
+    }
+    void BinaryEnd() override
+    {
+        if (!m_binary)
+            return;
+        // Several pictures each took room for the rest of the file: what one does not use is
+        // given back, or the design would hold that room for as long as it is open.
+        std::vector<uint8_t>& bytes = m_binary->bytes;
+        if (bytes.capacity() - bytes.size() > bytes.size() / 8 + kSlackBytes)
+            bytes.shrink_to_fit();
+        m_binary = nullptr;
+    }
+
+private:
+    using StoredValue = TwzStorageItem::StoredValue;
+    enum class Stage { Root, Properties, Done };
+
+    static constexpr uint64_t kMaxReserve = uint64_t { 1 } << 30;
+    static constexpr size_t kSlackBytes = size_t { 1 } << 20;
+
+    bool Taking() const { return m_stage == Stage::Properties && m_depth == 0; }
+
+    // The value of the property just named, when it is one of the root object's.
+    StoredValue* Value(rtl::TValueType type)
+    {
+        if (!Taking() || m_entries.empty())
+            return nullptr;
+        StoredValue& value = m_entries.back().value;
+        value.type = type;
+        return &value;
+    }
+
+    void Open(rtl::TValueType type)
+    {
+        Value(type);
+        ++m_depth;
+    }
+
+    std::vector<Entry> m_entries;
+    Stage m_stage = Stage::Root;
+    int m_depth = 0; // inside a list or collection of a value
+    StoredValue* m_binary = nullptr;
+};
+
+void TwzStorage::LoadFromText(rtl::TStream& text, size_t chunkBytes)
+{
+    // Everything is read before any item changes, so a damaged text changes nothing.
+    TextValues values;
+    ReadObjectText(text, values, chunkBytes);
+    for (TextValues::Entry& entry : values.Entries())
+        FindOrAdd(entry.name).Apply(entry.value);
 }
 
 void TwzStorage::LoadFromFile(const std::string& fileName)
 {
-    rtl::TMemoryStream binary;
-    {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-        // The binary form is about half the text (pictures are two hexadecimal digits a byte):
-        // taken at that size at once, it is not copied over while it grows.
-        binary.SetSize(file.GetSize() / 2 + 4096);
-        ObjectTextToStream(file, binary);
-        binary.SetSize(binary.GetPosition());
-    }
-    binary.SetPosition(0);
-    LoadFromStream(binary);
+    rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    LoadFromText(file);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "graphics/ObjectText.h"
 #include "graphics/TwzWideStrings.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/ValueStream.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,10 @@ public:
     rtl::TMemoryStream& GetAsBinary();
     /// The item becomes a binary one, with an empty block unless it has one already.
     void MakeBinary();
+    /// Makes the item binary with `bytes` as its block, shared rather than copied: a design's
+    /// pictures run to hundreds of megabytes. The bytes must not change while the item holds
+    /// them; GetAsBinary gives a copy of them to write or read.
+    void SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes);
 
     /// Writes the value code and payload of the kind; an item without a value writes
     /// nothing. Floats are written as extended, ANSI texts as UTF-8.
@@ -71,12 +77,15 @@ private:
     struct StoredValue;
 
     void Apply(StoredValue& value);
+    // The block, shared or held.
+    [[nodiscard]] std::span<const uint8_t> BinaryBytes() const;
 
     rtl::TValueType m_valueType = rtl::vaNull;
     std::u16string m_asString;
     float m_asFloat = 0;
     int32_t m_asInteger = 0;
     std::unique_ptr<rtl::TMemoryStream> m_binary;
+    std::shared_ptr<const std::vector<uint8_t>> m_sharedBinary; // the block when shared
 };
 
 /// Items found by name without regard to the case of ASCII letters, in the order in which
@@ -114,9 +123,20 @@ public:
     /// rtl::ParserError for text that does not follow the notation, rtl::ReadError for a
     /// form the storage cannot read; the storage is left as it was in each case.
     void LoadFromFile(const std::string& fileName);
+    /// Reads such a text from the position of `text` as LoadFromFile does: a piece of
+    /// `chunkBytes` at a time, each binary value's digits straight into its bytes, and every
+    /// value checked before any item changes. What it reads is what LoadFromStream reads of
+    /// the text's binary form.
+    void LoadFromText(rtl::TStream& text, size_t chunkBytes = kObjectTextChunkBytes);
 
 private:
+    class TextValues;
+    class Form;
+
     TwzStorageItem& FindOrAdd(const std::u16string& name);
+    // SaveToStream's bytes; with `form`, each block is left where its item keeps it and only
+    // noted in the form.
+    void Write(rtl::TStream& stream, Form* form) const;
 
     TwzWideStringList m_items;
     std::vector<std::unique_ptr<TwzStorageItem>> m_owned;

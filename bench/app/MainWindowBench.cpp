@@ -24,7 +24,10 @@
 //   JPEG at quality 100 (Format 0) or PNG (Format 1), loaded into the shown window until its
 //   frame is presented. The pictures and the design are made once and kept in the temporary
 //   folder (making them takes a gigabyte and a minute); measure peak memory as above, on a
-//   second run.
+//   second run;
+// - SavePhotoDesign/Format/Count/Width/Height: such a design loaded once, then saved unchanged
+//   each iteration, its pictures written back as the file held them. Its peak memory, run
+//   alone, is the load's or the save's, whichever is higher.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -391,6 +394,23 @@ std::string PhotoPicture(const std::filesystem::path& folder, bool png, int32_t 
     return file.string();
 }
 
+// A design whose first `pictures` faces show the photograph, made once and kept in the
+// temporary folder.
+std::string PhotoDesign(bool png, int pictures, int32_t width, int32_t height)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string name = std::string("photos-") + (png ? "png-" : "jpeg-") + std::to_string(pictures)
+        + "-" + std::to_string(width) + "x" + std::to_string(height) + ".qgf";
+    const std::string file = (folder / name).string();
+    if (!std::filesystem::exists(file)) {
+        rtl::TOwned<TfrmMain> maker(TfrmMain::Create(nullptr));
+        const std::string picture = PhotoPicture(folder, png, width, height);
+        (void)PictureDesign(*maker, name.c_str(), pictures, picture);
+    }
+    return file;
+}
+
 void LoadPhotoDesign(benchmark::State& state)
 {
     const bool png = state.range(0) == 1;
@@ -402,16 +422,7 @@ void LoadPhotoDesign(benchmark::State& state)
         state.SkipWithError(gui.error.c_str());
         return;
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-    std::filesystem::create_directories(folder);
-    const std::string name = std::string("photos-") + (png ? "png-" : "jpeg-") + std::to_string(pictures)
-        + "-" + std::to_string(width) + "x" + std::to_string(height) + ".qgf";
-    const std::string file = (folder / name).string();
-    if (!std::filesystem::exists(file)) {
-        rtl::TOwned<TfrmMain> maker(TfrmMain::Create(nullptr));
-        const std::string picture = PhotoPicture(folder, png, width, height);
-        (void)PictureDesign(*maker, name.c_str(), pictures, picture);
-    }
+    const std::string file = PhotoDesign(png, pictures, width, height);
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
     for (auto _ : state) {
         state.PauseTiming();
@@ -441,5 +452,42 @@ BENCHMARK(LoadPhotoDesign)
     ->Args({ 0, 6, 8192, 8192 })
     ->Args({ 1, 1, 8192, 8192 })
     ->Args({ 1, 1, 8192, 4096 });
+
+// The same designs loaded once, then saved unchanged each iteration to a file of their own
+// (the pictures written back as they were read, as text).
+void SavePhotoDesign(benchmark::State& state)
+{
+    const bool png = state.range(0) == 1;
+    const int pictures = static_cast<int>(state.range(1));
+    const auto width = static_cast<int32_t>(state.range(2));
+    const auto height = static_cast<int32_t>(state.range(3));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::string file = PhotoDesign(png, pictures, width, height);
+    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
+    form->Show();
+    if (!WaitForPaint(*gui.app, *form, 0)) {
+        state.SkipWithError("no frame was presented");
+        return;
+    }
+    form->LoadDesign(file);
+    const std::string saved = file + ".saved.qgf";
+    for (auto _ : state)
+        form->SaveDesign(saved);
+    state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(saved)) / (1 << 20);
+    std::error_code ignored;
+    std::filesystem::remove(saved, ignored);
+    form.reset();
+    gui.app->ProcessMessages();
+}
+BENCHMARK(SavePhotoDesign)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->ArgNames({ "png", "pictures", "width", "height" })
+    ->Args({ 0, 6, 8192, 8192 })
+    ->Args({ 1, 1, 8192, 8192 });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/rtl/FileReplace.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 #include <atomic>
 #include <cerrno>
@@ -118,7 +119,47 @@ int SyncFolder(const fs::path& file)
 
 } // namespace
 
+namespace {
+
+// The new file as a stream that only takes writes; a write that fails says why, naming the file.
+class NewFileStream final : public TStream {
+public:
+    NewFileStream(int fd, const std::string& fileName)
+        : m_fd(fd)
+        , m_fileName(fileName)
+    { }
+
+    size_t Read(void*, size_t) override { return 0; }
+    size_t Write(const void* buffer, size_t count) override
+    {
+        int error = 0;
+        if (!WriteAll(m_fd, { static_cast<const uint8_t*>(buffer), count }, error))
+            throw WriteError("Cannot write file \"" + m_fileName + "\". " + Reason(error));
+        m_position += static_cast<int64_t>(count);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override
+    {
+        if (offset != 0 || origin == soFromBeginning)
+            throw WriteError("Cannot write file \"" + m_fileName + "\". It is written in order.");
+        return m_position;
+    }
+    int64_t GetSize() override { return m_position; }
+
+private:
+    int m_fd;
+    std::string m_fileName;
+    int64_t m_position = 0;
+};
+
+} // namespace
+
 void ReplaceFile(const std::string& fileName, std::span<const uint8_t> bytes)
+{
+    ReplaceFile(fileName, [bytes](TStream& file) { file.WriteBuffer(bytes.data(), bytes.size()); });
+}
+
+void ReplaceFile(const std::string& fileName, const std::function<void(TStream&)>& write)
 {
     const fs::path target = ResolveTarget(fileName);
     const fs::path temporary = TemporaryName(target);
@@ -139,12 +180,15 @@ void ReplaceFile(const std::string& fileName, std::span<const uint8_t> bytes)
     if (fd < 0)
         throw cannotCreate(errno);
 
-    int error = 0;
-    if (!WriteAll(fd, bytes, error)) {
+    try {
+        NewFileStream file(fd, fileName);
+        write(file);
+    } catch (...) {
         ::close(fd);
         discard();
-        throw cannotWrite(error);
+        throw;
     }
+    int error = 0;
     struct stat old { };
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);

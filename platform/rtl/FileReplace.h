@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -21,6 +22,14 @@ namespace rtl {
 /// replaced the old, a failure leaves an existing target exactly as it was and no temporary
 /// file behind; a failure to flush the folder afterwards is reported the same way.
 void ReplaceFile(const std::string& fileName, std::span<const uint8_t> bytes);
+
+class TStream;
+
+/// The same for content made as it is written, never held whole: `write` writes it to the
+/// stream it is given, which only takes writes (and tells its position). A write that fails
+/// raises WriteError as above; whatever `write` raises leaves the target as it was, no
+/// temporary file behind, and goes on to the caller.
+void ReplaceFile(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 namespace detail {
 

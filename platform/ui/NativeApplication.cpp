@@ -4,6 +4,8 @@
 #include "platform/ui/GtkPrivate.h"
 #include "platform/ui/Worker.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -55,6 +57,8 @@ GtkWindow* ActiveToplevel()
     return active;
 }
 
+constexpr int kMappedBlockBytes = 4 << 20;
+
 } // namespace
 
 NativeStart StartNativeApplication(std::string_view programName)
@@ -75,6 +79,12 @@ NativeStart StartNativeApplication(std::string_view programName)
     // locale-independent, the rest (input methods, collation) keeps the user's.
     std::setlocale(LC_NUMERIC, "C");
     UseOnePixelScale();
+    // Pictures and a design's stored pictures are blocks of many megabytes, often freed on
+    // another thread than the one that took them. By the C library's own rule each freed
+    // mapped block raises the size from which blocks are mapped, up to 32 MB, and blocks
+    // below it stay in its pools once freed: every large design opened left the process
+    // larger. From this size on, a block is mapped alone and goes back when freed.
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
     return { std::make_unique<NativeApplication>(), {} };
 }
 

@@ -15,8 +15,9 @@ struct NativeStart {
 
 /// Starts the GTK window system on the X11 display and creates the application. Numbers in
 /// the C library stay locale-independent (LC_NUMERIC "C") while the rest of the user's
-/// locale applies; one scene unit is one pixel (window scale 1). Headless tools never call
-/// this and use FakeApplication instead.
+/// locale applies; one scene unit is one pixel (window scale 1). Memory blocks of 4 MB and
+/// more (pictures) go back to the system as soon as they are freed. Headless tools never
+/// call this and use FakeApplication instead.
 [[nodiscard]] NativeStart StartNativeApplication(std::string_view programName);
 
 } // namespace platform::ui

@@ -328,9 +328,16 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
         const char* name;
         std::string text;
         const char* named = nullptr; // the message names this key
+        const char* says = nullptr; // the message gives this cause
     };
     auto entry
         = [](const std::string& line) { return "object Root\n  text = 'changed'\n  " + line + "\nend\n"; };
+    // A picture's block of 64 kB: the file is read a piece at a time, and its faults may lie
+    // far beyond what was read first.
+    std::string block = "  frontbitmap = {\n";
+    for (int line = 0; line < 2048; ++line)
+        block += "    " + std::string(64, "0123456789ABCDEF"[line % 16]) + "\n";
+    const std::string head = "object Root\n  text = 'changed'\n" + block;
     const Case cases[] = {
         { "not object text", "this is not a design\n" },
         { "truncated", "object Root\n  camera = '(1,2,3)'\n  text = 'x" },
@@ -352,6 +359,11 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
         { "number point", entry("camera = 3.0"), "camera" },
         { "Boolean colour", entry("framebackdiffuse = True"), "framebackdiffuse" },
         { "upper-case key", entry("FONTSTYLE = 'bold'"), "fontstyle" },
+        { "a picture cut short", head.substr(0, head.size() - 1000), nullptr, "Unterminated byte value" },
+        { "a picture with an odd number of digits", head + "    ABC\n  }\nend\n", nullptr,
+            "Unterminated byte value (at 2052,7" },
+        { "bad only in its last line, after a picture", head + "  }\n  font = 'never closed\nend\n", nullptr,
+            "Unterminated string (at 2053,10" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,6 +376,10 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
         if (c.named) {
             EXPECT_NE(
                 FakeDialogs::Messages().front().find('"' + std::string(c.named) + '"'), std::string::npos)
+                << FakeDialogs::Messages().front();
+        }
+        if (c.says) {
+            EXPECT_NE(FakeDialogs::Messages().front().find(c.says), std::string::npos)
                 << FakeDialogs::Messages().front();
         }
         EXPECT_EQ(Snapshot(*form), before);

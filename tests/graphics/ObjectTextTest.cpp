@@ -911,6 +911,46 @@ TEST(ObjectText, EveryTruncationFailsCleanly)
     }
 }
 
+// The text is read a piece at a time: wherever the pieces cut it (a name, a number, a string
+// with its codes, a block's pair of digits, a keyword), it reads as it does whole, fails with
+// the same message at the same place, and leaves the input at the same place.
+TEST(ObjectText, ATextReadInPiecesReadsAsItDoesWhole)
+{
+    const std::string texts[] = {
+        "\xEF\xBB\xBFobject Form1: TForm[3]\r\n  Caption = 'it''s'#13#10'x'#8364\r\n  Left = -120\r\n"
+        "  Big = 123456789012\r\n  Hex = $7FfF\r\n  Ratio = 1.5e+10\r\n  Tiny = -2.5E-300\r\n"
+        "  Font.Style = [fsBold, fsItalic]\r\n  On = True\r\n  Nothing = nil\r\n  Kind = bsDialog\r\n"
+        "  Data = {\r\n    0a1B2c\r\n    3D 4e\r\n  }\r\n  Items = (\r\n    'one'\r\n    2\r\n  )\r\n"
+        "  Columns = <\r\n    item[2]\r\n      Width = 64\r\n    end>\r\n"
+        "  object Child: TChild\r\n    Long = '"
+            + std::string(300, 'x')
+            + "' + 'tail'\r\n  end\r\n"
+              "end\r\nobject Next\r\nend\r\n",
+        "object A\r\n  Data = {ABC}\r\nend\r\n",
+        "object A\r\n  Value = 1.5e\r\nend\r\n",
+        "object A\r\n  Text = 'open\r\nend\r\n",
+        "object A\r\n  X = 1\r\n",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const auto read = [&text](size_t chunk) {
+            TConstMemoryStream in(text.data(), text.size());
+            TMemoryStream out;
+            try {
+                ObjectTextToStream(in, out, chunk);
+            } catch (const ParserError& e) {
+                return std::string("error: ") + e.what();
+            }
+            return std::string(out.Bytes().begin(), out.Bytes().end()) + " at "
+                + std::to_string(in.GetPosition());
+        };
+        const std::string whole = read(kObjectTextChunkBytes);
+        EXPECT_EQ(whole.rfind("error: ", 0) == 0, &text != &texts[0]) << whole;
+        for (size_t chunk = 1; chunk <= 70; ++chunk)
+            ASSERT_EQ(read(chunk), whole) << "in pieces of " << chunk;
+    }
+}
+
 TEST(ObjectText, TextInputStopsAfterTheObject)
 {
     const std::string text = "object A\r\nend\r\nobject B\r\nend 'unterminated";

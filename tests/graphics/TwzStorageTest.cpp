@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,40 @@ TEST(TwzStorage, LoadingChecksNoSignatureButReadsTheRootHeaderWithItsFlags)
 
 // Every prefix of a good stream, and damaged streams, fail with the stream error and leave
 // the storage as it was.
+// A block can be shared instead of copied (a design's pictures): it is written as its bytes,
+// in the binary form and in the file, and nothing done with the item changes them; writing
+// to the item's block or loading over it gives the item bytes of its own.
+TEST(TwzStorage, ASharedBlockIsWrittenAsItsBytesAndNeverChanged)
+{
+    const auto shared = std::make_shared<const Bytes>(Bytes { 0x89, 'P', 'N', 'G', 0, 0xFF });
+    TwzStorage storage;
+    rtl::TMemoryStream& held = storage.GetItem("pic").GetAsBinary();
+    held.WriteBuffer("old", 3);
+    storage.GetItem("pic").SetAsBinary(shared);
+    EXPECT_EQ(storage.GetItem("pic").GetValueType(), rtl::vaBinary);
+    EXPECT_EQ(Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 6, 0, 0, 0, 0x89, 'P', 'N', 'G', 0, 0xFF }));
+    const fs::path file = OutputFolder("shared") / "shared.qgf";
+    storage.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), "object Root\r\n  pic = {\r\n    89504E4700FF\r\n  }\r\nend\r\n");
+
+    // Asked for as a stream, the item gives the bytes to change; the shared ones stay.
+    rtl::TMemoryStream& block = storage.GetItem("pic").GetAsBinary();
+    EXPECT_EQ(&block, &held) << "a caller's reference stays valid";
+    EXPECT_EQ(Bytes(block.Bytes().begin(), block.Bytes().end()), *shared);
+    block.SetPosition(block.GetSize());
+    block.WriteBuffer("!", 1);
+    EXPECT_EQ(shared->size(), 6u);
+    EXPECT_EQ(
+        Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 7, 0, 0, 0, 0x89, 'P', 'N', 'G', 0, 0xFF, '!' }));
+
+    // Loading over a shared block replaces it and leaves the shared bytes alone.
+    storage.GetItem("pic").SetAsBinary(shared);
+    Load(storage, StreamOf({ 3, 'p', 'i', 'c', 10, 2, 0, 0, 0, 'n', 'w' }));
+    EXPECT_EQ(Bytes(held.Bytes().begin(), held.Bytes().end()), (Bytes { 'n', 'w' }));
+    EXPECT_EQ(Saved(storage), StreamOf({ 3, 'p', 'i', 'c', 10, 2, 0, 0, 0, 'n', 'w' }));
+    EXPECT_EQ(*shared, (Bytes { 0x89, 'P', 'N', 'G', 0, 0xFF }));
+}
+
 TEST(TwzStorage, DamagedStreamsChangeNothing)
 {
     TwzStorage source;
@@ -497,6 +532,53 @@ TEST(TwzStorage, FileTextHasOneLinePerItem)
         "end\r\n");
 }
 
+// A design file is written as its text is made, its blocks read where the items keep them: the
+// file is the same, byte for byte, as the text of the whole binary form, whatever the blocks'
+// sizes (the writer reads them in pieces and writes 32 bytes a line).
+TEST(TwzStorage, AFileIsTheTextOfItsBinaryFormWhateverTheSizesOfItsBlocks)
+{
+    const fs::path folder = OutputFolder("blocks");
+    TwzStorage storage;
+    storage.GetItem("first").SetAsString(u"before");
+    std::string expected = "object Root\r\n  first = 'before'\r\n";
+    for (const size_t size : { 0, 1, 31, 32, 33, 32 * 1024 - 1, 32 * 1024 + 5, 100000 }) {
+        const std::string name = "pic" + std::to_string(size);
+        rtl::TMemoryStream& block = storage.GetItem(name).GetAsBinary();
+        expected += "  " + name + " = {\r\n";
+        std::string line;
+        for (size_t i = 0; i < size; ++i) {
+            const auto b = static_cast<uint8_t>(i * 131 + i / 256);
+            block.WriteBuffer(&b, 1);
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            line += kHex[b >> 4];
+            line += kHex[b & 15];
+            if (line.size() == 64 || i + 1 == size) {
+                expected += "    " + line + "\r\n";
+                line.clear();
+            }
+        }
+        expected += "  }\r\n";
+    }
+    storage.GetItem("last").SetAsInteger(7);
+    expected += "  last = 7\r\nend\r\n";
+
+    const fs::path file = folder / "blocks.qgf";
+    storage.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), expected);
+    rtl::TMemoryStream binary;
+    storage.SaveToStream(binary);
+    binary.SetPosition(0);
+    rtl::TMemoryStream text;
+    ObjectStreamToText(binary, text);
+    EXPECT_EQ(std::string(text.Bytes().begin(), text.Bytes().end()), expected);
+
+    // Read back and written again, it is the same file.
+    TwzStorage back;
+    back.LoadFromFile(file.string());
+    back.SaveToFile(file.string());
+    EXPECT_EQ(ReadFile(file), expected);
+}
+
 TEST(TwzStorage, HandWrittenDesignFilesLoadWhateverTheCaseOfTheirKeys)
 {
     for (const char* file : { "design.qgf", "design-upper.qgf" }) {
@@ -550,6 +632,112 @@ TEST(TwzStorage, MalformedFilesRaiseAndChangeNothing)
             break;
         }
         EXPECT_EQ(Snapshot(storage), before);
+    }
+}
+
+// A design's text is read a piece at a time: whatever the pieces cut (a block between two
+// pieces, a pair of digits, a name, a number), it gives what its binary form gives, and a text
+// that is bad anywhere, also only near its end after a large block, is refused naming the cause
+// and the place, and changes nothing.
+TEST(TwzStorage, TextReadInPiecesGivesWhatItsBinaryFormGivesAndABadOneChangesNothing)
+{
+    Bytes picture(3000);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<uint8_t>(i * 37 + i / 251);
+    std::string lines;
+    for (size_t at = 0; at < picture.size(); at += 32) {
+        lines += "    ";
+        for (size_t i = at; i < std::min(at + 32, picture.size()); ++i) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            lines += kHex[picture[i] >> 4];
+            lines += kHex[picture[i] & 15];
+        }
+        lines += "\r\n";
+    }
+    const std::string head = "object Root\r\n  text = 'changed'\r\n  pic = {\r\n" + lines + "  }\r\n";
+    const std::string good = head
+        + "  odd = {ab cd\r\n\r\n\t EF}\r\n" // pairs apart, small letters, a blank line, no break before the
+                                             // end
+          "  empty = {}\r\n"
+          "  size = 1.5\r\n"
+          "  listed = (\r\n    {0102}\r\n    12345678901\r\n  )\r\n" // a list's block is not kept
+          "  after = 'x'\r\n"
+          "end\r\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* cause; // nullptr: the text loads
+    };
+    const Case cases[] = {
+        { "blocks of every layout", good, nullptr },
+        { "an odd number of digits", "object Root\r\n  pic = {\r\n    ABC\r\n  }\r\nend\r\n",
+            "Unterminated byte value (at 3,7, stream offset 0000001e)" },
+        { "a pair of digits split by a blank", "object Root\r\n  pic = {AB C D}\r\nend\r\n",
+            "Unterminated byte value (at 2,13, stream offset 00000019)" },
+        { "a letter that is no digit", "object Root\r\n  pic = {ABXY}\r\nend\r\n",
+            "Unterminated byte value (at 2,12, stream offset 00000018)" },
+        { "cut inside a block", good.substr(0, head.size() - 1500), "Unterminated byte value" },
+        { "cut between a pair's digits", good.substr(0, head.size() - 1501), "Unterminated byte value" },
+        { "cut before the end", good.substr(0, good.size() - 5),
+            "Wrong token type: Symbol expected but EOF found" },
+        { "bad only in its last line, after a large block", head + "  after = 'unterminated\r\nend\r\n",
+            "Unterminated string (at 99,11" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the binary form gives, or the error the whole text raises.
+        std::string expected;
+        std::string error;
+        {
+            TwzStorage whole;
+            whole.GetItem("text").SetAsString(u"kept");
+            rtl::TConstMemoryStream text(c.text.data(), c.text.size());
+            rtl::TMemoryStream binary;
+            try {
+                ObjectTextToStream(text, binary);
+                binary.SetPosition(0);
+                whole.LoadFromStream(binary);
+                expected = Snapshot(whole);
+            } catch (const rtl::ParserError& e) {
+                error = e.what();
+            }
+        }
+        if (c.cause) {
+            EXPECT_EQ(error.rfind(c.cause, 0), 0u) << error;
+        } else {
+            ASSERT_EQ(error, "");
+            EXPECT_NE(
+                expected.find("pic: type 10, int 0, float 0.000000, text '', 3000 bytes"), std::string::npos);
+        }
+
+        for (const size_t chunk : { size_t { 1 }, size_t { 2 }, size_t { 3 }, size_t { 7 }, size_t { 64 },
+                 size_t { 1000 }, kObjectTextChunkBytes }) {
+            SCOPED_TRACE(chunk);
+            TwzStorage storage;
+            storage.GetItem("text").SetAsString(u"kept");
+            storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+            rtl::TConstMemoryStream text(c.text.data(), c.text.size());
+            if (!c.cause) {
+                storage.LoadFromText(text, chunk);
+                EXPECT_EQ(Snapshot(storage), expected);
+                const auto bytes = storage.GetItem("pic").GetAsBinary().Bytes();
+                EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), picture.begin(), picture.end()));
+                const auto odd = storage.GetItem("odd").GetAsBinary().Bytes();
+                EXPECT_EQ(Bytes(odd.begin(), odd.end()), (Bytes { 0xAB, 0xCD, 0xEF }));
+                EXPECT_EQ(storage.GetItem("listed").GetValueType(), rtl::vaList);
+                EXPECT_EQ(text.GetPosition(), static_cast<int64_t>(c.text.size() - 2))
+                    << "the stream stands just after the end";
+                continue;
+            }
+            const std::string before = Snapshot(storage);
+            try {
+                storage.LoadFromText(text, chunk);
+                ADD_FAILURE() << "loaded";
+            } catch (const rtl::ParserError& e) {
+                EXPECT_EQ(e.what(), error) << "the same cause at the same place, whatever the pieces";
+            }
+            EXPECT_EQ(Snapshot(storage), before);
+        }
     }
 }
 

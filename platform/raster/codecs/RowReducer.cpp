@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::raster::detail {
 
 // On the scale used here an output pixel is `from` long and a source pixel `to`: source pixel
@@ -27,6 +31,40 @@ void RowReducer::ReduceAcross(const uint32_t* row)
     const float* const last = first + (m_across.size() - 4);
     int64_t start = 0;
     int64_t boundary = m_from.width;
+#if defined(__SSE2__)
+    // The four channels of a pixel side by side, each summed as the plain loop below sums it
+    // (a product, then a sum, in the same order), so both give the same bits. The sum of the
+    // output pixel stays in a register until the pixel is done: a large picture has tens of
+    // millions of source pixels.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 columnShare = _mm_set1_ps(m_columnShare);
+    __m128 sum = _mm_loadu_ps(first);
+    for (int32_t x = 0; x < m_from.width; ++x) {
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(row[x]));
+        const __m128 channels = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+        const int64_t end = start + m_to.width;
+        if (end <= boundary) {
+            sum = _mm_add_ps(sum, _mm_mul_ps(channels, columnShare));
+        } else {
+            const float share = float(boundary - start) / float(m_from.width);
+            sum = _mm_add_ps(sum, _mm_mul_ps(channels, _mm_set1_ps(share)));
+            if (first < last)
+                _mm_storeu_ps(first + 4,
+                    _mm_add_ps(
+                        _mm_loadu_ps(first + 4), _mm_mul_ps(channels, _mm_set1_ps(m_columnShare - share))));
+        }
+        start = end;
+        if (start >= boundary) {
+            boundary += m_from.width;
+            if (first < last) {
+                _mm_storeu_ps(first, sum);
+                first += 4;
+                sum = _mm_loadu_ps(first);
+            }
+        }
+    }
+    _mm_storeu_ps(first, sum);
+#else
     for (int32_t x = 0; x < m_from.width; ++x) {
         const uint32_t p = row[x];
         const float channels[4]
@@ -50,6 +88,7 @@ void RowReducer::ReduceAcross(const uint32_t* row)
                 first += 4;
         }
     }
+#endif
 }
 
 void RowReducer::Push(const uint32_t* row)

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -232,4 +233,51 @@ TEST(TMemoryStream, SaveToFileReplacesTheFileWholeOrLeavesItAsItWas)
     EXPECT_EQ(recorder.flushes.size(), 2u);
     EXPECT_EQ(fs::file_size(target), 64u * 1024u);
     EXPECT_EQ(Entries(folder), (std::vector<std::string> { "data.bin", "in-the-way.bin" }));
+}
+
+// Content made as it is written (a design's text, hundreds of megabytes) lands whole, or not
+// at all: a write that fails part way and whatever the maker raises leave the old file and no
+// temporary one, and reach the caller as they were raised.
+TEST(ReplaceFile, ContentMadeAsItIsWrittenLandsWholeOrLeavesTheOldFile)
+{
+    const std::string piece(1000, 'x');
+    struct Case {
+        const char* name;
+        int pieces; // written before the maker stops
+        bool makerFails;
+        const char* error; // nullptr: saved
+    } const cases[] = {
+        { "written whole", 100, false, nullptr },
+        { "the disk full part way", 100, false, "File too large" },
+        { "the maker failing part way", 10, true, "the maker stopped" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder("made");
+        const fs::path target = folder / "design.qgf";
+        WriteAll(target, "old");
+        const bool limited = c.error && !c.makerFails;
+        Recorder recorder { target };
+        try {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (limited)
+                limit.emplace(4096);
+            const Recording recording(recorder);
+            ReplaceFile(target.string(), [&](TStream& file) {
+                for (int i = 0; i < c.pieces; ++i)
+                    file.WriteBuffer(piece.data(), piece.size());
+                EXPECT_EQ(file.GetPosition(), int64_t { c.pieces } * 1000);
+                if (c.makerFails)
+                    throw ReadError("the maker stopped");
+            });
+            EXPECT_EQ(c.error, nullptr) << "reported as saved";
+        } catch (const Exception& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            EXPECT_EQ(dynamic_cast<const WriteError*>(&e) != nullptr, limited) << e.what();
+        }
+        EXPECT_EQ(ReadAll(target), c.error ? "old" : std::string(100000, 'x'));
+        EXPECT_EQ(recorder.flushes.size(), c.error ? 0u : 2u) << "a failed save flushes nothing";
+        EXPECT_EQ(Entries(folder), std::vector<std::string> { "design.qgf" }) << "no temporary file is left";
+    }
 }
