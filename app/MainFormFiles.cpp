@@ -92,7 +92,10 @@ std::string PointNumber(float value)
 
 std::string PointText(const ThvPoint& point)
 {
-    return "(" + PointNumber(point.X) + "," + PointNumber(point.Y) + "," + PointNumber(point.Z) + ")";
+    std::string text(1, '(');
+    text.append(PointNumber(point.X)).append(1, ',').append(PointNumber(point.Y)).append(1, ',');
+    text.append(PointNumber(point.Z)).append(1, ')');
+    return text;
 }
 
 void PutText(TwzStorage& store, const char* key, const std::string& value)

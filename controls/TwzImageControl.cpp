@@ -98,7 +98,7 @@ bool IsPictureFileName(std::string_view fileName)
     const std::string_view extension = ExtensionOf(fileName);
     if (extension.empty() || !DefaultFilterClass)
         return false;
-    const std::string wanted = "*" + rtl::AsciiLowerCase(extension);
+    const std::string wanted = std::string(1, '*').append(rtl::AsciiLowerCase(extension));
     const std::string masks = DefaultFilterClass->GetFileTypes();
     std::string_view rest = masks;
     while (!rest.empty()) {

@@ -629,8 +629,10 @@ bool ThvVisualObject::InDesignMode() const
 std::string ThvVisualObject::GetQuaternionText() const
 {
     const ThvVector& v = m_quaternion.ImagPart;
-    return "(" + hvFloatToStr(v.X) + "," + hvFloatToStr(v.Y) + "," + hvFloatToStr(v.Z) + ","
-        + hvFloatToStr(m_quaternion.RealPart) + ")";
+    std::string text(1, '(');
+    text.append(hvFloatToStr(v.X)).append(1, ',').append(hvFloatToStr(v.Y)).append(1, ',');
+    text.append(hvFloatToStr(v.Z)).append(1, ',').append(hvFloatToStr(m_quaternion.RealPart)).append(1, ')');
+    return text;
 }
 
 void ThvVisualObject::SetQuaternionText(const std::string& text)

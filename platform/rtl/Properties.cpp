@@ -189,7 +189,7 @@ std::string GetPropText(const TObject& object, const TPropInfo& prop)
     case TPropKind::WideString:
         return Utf16ToUtf8(std::get<std::u16string>(v));
     case TPropKind::Class:
-        return "(" + std::string(prop.DeclaredTypeName()) + ")";
+        return std::string(1, '(').append(prop.DeclaredTypeName()).append(1, ')');
     case TPropKind::Component: {
         auto* c = dynamic_cast<TComponent*>(std::get<TObject*>(v));
         return c ? c->GetName() : std::string();

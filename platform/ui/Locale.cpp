@@ -133,7 +133,7 @@ std::optional<double> ParseUserNumber(std::string_view text, std::string_view se
         if (at != std::string::npos) {
             if (plain.find(separator, at + separator.size()) != std::string::npos)
                 return std::nullopt;
-            plain.replace(at, separator.size(), ".");
+            plain.replace(at, separator.size(), 1, '.');
         }
     }
     return rtl::TryStrToFloat(plain);
