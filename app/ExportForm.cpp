@@ -414,7 +414,8 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
     if (m_rendering || m_saving)
         return;
     rtl::Watch<TfrmExport> self(this);
-    // A picture left by a cancelled render is no picture to save: render it whole first.
+    // A picture left by a cancelled render is no picture to save: render it whole first. The
+    // render's progress runs the loop, whose teardown may take this dialog.
     if (!m_pictureComplete && (!RenderPreview() || !self))
         return;
     const std::string format = FormatText();

@@ -732,15 +732,14 @@ bool TfrmMain::OpenDesign(const std::string& fileName)
     try {
         LoadDesign(fileName);
     } catch (const std::exception& e) {
-        if (self) {
-            m_updateSuspended = false;
-            m_loadingDesign = false;
-        }
+        m_updateSuspended = false;
+        m_loadingDesign = false;
+        // The box runs a loop of its own, whose teardown would take the window of a form the
+        // handlers of loading freed while the box stands over it.
         platform::ui::Dialogs::ShowError("The design file " + fileName + " could not be loaded.\n" + e.what(),
             self ? GetWindow() : nullptr);
         return false;
     }
-    if (self)
-        m_fileName = fileName;
+    m_fileName = fileName;
     return true;
 }

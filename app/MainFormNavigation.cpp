@@ -238,6 +238,7 @@ void TfrmMain::btnImageListClick(rtl::TObject*)
         rtl::Watch<ThvVisualObject> strip(ImageLayout);
         ImageLayout->AnimateFloatWait(
             "Position.Y", height / 2 + toolBarHeight, 0.5f, wzAnimationIn, wzInterpolationLinear);
+        // The wait ran the loop, whose teardown may have taken the strip.
         if (strip && layer)
             layer->SetLayerAlign(hvLayerTop);
     } else {
@@ -246,6 +247,7 @@ void TfrmMain::btnImageListClick(rtl::TObject*)
         rtl::Watch<ThvVisualObject> strip(ImageLayout);
         ImageLayout->AnimateFloatWait(
             "Position.Y", toolBarHeight - height / 2, 0.5f, wzAnimationIn, wzInterpolationLinear);
+        // The wait ran the loop, whose teardown may have taken the strip.
         if (strip)
             strip->SetVisible(false);
     }

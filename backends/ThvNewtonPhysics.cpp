@@ -368,14 +368,9 @@ void ThvNewtonPhysics::TrackCollisions(ThvVisualObject* object, std::vector<ThvV
         return;
     const std::vector<Contact> contacts = FindContacts(own, kMaxTrackedBodies);
 
-    // Handlers may destroy bodies, free objects or even the scene that owns this engine.
-    rtl::Watch<ThvVisualObject> self(object);
-    rtl::Watch<ThvScene> scene(GetScene());
-    const bool hasScene = GetScene() != nullptr;
+    // Handlers may destroy bodies, free objects or even the scene that owns this engine, whose
+    // teardown waits; an object freed, alone or with its scene, has no colliding body any more.
     for (const Contact& contact : contacts) {
-        // Outside a level of the event loop a freed scene takes this engine with it at once.
-        if (!self || (hasScene && !scene))
-            return;
         if (CollidingBodyOf(object) != own || IsQueued(contact.body))
             return;
         auto info = m_bodies.find(contact.body);

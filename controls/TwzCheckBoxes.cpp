@@ -204,7 +204,8 @@ void TwzRadioButton::SetIsChecked(bool value)
     int members = 0;
     int checked = 0;
     if (TwzObject* parent = GetParent()) {
-        // A copy: the siblings' handlers may reorder or free the parent's children.
+        // A copy: the siblings' handlers may reorder or free the parent's children; one freed
+        // meanwhile has left the group and is neither counted nor unchecked.
         std::vector<rtl::Watch<TwzRadioButton>> siblings;
         for (TwzObject* child : parent->Children()) {
             auto* radio = dynamic_cast<TwzRadioButton*>(child);
@@ -219,7 +220,6 @@ void TwzRadioButton::SetIsChecked(bool value)
                 ++checked;
             if (value)
                 sibling->SetIsChecked(false);
-            // A sibling's handler that freed this button ends the group's update.
         }
     }
     if (!value && (members == 0 || checked == 0))

@@ -316,14 +316,11 @@ void TwzColorPicker::SetColor(TwzColor value)
     SetHue(h);
     if (!m_colorQuad)
         return;
-    rtl::Watch<TwzColorQuad> quad(m_colorQuad);
+    TwzColorQuad* quad = m_colorQuad;
     quad->SetAlpha(static_cast<float>(value >> 24) / 255.0F);
-    if (quad)
-        quad->SetHue(h);
-    if (quad)
-        quad->SetSat(s);
-    if (quad)
-        quad->SetLum(l);
+    quad->SetHue(h);
+    quad->SetSat(s);
+    quad->SetLum(l);
 }
 
 TwzRect TwzColorPicker::GetAbsoluteRect()

@@ -79,26 +79,20 @@ int TwzMemoLines::GetCount() const
 
 void TwzMemoLines::Insert(int index, const std::u16string& s)
 {
-    rtl::Watch<TwzMemo> memo(&m_memo);
     m_memo.InsertLine(index, s);
-    if (memo)
-        memo->Change();
+    m_memo.Change();
 }
 
 void TwzMemoLines::Delete(int index)
 {
-    rtl::Watch<TwzMemo> memo(&m_memo);
     m_memo.DeleteLine(index);
-    if (memo)
-        memo->Change();
+    m_memo.Change();
 }
 
 void TwzMemoLines::Clear()
 {
-    rtl::Watch<TwzMemo> memo(&m_memo);
     m_memo.SetText(u"");
-    if (memo)
-        memo->Change();
+    m_memo.Change();
 }
 
 void TwzMemoLines::SetUpdateState(bool updating)

@@ -454,7 +454,6 @@ bool TEdtActionStack::RollBackAction()
 {
     if (m_actions.empty())
         return false;
-    rtl::Watch<TwzMemo> memo(&m_owner);
     bool paired = true;
     while (paired && !m_actions.empty()) {
         const TEdtAction action = std::move(m_actions.back());
@@ -471,8 +470,6 @@ bool TEdtActionStack::RollBackAction()
             const int32_t at = std::clamp(action.StartPosition, 0, length);
             m_owner.DeleteText(m_owner.IndexToPos(at), std::min(action.InsertedCount, length - at), eoSelect);
         }
-        if (!memo)
-            return true;
     }
     return true;
 }

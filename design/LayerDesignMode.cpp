@@ -26,15 +26,13 @@ TwzVisualObject* LayerDesignMode::ObjectAt(const TwzPoint& p)
 void LayerDesignMode::CreateRoot()
 {
     auto* root = new TwzLayout(m_layer.GetOwner());
-    rtl::Watch<TwzLayout> watched(root);
     if (SceneDesigner) {
         try {
             root->SetName(SceneDesigner->UniqueName(m_layer.GetOwner(), "Root"));
         } catch (const rtl::ComponentError&) { }
     }
     m_layer.AddObject(root);
-    if (watched && HostAlive())
-        m_layer.RealignRoot();
+    m_layer.RealignRoot();
 }
 
 void LayerDesignMode::RefitRoot()

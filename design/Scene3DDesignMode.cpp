@@ -593,8 +593,6 @@ void Scene3DDesignMode::InsertObjectByClassName(const std::string& className)
         selected->AddObject(object);
     else
         m_scene.AddObject(object);
-    if (!alive)
-        return;
     ApplyTextRule(*object);
 
     auto* visual = object->AsVisual();
@@ -613,6 +611,7 @@ void Scene3DDesignMode::InsertObjectByClassName(const std::string& className)
         }
     }
     m_menuPos = { -1, -1 };
+    // An object the insertion's handlers freed is not selected.
     if (visual && alive) {
         m_scene.SetSelected(visual);
         visual->DesignSelect();
@@ -704,7 +703,8 @@ void Scene3DDesignMode::PasteCommand()
     rtl::Watch<ThvVisualObject> target(selected);
     try {
         const std::optional<std::u16string> text = app->GetClipboard().GetText();
-        // Reading the clipboard may run other handlers; the selection may have changed.
+        // Reading the clipboard runs a loop of its own, whose teardown may have taken the
+        // scene or the selection.
         if (!text || !self || !target)
             return;
         const std::string utf8 = rtl::Utf16ToUtf8(*text);
@@ -718,6 +718,7 @@ void Scene3DDesignMode::PasteCommand()
         }
         rtl::Watch<ThvObject> pasted(object);
         target->AddObject(object);
+        // An object the insertion's handlers freed is not selected.
         if (!pasted)
             return;
         ApplyTextRule(*object);
@@ -725,9 +726,10 @@ void Scene3DDesignMode::PasteCommand()
             m_scene.SetSelected(visual);
             visual->DesignSelect();
         }
-        if (self)
-            m_scene.AddUpdateRect({});
+        m_scene.AddUpdateRect({});
     } catch (const rtl::LimitError& e) {
+        // The box runs a loop of its own, whose teardown would take the window of a scene
+        // freed meanwhile while the box stands over it.
         platform::ui::Dialogs::ShowMessage(e.what(), self ? m_scene.GetParentForm() : nullptr);
     } catch (...) {
         platform::ui::Dialogs::ShowMessage(

@@ -73,6 +73,9 @@ void SceneDesignMode::PopupDesignMenu()
     // A right press while the menu shows reaches the menu, never a second one.
     if (m_menu && m_menu->IsShowing())
         return;
+    // The menu blocks in a loop of its own: not for a host that is freed.
+    if (!HostAlive())
+        return;
     BuildMenu();
     const platform::ui::Point screen = MenuScreenPoint();
     m_menuPos = MenuPoint(screen);
@@ -185,17 +188,15 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
         selection->AddObject(created);
     else
         m_host.AddObject(created);
-    if (!object || !HostAlive())
+    // An object the insertion's handlers freed (with the host, or alone) is neither named nor
+    // selected.
+    if (!object)
         return;
     NameObject(*object, className);
     NotifySelect(object, false);
-    if (!object || !HostAlive())
-        return;
     RaiseDesignChange();
-    if (!object || !HostAlive())
-        return;
     NotifyModified();
-    if (!object || !HostAlive())
+    if (!object)
         return;
 
     TwzVisualObject* visual = object->AsVisual();
@@ -209,13 +210,12 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
             visual->GetPosition()->SetPoint(*at);
     }
     m_menuPos = { -1, -1 };
-    rtl::Watch<TwzVisualObject> inserted(visual);
     m_host.SetSelected(visual);
     visual->MarkUpdateRectDirty();
     visual->InvalidateObject();
     visual->DesignSelect();
-    if (selection && inserted && HostAlive())
-        inserted->DesignInsert();
+    if (selection)
+        visual->DesignInsert();
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -235,7 +235,9 @@ void SceneDesignMode::DeleteObjectCommand()
         next->MarkUpdateRectDirty();
         next->DesignSelect();
     }
-    if (HostAlive() && old && old.Get() != m_host.GetRoot())
+    // The old selection may have gone with the handlers of the new one's DesignSelect: a
+    // freed one is not freed again.
+    if (old && old.Get() != m_host.GetRoot())
         old->Free();
 }
 
@@ -244,10 +246,7 @@ void SceneDesignMode::HideCommand()
     TwzVisualObject* selection = Selection();
     if (!selection || selection == m_host.GetRoot())
         return;
-    rtl::Watch<TwzVisualObject> watched(selection);
     selection->SetDesignHide(!selection->GetDesignHide());
-    if (!watched || !HostAlive())
-        return;
     if (selection->GetDesignHide())
         if (TwzVisualObject* parent = VisualParentOf(selection))
             m_host.SetSelected(parent);
@@ -287,15 +286,13 @@ void SceneDesignMode::CopyCommand()
 
 void SceneDesignMode::InsertPasted(TwzObject* object)
 {
-    rtl::Watch<TwzObject> pasted(object);
     if (TwzVisualObject* selection = Selection())
         selection->AddObject(object);
     else if (TwzObject* root = m_host.GetRoot())
         root->AddObject(object);
     else
         m_host.AddObject(object);
-    if (pasted && HostAlive())
-        NameObject(*pasted, std::string(pasted->ClassName()));
+    NameObject(*object, std::string(object->ClassName()));
 }
 
 void SceneDesignMode::PasteCommand()
@@ -354,9 +351,12 @@ void SceneDesignMode::LoadFromFileCommand()
     options.filter = LoadFilter();
     options.owner = DialogOwner();
     const std::optional<std::string> file = platform::ui::Dialogs::OpenFile(options);
+    // The dialog ran a loop of its own, whose teardown may have taken the host.
     if (!file || !HostAlive())
         return;
     const auto fail = [&](const std::string& why) {
+        // The box runs a loop of its own, whose teardown would take the window of a host
+        // freed meanwhile (by the handlers of reading) while the box stands over it.
         platform::ui::Dialogs::ShowError(
             "Cannot load " + *file + ": " + why, HostAlive() ? DialogOwner() : nullptr);
     };
@@ -380,10 +380,7 @@ void SceneDesignMode::LoadFromFileCommand()
         fail(e.what());
         return;
     }
-    if (!HostAlive()) {
-        object->Free();
-        return;
-    }
+    // A host its handlers freed while the file was read takes the object along.
     InsertPasted(object);
 }
 

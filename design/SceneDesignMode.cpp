@@ -183,7 +183,8 @@ TwzObject* SceneDesignMode::GetDropTarget() const
 
 void SceneDesignMode::NotifySelect(TwzObject* object, bool withExtra)
 {
-    if (!SceneDesigner)
+    // A freed host has left its form: the designer hears nothing more of it.
+    if (!SceneDesigner || !HostAlive())
         return;
     const std::vector<TwzObject*> extra = withExtra ? ExtraSelection() : std::vector<TwzObject*> {};
     SceneDesigner->SelectObject(Owner(), object, extra);
@@ -191,13 +192,13 @@ void SceneDesignMode::NotifySelect(TwzObject* object, bool withExtra)
 
 void SceneDesignMode::NotifyModified()
 {
-    if (SceneDesigner)
+    if (SceneDesigner && HostAlive())
         SceneDesigner->Modified(Owner());
 }
 
 std::string SceneDesignMode::UniqueName(const std::string& baseName) const
 {
-    return SceneDesigner ? SceneDesigner->UniqueName(Owner(), baseName) : std::string();
+    return SceneDesigner && HostAlive() ? SceneDesigner->UniqueName(Owner(), baseName) : std::string();
 }
 
 void SceneDesignMode::NameObject(TwzObject& object, const std::string& baseName)
@@ -216,27 +217,24 @@ void SceneDesignMode::NameObject(TwzObject& object, const std::string& baseName)
 void SceneDesignMode::SelectObject(TwzVisualObject* object)
 {
     rtl::Watch<TwzVisualObject> next(object);
-    rtl::Watch<TwzVisualObject> old(Selection());
+    TwzVisualObject* old = Selection();
     if (old) {
         old->MarkUpdateRectDirty();
         old->InvalidateObject();
     }
-    if (!HostAlive())
-        return;
     m_host.SetSelected(object);
     // The old selection's area no longer grows for the handles.
-    if (old && old.Get() != object)
+    if (old && old != object)
         old->MarkUpdateRectDirty();
     if (next) {
         next->DesignSelect();
-        if (!HostAlive() || !next)
+        // An object its own handlers freed is selected for nobody.
+        if (!next)
             return;
     }
     NotifySelect(next.Get(), false);
-    if (!HostAlive())
-        return;
     RaiseDesignChange();
-    if (HostAlive() && next) {
+    if (next) {
         next->MarkUpdateRectDirty();
         next->InvalidateObject();
     }
@@ -252,13 +250,11 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
     m_downPos = m_snappedPos;
     m_snapObjects.clear();
 
-    if (!m_host.GetRoot()) {
+    if (!m_host.GetRoot())
         CreateRoot();
-        if (!HostAlive())
-            return;
-    }
     if (button == MouseButton::Right) {
         PopupDesignMenu();
+        // The menu ran a loop of its own, whose teardown may have taken the host.
         if (!HostAlive())
             return;
     }
@@ -270,8 +266,6 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
             if (!OverHandle(local, HandleCentre(*selection, handle)))
                 continue;
             NotifySelect(selection, false);
-            if (!HostAlive())
-                return;
             RaiseDesignChange();
             m_drag = handle;
             return;
@@ -279,11 +273,9 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
     }
 
     rtl::Watch<TwzVisualObject> hit(ObjectAt(m_mousePos));
-    if (hit && hit.Get() == selection && shift.Has(ShiftFlag::Double)) {
+    if (hit && hit.Get() == selection && shift.Has(ShiftFlag::Double))
         hit->DesignDblClick();
-        if (!HostAlive())
-            return;
-    }
+    // An object the double click's handlers freed is neither added nor selected.
     if (!hit)
         return;
     selection = Selection();
@@ -299,8 +291,7 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
     }
     m_extra.clear();
     SelectObject(hit);
-    if (HostAlive())
-        m_drag = DesignDrag::Move;
+    m_drag = DesignDrag::Move;
 }
 
 void SceneDesignMode::UpdateHover()
@@ -330,8 +321,7 @@ void SceneDesignMode::MouseMove(ShiftState shift, float x, float y)
     m_mousePos = { x, y };
     m_snappedPos = { SnapToGrid(x), SnapToGrid(y) };
     UpdateHover();
-    rtl::Watch<TwzVisualObject> selection(Selection());
-    if (!shift.Has(ShiftFlag::Left) || !selection)
+    if (!shift.Has(ShiftFlag::Left) || !Selection())
         return;
     if (m_drag == DesignDrag::Move)
         MoveSelection(shift);
@@ -339,8 +329,7 @@ void SceneDesignMode::MouseMove(ShiftState shift, float x, float y)
         RotateSelection();
     else if (IsResize(m_drag))
         ResizeSelection();
-    if (HostAlive())
-        m_downPos = m_snappedPos;
+    m_downPos = m_snappedPos;
 }
 
 void SceneDesignMode::MoveSelection(ShiftState shift)
@@ -351,13 +340,11 @@ void SceneDesignMode::MoveSelection(ShiftState shift)
     delta = parent ? parent->AbsoluteToLocalVector(delta) : selection->AbsoluteToLocalVector(delta);
     TwzPosition* position = selection->GetPosition();
     position->SetX(SnapToGrid(position->GetX() + delta.X));
-    if (!selection)
-        return;
     position->SetY(SnapToGrid(position->GetY() + delta.Y));
-    if (!selection || !HostAlive())
-        return;
     CollectSnapObjects(true);
-    if (!selection || !HostAlive())
+    // A selection its move's handlers freed is no drop's source: it marks no target and goes
+    // into none.
+    if (!selection)
         return;
 
     // The selection is not its own target: it stays locked while the target is looked up.
@@ -371,12 +358,13 @@ void SceneDesignMode::MoveSelection(ShiftState shift)
         return;
     }
     SetDropTarget(target);
-    if (!shift.Has(ShiftFlag::Alt) || !selection || !HostAlive())
+    if (!shift.Has(ShiftFlag::Alt))
         return;
     // Moved inside the target, the object keeps its place on the screen.
     const TwzPoint origin = selection->LocalToAbsolute({ 0, 0 });
     selection->SetParent(target);
-    if (!selection || selection->GetParent() != target)
+    // Handlers may have put it elsewhere, or freed it (it left every parent).
+    if (selection->GetParent() != target)
         return;
     selection->GetPosition()->SetPoint(target->AbsoluteToLocal(origin));
 }
@@ -390,7 +378,7 @@ void SceneDesignMode::SetDropTarget(TwzVisualObject* target)
         m_dropTarget = nullptr;
         old->MarkUpdateRectDirty();
     }
-    if (!target || !HostAlive())
+    if (!target)
         return;
     m_dropTarget = target;
     target->MarkUpdateRectDirty();
@@ -419,10 +407,8 @@ void SceneDesignMode::RotateSelection()
 
 void SceneDesignMode::ResizeSelection()
 {
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     const TwzPoint p = SnapToLines(selection->AbsoluteToLocal(m_snappedPos));
-    if (!selection || !HostAlive())
-        return;
     const TwzRect r = selection->GetDesignRect();
     TwzRect next = r;
     switch (m_drag) {
@@ -464,14 +450,13 @@ void SceneDesignMode::MouseUp(MouseButton, ShiftState, float, float)
     m_snapObjects.clear();
     const DesignDrag drag = std::exchange(m_drag, DesignDrag::None);
     rtl::Watch<TwzVisualObject> selection(Selection());
-    if (!selection || !IsCornerOrMove(drag) || !HostAlive())
+    if (!selection || !IsCornerOrMove(drag))
         return;
     if (TwzVisualObject* parent = VisualParentOf(selection))
         parent->RealignChildren();
-    if (!HostAlive())
-        return;
     NotifyModified();
-    if (HostAlive() && selection && !selection->GetParent())
+    // A root that moved is fitted to the host again; one the handlers freed is no root.
+    if (selection && !selection->GetParent())
         RefitRoot();
 }
 
@@ -528,7 +513,8 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
                     m_snappedPos.X += relation.target - a.x;
                     position->SetX(relation.target);
                 }
-                if (!selection || !HostAlive())
+                // A selection the move's handlers freed lines up with nothing more.
+                if (!selection)
                     return;
             }
             const bool known = std::any_of(m_snapObjects.begin(), m_snapObjects.end(),
@@ -543,11 +529,11 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
 
 TwzPoint SceneDesignMode::SnapToLines(TwzPoint p)
 {
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     if (!GetSnapToLines() || !selection || !selection->GetParent())
         return p;
     CollectSnapObjects(false);
-    if (!selection || m_snapObjects.empty())
+    if (m_snapObjects.empty())
         return p;
     TwzVisualObject* parent = VisualParentOf(selection);
     TwzPoint q = selection->LocalToAbsolute(p);
@@ -624,15 +610,13 @@ TwzVisualObject* CustomSceneDesignMode::ObjectAt(const TwzPoint& p)
 void CustomSceneDesignMode::CreateRoot()
 {
     auto* root = new TwzBackground(m_scene.GetOwner());
-    rtl::Watch<TwzBackground> watched(root);
     if (SceneDesigner) {
         try {
             root->SetName(SceneDesigner->UniqueName(m_scene.GetOwner(), "Root"));
         } catch (const rtl::ComponentError&) { }
     }
     m_scene.AddObject(root);
-    if (watched && HostAlive())
-        m_scene.RefitRoot();
+    m_scene.RefitRoot();
 }
 
 void CustomSceneDesignMode::RefitRoot()

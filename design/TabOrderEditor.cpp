@@ -129,9 +129,9 @@ void TabOrderEditor::Move(int32_t delta)
     auto* object = item ? dynamic_cast<TwzVisualObject*>(item->GetTagObject()) : nullptr;
     if (!object || !m_parent || object->GetParent() != m_parent.Get())
         return;
-    rtl::Watch<TwzVisualObject> watched(object);
     object->SetTabOrder(object->GetTabOrder() + delta);
-    Fill(watched.Get());
+    // One its handlers freed has left the parent: the list chooses nothing.
+    Fill(object);
 }
 
 void TabOrderEditor::UpClick(rtl::TObject*)

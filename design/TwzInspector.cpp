@@ -453,7 +453,7 @@ void TwzInspector::TextChange(const RowTarget& target)
                 label->SetText(rtl::Utf8ToUtf16(text));
         return;
     }
-    rtl::Watch<TwzTextBox> textBox(m_textBox.Get());
+    TwzTextBox* textBox = m_textBox.Get();
     try {
         const rtl::TPropInfo& prop = *target.prop;
         if (prop.kind == rtl::TPropKind::Float) {
@@ -574,6 +574,7 @@ void TwzInspector::SetSelected(TwzTreeViewItem* item)
         return;
     rtl::Watch<TwzTreeViewItem> target(item);
     CommitEditor();
+    // A row the commit's handlers freed (a rebuild drops every row) is selected for nobody.
     Inherited::SetSelected(target.Get());
     ShowEditor();
 }

@@ -288,14 +288,11 @@ bool TwzPathDataDesigner::ReplaceText(std::u16string_view text)
             GetWindow());
         return false;
     }
-    rtl::Watch<TwzMemo> memo(PathData);
+    TwzMemo* memo = PathData;
     memo->SelectAll();
-    if (memo)
-        memo->DeleteSelection();
-    if (memo)
-        memo->InsertText(memo->GetCaretPosition(), text, eoSelect | eoRecordDelete | eoRecordInsert);
-    if (memo)
-        memo->Change();
+    memo->DeleteSelection();
+    memo->InsertText(memo->GetCaretPosition(), text, eoSelect | eoRecordDelete | eoRecordInsert);
+    memo->Change();
     return true;
 }
 

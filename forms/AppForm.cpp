@@ -159,6 +159,7 @@ int32_t TAppForm::ShowModal()
     rtl::Watch<TAppForm> self(this);
     m_modal = true;
     const int32_t result = m_window->ShowModal();
+    // The modal loop's teardown may have taken the form.
     if (self)
         m_modal = false;
     return result;

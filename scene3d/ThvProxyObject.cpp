@@ -39,20 +39,19 @@ void ThvProxyObject::Render()
     // end: a proxy already drawing its source draws nothing more.
     if (!m_sourceObject || m_rendering)
         return;
+    // A source that a handler of its painting frees is painted no further.
     rtl::Watch<ThvVisualObject> source(m_sourceObject);
-    rtl::Watch<ThvProxyObject> self(this);
     struct Restore {
         rtl::Watch<ThvVisualObject>& source;
-        rtl::Watch<ThvProxyObject>& self;
+        bool& rendering;
         float width, height, depth;
         ~Restore()
         {
             if (source)
                 source->SetSizeFields(width, height, depth);
-            if (self)
-                self->m_rendering = false;
+            rendering = false;
         }
-    } restore { source, self, source->GetWidth(), source->GetHeight(), source->GetDepth() };
+    } restore { source, m_rendering, source->GetWidth(), source->GetHeight(), source->GetDepth() };
     m_rendering = true;
 
     // The canvas holds the proxy's matrix, set by the parent's walk; the source draws with the

@@ -300,5 +300,6 @@ ThvVisualObject* ThvVisualObject::FindDropTarget(
     rtl::Watch<ThvVisualObject> self(this);
     bool accept = false;
     DragOver(data, AbsoluteToLocal(point), accept);
+    // An object its drag handler freed takes no drop.
     return self && accept ? this : nullptr;
 }

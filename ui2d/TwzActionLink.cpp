@@ -180,12 +180,12 @@ void TwzActionList::SetImages(rtl::TComponent* value)
 {
     if (!m_images.Set(value) || !value)
         return;
-    // The controls' ActionChange may run their handlers, which may free anything here.
-    std::vector<rtl::Watch<TwzControl>> clients;
+    // A copy: the controls' ActionChange may run their handlers, which may change the links.
+    std::vector<TwzControl*> clients;
     for (const TwzAction* action : m_actions)
         for (const TwzControlActionLink* link : action->Links())
-            clients.emplace_back(link->GetClient());
-    for (const rtl::Watch<TwzControl>& client : clients) {
+            clients.push_back(link->GetClient());
+    for (TwzControl* client : clients) {
         TwzAction* action = client ? client->GetAction() : nullptr;
         if (action && action->GetActionList() == this)
             client->ActionChange(action, true);

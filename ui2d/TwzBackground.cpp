@@ -63,12 +63,8 @@ void TwzBackground::PaintChildren()
         return;
     }
     // The style is hidden without the repaint SetVisible would ask for.
-    rtl::Watch<TwzVisualObject> hidden(style);
     const bool wasVisible = style->GetVisible();
     style->StoreVisible(false);
-    rtl::ScopeExit show([&] {
-        if (hidden)
-            hidden->StoreVisible(wasVisible);
-    });
+    rtl::ScopeExit show([&] { style->StoreVisible(wasVisible); });
     Inherited::PaintChildren();
 }

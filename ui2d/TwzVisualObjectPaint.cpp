@@ -503,7 +503,7 @@ void TwzVisualObject::PaintTo(TwzCanvas& canvas, const TwzRect& rect, TwzVisualO
     // Everything set here is put back as it was, so a pass inside another pass (an effect of
     // a child, a visual brush) leaves the outer one as it found it.
     struct Saved {
-        rtl::Watch<TwzVisualObject> object;
+        TwzVisualObject* object;
         TwzCanvas* canvas;
         bool painting;
     };
@@ -512,8 +512,7 @@ void TwzVisualObject::PaintTo(TwzCanvas& canvas, const TwzRect& rect, TwzVisualO
     std::vector<Saved> saved;
     saved.reserve(subtree.size());
     for (TwzVisualObject* object : subtree) {
-        saved.push_back(
-            { rtl::Watch<TwzVisualObject>(object), object->m_tempCanvas, object->m_paintingToCanvas });
+        saved.push_back({ object, object->m_tempCanvas, object->m_paintingToCanvas });
         object->m_paintingToCanvas = true;
         object->m_tempCanvas = &canvas;
     }
@@ -544,10 +543,8 @@ void TwzVisualObject::PaintTo(TwzCanvas& canvas, const TwzRect& rect, TwzVisualO
         RecalcEnabled();
         m_realignDisabled = realignWasDisabled;
         for (Saved& entry : saved) {
-            if (TwzVisualObject* object = entry.object.Get()) {
-                object->m_paintingToCanvas = entry.painting;
-                object->m_tempCanvas = entry.canvas;
-            }
+            entry.object->m_paintingToCanvas = entry.painting;
+            entry.object->m_tempCanvas = entry.canvas;
         }
         scene->SetDisableUpdate(updatesWereDisabled);
     });

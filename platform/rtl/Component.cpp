@@ -428,10 +428,10 @@ TComponent::DeferTarget TComponent::WaitFor(const TComponent* component)
         });
     }
     wait.floor = std::min(wait.floor, detail::t_level);
-    // Inside a level every free waits for the level's end, held or not: a handler may free a
-    // sibling that the code which raised the event still points to. Outside any loop only a
-    // held one waits.
-    wait.defer = detail::t_level > 0 || wait.holder != 0;
+    // While any dispatch runs, or inside a level, every free waits, held or not: a handler may
+    // free a sibling that the code which raised the event still points to. Only a free with
+    // neither (plain code outside any loop) is carried out at once.
+    wait.defer = detail::t_level > 0 || detail::t_innermostFrame != nullptr;
     return wait;
 }
 

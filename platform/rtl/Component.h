@@ -40,15 +40,15 @@ public:
     /// runs BeforeDestruction() while the whole object exists, then deletes it. A second
     /// Free() from inside that (a notification handler) does nothing.
     ///
-    /// Inside a level of the event loop, or while a dispatch holds the component
-    /// (Dispatch.h), it is freed for everybody at once: its watches clear, its linked
-    /// components are told, it leaves its parent (SetParentComponent(nullptr)) and its owner,
-    /// its name is free again, and its events reach no handler. Only its teardown and its
-    /// memory wait, until the level ends, so the code that raised an event runs on to its end
-    /// without checks of its own.
+    /// Inside a level of the event loop, or while any dispatch runs (Dispatch.h), it is
+    /// freed for everybody at once: its watches clear, its linked components are told, it
+    /// leaves its parent (SetParentComponent(nullptr)) and its owner, its name is free again,
+    /// and its events reach no handler. Only its teardown and its memory wait, until the level
+    /// ends (outside any level: until TearDownFreed), so the code that raised an event runs on
+    /// to its end without checks of its own.
     void Free() final;
     /// True once the component is freed for everybody: its Free() has begun, or the free of
-    /// an owner or parent of it (at any depth) waits for its level. Code that must not act
+    /// an owner or parent of it (at any depth) waits for its teardown. Code that must not act
     /// for a freed component after running a handler (open a dialog, route input on) asks
     /// this.
     [[nodiscard]] bool IsFreed() const;
@@ -142,10 +142,10 @@ private:
     /// The teardown of a component whose free waited for its level (Dispatch.h).
     void FinishDeferredFree();
     /// What the free of `component` waits for: the outermost dispatch that holds it, or
-    /// what the free of a component it belongs to already waits for; inside a level every
-    /// free waits.
+    /// what the free of a component it belongs to already waits for; inside a level or a
+    /// dispatch every free waits.
     [[nodiscard]] static DeferTarget WaitFor(const TComponent* component);
-    /// The part of Free() that a dispatch holding the component does not defer.
+    /// The part of Free() that does not wait for the teardown.
     void WithdrawForDispatch(const DeferTarget& wait);
     /// Whether `pred` holds for `component` or a component whose free takes it along (an
     /// owner or parent, at any depth).
@@ -161,7 +161,7 @@ private:
     WatchBase* m_watches = nullptr; // intrusive list of Watch objects aimed at this
     TComponentState m_state;
     bool m_freeing = false;
-    bool m_freeDeferred = false; // freed inside a level or while held; teardown still to come
+    bool m_freeDeferred = false; // freed inside a level or a dispatch; teardown still to come
     uint64_t m_deferHolder = 0; // the dispatch that held it when freed (0: none)
     int m_deferFloor = 0; // the lowest level whose end may tear it down
 };
@@ -204,8 +204,8 @@ private:
 
 /// A pointer that turns null when its target is freed: for code that holds an object across
 /// dispatches (a nested loop, a blocking menu or dialog, a deferred command, a timer).
-/// Null as soon as the target's Free() begins, or that of an owner or parent whose free a
-/// dispatch defers.
+/// Null as soon as the target's Free() begins, or that of an owner or parent whose teardown
+/// waits.
 template <class T> class Watch final : public WatchBase {
 public:
     Watch() = default;

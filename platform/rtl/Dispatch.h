@@ -7,23 +7,26 @@
 // Dispatches, levels, and the frees that wait for them.
 //
 // A level is one call of the event loop into the program (a DispatchLevel, in Guarded): a
-// signal, a timer tick, a posted call. Inside a level every Free() waits: the component is
-// freed for everybody at once (TComponent::Free tells how), and only its teardown and memory
-// wait until the level ends. So the code that raised an event always runs to its end on whole
-// objects, whatever its handlers freed (the sender, its owner, a sibling it still points to),
-// and no raiser holds or checks anything of its own.
+// signal, a timer tick, a posted call. A dispatch is one event delivered (TEvent holds its
+// sender and the handler's target, when they are components, while the handler runs) or one
+// call of the window layer into a scene (it holds the scene).
 //
-// A dispatch is one event delivered (TEvent holds its sender and the handler's target, when
-// they are components, while the handler runs) or one call of the window layer into a scene
-// (it holds the scene). A dispatch holds its receiver, what frees it along (owners and
-// parents at any depth) and what it frees along. A nested loop (a modal form, a blocking
-// menu) is a level inside another: as it returns it tears down what was freed inside it,
-// except what a dispatch outside it still holds, which passes to the level outside.
+// Inside a level, and wherever a dispatch runs, every Free() waits: the component is freed
+// for everybody at once (TComponent::Free tells how), and only its teardown and memory wait.
+// So the code that raised an event always runs to its end on whole objects, whatever its
+// handlers freed (the sender, its owner, a sibling it still points to), in the event loop as
+// in start-up code and tests, and no raiser holds or checks anything of its own.
 //
-// Outside any level (start-up, shut-down, tests) a Free() waits only while a dispatch holds
-// the component; what waits is torn down by TearDownFreed(), called where no code of a
-// dispatch runs any more (the test main calls it after each test, main() at shut-down). Such
-// code may also open a level of its own around a step, as main() does for start-up.
+// What waits inside a level goes as the level ends. A dispatch holds its receiver, what frees
+// it along (owners and parents at any depth) and what it frees along; a nested loop (a modal
+// form, a blocking menu) is a level inside another: as it returns it tears down what was freed
+// inside it, except what a dispatch outside it still holds, which passes to the level outside.
+//
+// Outside any level (start-up, shut-down, tests) what a dispatch freed waits for
+// TearDownFreed(), called where no code of a dispatch runs any more (the test main calls it
+// after each test, main() at shut-down), or for the end of a level such code opens around a
+// step, as main() does for start-up. A Free() with no dispatch running and no level open is
+// carried out at once.
 //
 // All of this is per thread: a free on a thread without levels or dispatches is immediate.
 namespace rtl {
@@ -41,8 +44,8 @@ inline thread_local DispatchFrame* t_innermostFrame = nullptr;
 inline thread_local uint64_t t_nextFrameSerial = 1;
 /// The levels open (DispatchLevel).
 inline thread_local int t_level = 0;
-/// Components freed while held, their teardown still to come; while none is, neither a
-/// sender nor a watch target needs a look.
+/// Components freed whose teardown is still to come; while none is, neither a sender nor a
+/// watch target needs a look.
 inline thread_local int t_deferredFrees = 0;
 
 /// Tears down, oldest first, the deferred components of `level` and above whose holding

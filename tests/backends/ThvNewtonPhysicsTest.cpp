@@ -11,6 +11,7 @@
 
 #include "platform/physics/PhysicsLoader.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/ui/FakeApplication.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,8 @@ public:
     }
 
     ThvScene& Scene() { return *m_scene; }
+    /// Gives the scene up, for a test whose handler frees it.
+    ThvScene* ReleaseScene() { return m_scene.release(); }
     ThvNewtonPhysics* Engine() const { return dynamic_cast<ThvNewtonPhysics*>(m_scene->GetPhysics()); }
 
     TContactObject* Add(const ObjectSpec& wanted)
@@ -697,36 +700,54 @@ TEST_F(NewtonPhysicsTest, TrackCollisionsSkips)
     }
 }
 
-TEST_F(NewtonPhysicsTest, HandlerMayFreeTheObjectsOfTheContacts)
+// The first report's handler frees every other root, the tracked object, or the scene with its
+// engine: the reports end cleanly there, the object's own code runs on.
+TEST_F(NewtonPhysicsTest, HandlerMayFreeTheObjectsOfTheContactsTheObjectOrTheScene)
 {
-    TContactObject* box = m_world.Add({ .position = { 0, 0, 0.9f } });
-    m_world.Add({ .position = { 0, 0, 0 } });
-    m_world.Add({ .position = { 0.5f, 0, 0 } });
-
-    // Freeing every other root inside the first report must end the reports cleanly.
+    enum class Victim : uint8_t { Others, Object, Scene };
     struct Killer : rtl::TObject {
         ThvScene* scene = nullptr;
-        ThvVisualObject* keep = nullptr;
+        ThvVisualObject* box = nullptr;
+        Victim victim = Victim::Others;
         int calls = 0;
         void Collided(rtl::TObject*, ThvVisualObject*, const ThvVector&, const ThvVector&)
         {
             ++calls;
-            std::vector<ThvObject*> doomed;
-            for (ThvObject* root : scene->Objects()) {
-                if (root != keep && root->GetTag() != 65534)
-                    doomed.push_back(root);
+            if (victim == Victim::Object) {
+                box->Free();
+            } else if (victim == Victim::Scene) {
+                scene->Free();
+            } else {
+                std::vector<ThvObject*> doomed;
+                for (ThvObject* root : scene->Objects()) {
+                    if (root != box && root->GetTag() != 65534)
+                        doomed.push_back(root);
+                }
+                for (ThvObject* root : doomed)
+                    root->Free();
             }
-            for (ThvObject* root : doomed)
-                root->Free();
         }
-    } killer;
-    killer.scene = &m_world.Scene();
-    killer.keep = box;
-    box->OnCollision.Bind<&Killer::Collided>(&killer);
+    };
+    for (const Victim victim : { Victim::Others, Victim::Object, Victim::Scene }) {
+        SCOPED_TRACE(static_cast<int>(victim));
+        NewtonScene world;
+        TContactObject* box = world.Add({ .position = { 0, 0, 0.9f } });
+        world.Add({ .position = { 0, 0, 0 } });
+        world.Add({ .position = { 0.5f, 0, 0 } });
+        Killer killer;
+        killer.scene = &world.Scene();
+        killer.box = box;
+        killer.victim = victim;
+        box->OnCollision.Bind<&Killer::Collided>(&killer);
 
-    std::vector<ThvVisualObject*> handled;
-    m_world.Engine()->TrackCollisions(box, handled);
-    EXPECT_EQ(killer.calls, 1);
+        std::vector<ThvVisualObject*> handled;
+        world.Engine()->TrackCollisions(box, handled);
+        EXPECT_EQ(killer.calls, 1);
+        EXPECT_EQ(box->hits.size(), 1u);
+        if (victim == Victim::Scene)
+            (void)world.ReleaseScene();
+        EXPECT_EQ(rtl::TearDownFreed(), victim == Victim::Others ? 2 : 1);
+    }
 }
 
 TEST_F(NewtonPhysicsTest, QueryCollisionsAddsTheObjectAndReportsNothing)

@@ -265,8 +265,7 @@ TEST_F(ColorControls, APressOnAStopRunsToItsEndWhenItsSelectHandlerFreesTheForm)
 // A press on a stop made directly whose select handler frees the editor, its parent, its form
 // or a sibling, outside any loop and inside a level (a timer's or posted call's): the press
 // runs on to its end, the freed one is gone for everybody at once, and its teardown comes once,
-// when the level ends or at the explicit call; outside any loop a sibling no event holds goes
-// at once.
+// when the level ends or at the explicit call, a sibling no event holds as well.
 TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
 {
     struct TCloser : rtl::TObject {
@@ -302,7 +301,6 @@ TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
             rtl::Watch<rtl::TComponent> watch(victim);
             closer.victim = victim;
             edit->OnSelectPoint.Bind<&TCloser::Close>(&closer);
-            const bool atOnce = !inLevel && which == Victim::Sibling;
             {
                 std::optional<rtl::DispatchLevel> level;
                 if (inLevel)
@@ -310,9 +308,9 @@ TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
                 edit->MouseDown(TMouseButton::Left, {}, 100, 15);
                 EXPECT_FALSE(watch);
                 EXPECT_FALSE(closer.victim);
-                EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+                EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
             }
-            EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+            EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
             EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
             if (which != Victim::Form)
                 other->Free();

@@ -4,9 +4,11 @@
 
 #include "MemoTestSupport.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PopupMenuComponent.h"
 
+#include <functional>
 #include <map>
 
 using namespace memotest;
@@ -186,6 +188,58 @@ TEST_F(MemoEditTest, SelectionByMouse)
     scene->InjectDoubleClick(ScenePoint(*memo, { 0, 2 }));
     EXPECT_EQ(memo->SelText(), u"hello ");
     EXPECT_EQ(memo->GetCaretPosition(), (TwzCaretPosition { 0, 2 }));
+}
+
+// A change handler that frees the memo while its lines are set or an edit of two steps is undone:
+// the memo's own code runs on to its end on a whole object (the undo takes back both steps),
+// outside any loop as here, the memo gone for everybody at once and torn down once.
+TEST_F(MemoEditTest, ItsOwnCodeRunsOnWhenAChangeHandlerFreesTheMemo)
+{
+    struct Closer : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        int heard = 0;
+        void Close(rtl::TObject*)
+        {
+            ++heard;
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TwzMemo&)> prepare;
+        std::function<void(TwzMemo&)> act;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        { "a line inserted", [](TwzMemo&) {}, [](TwzMemo& m) { m.GetLines()->Insert(1, u"x"); },
+            u"one two\r\nx" },
+        { "a line deleted", [](TwzMemo&) {}, [](TwzMemo& m) { m.GetLines()->Delete(0); }, u"" },
+        { "the lines cleared", [](TwzMemo&) {}, [](TwzMemo& m) { m.GetLines()->Clear(); }, u"" },
+        { "a word typed over, undone",
+            [this](TwzMemo& m) {
+                m.SetCaretPosition({ 0, 1 });
+                m.SelectWord();
+                Type(u"X");
+                ASSERT_EQ(m.GetText(), u"Xtwo");
+            },
+            [](TwzMemo& m) { m.Undo(); }, u"one two" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwzMemo* memo = Memo(u"one two");
+        Focus(*memo, { 0, 7 });
+        c.prepare(*memo);
+        Closer closer;
+        closer.victim = memo;
+        memo->OnChangeTracking.Bind<&Closer::Close>(&closer);
+        memo->OnChange.Bind<&Closer::Close>(&closer);
+        c.act(*memo);
+        EXPECT_GE(closer.heard, 1);
+        EXPECT_TRUE(memo->IsFreed());
+        EXPECT_EQ(memo->GetText(), c.text) << "its code ran to its end";
+        EXPECT_EQ(rtl::TearDownFreed(), 1);
+    }
 }
 
 TEST_F(MemoEditTest, UndoSequences)

@@ -14,6 +14,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPathData.h"
 #include "graphics/TwzWideStrings.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Properties.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -619,6 +620,8 @@ TEST_F(Inspector, TheEditButtonRunsTheValuesEditorAndWritesBackOnlyOnOk)
                 editor->Button2Click(nullptr);
         });
         inspector->GetButtonEditor()->Click();
+        // The click's handler freed the editor; outside any loop its teardown comes here.
+        rtl::TearDownFreed();
         ASSERT_LT(edited.GetWidth(), 40) << "the crop took";
         EXPECT_EQ(image->GetBitmap()->GetWidth(), ok ? edited.GetWidth() : 40);
         EXPECT_EQ(image->GetBitmap()->GetHeight(), ok ? edited.GetHeight() : 30);
@@ -639,6 +642,7 @@ TEST_F(Inspector, TheEditButtonRunsTheValuesEditorAndWritesBackOnlyOnOk)
                 designer->Button3Click(nullptr);
         });
         inspector->GetButtonEditor()->Click();
+        rtl::TearDownFreed();
         TwzPathData typed;
         typed.SetData("M 1 1 L 9 9 Z");
         EXPECT_EQ(path->GetPathData()->GetData(), ok ? typed.GetData() : before);

@@ -9,12 +9,14 @@
 #include "controls/Controls.h"
 #include "controls/TwzButtons.h"
 #include "controls/TwzListBox.h"
+#include "controls/TwzTabControl.h"
 #include "design/Design.h"
 #include "design/TabOrderEditor.h"
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
 #include "platform/raster/Surface.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeApplication.h"
@@ -33,6 +35,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,16 +105,21 @@ protected:
         options.position = platform::ui::Point { 100, 100 };
         form = app.CreateForm(options);
         owner->SetDesigning(true);
+        MakeScene();
+        form->Show();
+        app.ProcessMessages();
+    }
+    /// The designed scene: a background root holding A and B.
+    void MakeScene()
+    {
         scene = new TwzScene(owner.get());
         scene->SetBounds(0, 0, 300, 200);
         root = new TwzBackground(owner.get());
         root->SetName("Root");
         scene->AddObject(root);
         scene->SetParentForm(form.get());
-        form->Show();
         a = Box("A", 20, 20, 40, 30);
         b = Box("B", 150, 100, 50, 40);
-        app.ProcessMessages();
     }
     void TearDown() override
     {
@@ -230,6 +239,98 @@ TEST_F(SceneDesignTest, APressSelectsTheObjectAndADragMovesItAndTellsTheDesigner
     ASSERT_EQ(Design().ExtraSelection().size(), 1u);
     EXPECT_EQ(designer.Take(), (Lines { "select A +B" }));
     Release(170, 120);
+}
+
+// A handler that frees the scene in the middle of a design step (the design change of a press,
+// the change of a list whose item the press selects, that of a tab control whose new tab the
+// insertion selects), run outside any loop as here or inside one: the step runs to its end on
+// whole objects, the designer hears nothing more of the scene, and nothing of the scene stays
+// behind (the page the insertion gives a tab goes with it).
+TEST_F(SceneDesignTest, ADesignStepRunsToItsEndWhenAHandlerFreesTheScene)
+{
+    struct Closer : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        void Close(rtl::TObject*)
+        {
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Closer&)> arm;
+        std::function<void()> act;
+        Lines heard;
+    };
+    TwzListBoxItem* pressed = nullptr;
+    const Case cases[] = {
+        { "the design change of a press",
+            [&](Closer& closer) { scene->OnDesignChange.Bind<&Closer::Close>(&closer); },
+            [&] {
+                Press(30, 30);
+                Release(30, 30);
+            },
+            { "select A" } },
+        { "the change of a list whose item the press selects",
+            [&](Closer& closer) {
+                auto* list = new TwzListBox(owner.get());
+                list->SetBounds(20, 100, 100, 80);
+                list->SetParent(root);
+                for (const char16_t* text : { u"Second", u"First" }) {
+                    auto* item = new TwzListBoxItem(owner.get());
+                    item->SetText(text);
+                    item->SetParent(list);
+                    pressed = item; // the press hits the last added
+                }
+                // Numbered, the other item current: the press changes the list.
+                list->RealignChildren();
+                list->SetItemIndex(pressed->GetIndex() == 0 ? 1 : 0);
+                list->OnChange.Bind<&Closer::Close>(&closer);
+            },
+            [&] {
+                const TwzPoint p = pressed->LocalToAbsolute({ 5, 5 });
+                Press(p.X, p.Y);
+                Release(p.X, p.Y);
+            },
+            {} },
+        { "the change of a tab control whose new tab the insertion selects",
+            [&](Closer& closer) {
+                auto* tabs = new TwzTabControl(owner.get());
+                tabs->SetBounds(20, 100, 200, 80);
+                tabs->SetParent(root);
+                scene->SetSelected(tabs);
+                tabs->OnChange.Bind<&Closer::Close>(&closer);
+            },
+            [&] { scene->InsertObjectByClassName("TwzTabItem"); },
+            { "name TwzTabItem", "select TwzTabItem1", "modified" } },
+    };
+    // A scene made anew, as each case's is: the shown one holds what painting made.
+    rtl::FreeAndNil(scene);
+    MakeScene();
+    const int live = ui2d::ObjectInstanceCount();
+    SceneDesigner = &designer;
+    for (const bool inLevel : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inLevel ? ", inside a level" : ", outside any loop"));
+            Closer closer;
+            closer.victim = scene;
+            c.arm(closer);
+            designer.Take();
+            designer.counter = 0;
+            {
+                std::optional<rtl::DispatchLevel> level;
+                if (inLevel)
+                    level.emplace();
+                c.act();
+                EXPECT_EQ(closer.victim, nullptr) << "the handler ran";
+                EXPECT_TRUE(scene->IsFreed());
+            }
+            EXPECT_EQ(designer.Take(), c.heard);
+            EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
+            MakeScene();
+            EXPECT_EQ(ui2d::ObjectInstanceCount(), live) << "nothing of the freed scene stays behind";
+        }
+    }
 }
 
 TEST_F(SceneDesignTest, APressOnAnEmptySceneMakesABackgroundRootThatFillsIt)

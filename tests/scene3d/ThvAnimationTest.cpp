@@ -7,6 +7,7 @@
 #include "scene3d/Library3D.h"
 #include "scene3d/ThvScene.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
@@ -478,6 +479,8 @@ TEST_F(ThvAnimationTest, TheClockWalkSurvivesFinishesThatFreeOthersOrTheClock)
     Advance(0.5);
     EXPECT_EQ(recorder.finished, std::vector<std::string> { "Early" });
     EXPECT_EQ(object->GetChildCount(), 1);
+    // Freed by a handler outside any loop, `late` leaves the clock at the teardown.
+    EXPECT_EQ(rtl::TearDownFreed(), 1);
     EXPECT_TRUE(hvAniThread()->Animations().empty());
 
     // A finish that frees the clock itself ends the walk.

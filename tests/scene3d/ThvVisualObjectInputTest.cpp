@@ -326,8 +326,7 @@ TEST_F(ThvVisualObjectInputTest, AReleaseCalledDirectlyRunsToItsEndWhenItsClickF
 // A release called directly whose click or up handler frees the object, its parent, its form or
 // a sibling, outside any loop and inside a level (a timer's or posted call's): the release runs
 // on to its end, the freed one is gone for everybody at once, and its teardown comes once,
-// when the level ends or at the explicit call; outside any loop a sibling no event holds goes
-// at once.
+// when the level ends or at the explicit call, a sibling no event holds as well.
 TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
 {
     enum class Victim : uint8_t { Object, Parent, Form, Sibling };
@@ -358,7 +357,6 @@ TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                     object->OnClick.Bind<&TEventRecorder::Click>(&recorder);
                 else
                     object->OnMouseUp.Bind<&TEventRecorder::MouseUp>(&recorder);
-                const bool atOnce = !inLevel && which == Victim::Sibling;
                 {
                     std::optional<rtl::DispatchLevel> level;
                     if (inLevel)
@@ -368,9 +366,9 @@ TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                     object->MouseUp(TMouseButton::Left, {}, 0, 0, {}, {});
                     EXPECT_FALSE(watch);
                     EXPECT_EQ(recorder.lines.size(), 1u);
-                    EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+                    EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
                 }
-                EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+                EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
                 EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
                 if (which != Victim::Form)
                     other->Free();

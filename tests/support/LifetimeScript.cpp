@@ -328,9 +328,16 @@ private:
             return;
         const int id = victim->Id();
         const rtl::Watch<TNode> watch(victim);
+        // Plain code, with no dispatch running and no level open, frees at once; anywhere else
+        // the teardown waits.
+        const bool atOnce = rtl::detail::t_level == 0 && rtl::detail::t_innermostFrame == nullptr;
+        const bool freedBefore = victim->IsFreed();
         victim->Free();
         if (watch)
             Fault("a watch of a freed component did not clear");
+        if (!freedBefore && m_records[static_cast<size_t>(id)].deleted != atOnce)
+            Fault(atOnce ? "a free outside any dispatch and level waited"
+                         : "a free inside a dispatch or a level was carried out at once");
         if (!m_records[static_cast<size_t>(id)].deleted) {
             ++m_outcome.deferredAtSomePoint;
             if (!victim->IsFreed())
@@ -393,10 +400,10 @@ void TNode::Input()
     m_touches += static_cast<int>(m_children.size() % 2);
     OnPoke(this);
     ++m_touches;
-    // Inside a level every free waits for its end, so a sibling the handlers freed is still
-    // whole here; a level opened and closed meanwhile (a nested loop) may have torn it down,
-    // and outside any level nothing holds it.
-    if (sibling && rtl::detail::t_level > 0 && g_run && g_run->LevelsOpened() == levels)
+    // A free made while a handler runs waits, inside a level or outside any, so a sibling the
+    // handlers freed is still whole here; a level opened and closed meanwhile (a nested loop)
+    // may have torn it down.
+    if (sibling && g_run && g_run->LevelsOpened() == levels)
         sibling->Touch();
 }
 

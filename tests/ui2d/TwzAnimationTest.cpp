@@ -1,5 +1,6 @@
 #include "AnimationTestSupport.h"
 
+#include "platform/rtl/Dispatch.h"
 #include "ui2d/TwzAnimation.h"
 #include "ui2d/TwzTriggers.h"
 
@@ -310,6 +311,8 @@ TEST_F(TwzAnimationClock, AFinishHandlerMayFreeOtherAnimationsOrTheClock)
     handler->victims = { all[4], all[1], all[0] };
     all[5]->OnFinish.Bind<&TFreeingHandler::Finished>(handler);
     Advance(50);
+    // Freed by a handler outside any loop, the three leave the clock at the teardown.
+    EXPECT_EQ(rtl::TearDownFreed(), 3);
     EXPECT_EQ(AniThread()->Animations().size(), 2u);
     for (TRecordingAnimation* survivor : { all[2], all[3] })
         ExpectWrites(survivor->writes, { 0, 0.25f });

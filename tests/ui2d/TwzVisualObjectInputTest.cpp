@@ -514,7 +514,7 @@ TEST_F(VisualInput, AReleaseCalledDirectlyRunsToItsEndWhenItsHandlerFreesTheForm
 // A release called directly whose handler frees the object, its parent, its form or a sibling,
 // outside any loop and inside a level (a timer's or posted call's): the release runs on to its
 // end, the freed one is gone for everybody at once, and its teardown comes once, when the level
-// ends or at the explicit call; outside any loop a sibling no event holds goes at once.
+// ends or at the explicit call, a sibling no event holds as well.
 TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
 {
     struct TCloser : rtl::TObject {
@@ -555,7 +555,6 @@ TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                     object->OnClick.Bind<&TCloser::Close>(&closer);
                 else
                     object->OnMouseUp.Bind<&TCloser::CloseOnRelease>(&closer);
-                const bool atOnce = !inLevel && which == Victim::Sibling;
                 {
                     std::optional<rtl::DispatchLevel> level;
                     if (inLevel)
@@ -564,9 +563,9 @@ TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                     object->MouseUp(TMouseButton::Left, {}, 5, 5);
                     EXPECT_FALSE(watch);
                     EXPECT_FALSE(closer.victim);
-                    EXPECT_EQ(rtl::detail::t_deferredFrees, atOnce ? 0 : 1);
+                    EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
                 }
-                EXPECT_EQ(rtl::TearDownFreed(), inLevel || atOnce ? 0 : 1);
+                EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
                 EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
                 if (which != Victim::Form)
                     other->Free();

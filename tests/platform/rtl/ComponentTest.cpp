@@ -360,10 +360,11 @@ private:
 RTL_IMPLEMENT_CLASS(TBranch)
 
 // A form owns a panel (a tree root), the panel parents a button, the button parents a label;
-// a second button sits beside the panel. A dispatch holds the first button. Inside a level
-// every free waits for the level's end, held or not; outside any level what the dispatch
-// holds (what frees the button along, and what it frees along) waits for the explicit call
-// and the rest goes at once. Either way it is gone for everybody at once.
+// a second button sits beside the panel. A dispatch holds the first button. Every free made
+// while it runs waits, held or not, inside a level and outside any; a nested loop inside the
+// dispatch tears down as it returns what the dispatch does not hold (what frees the button
+// along, and what it frees along) and leaves the rest to the level outside. Either way the
+// freed one is gone for everybody at once.
 TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
 {
     struct Case {
@@ -378,9 +379,15 @@ TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
         { "Label", true, false },
         { "Other", false, false },
     };
-    for (const bool inLevel : { true, false }) {
+    enum class Where : uint8_t { InLevel, OutsideAnyLevel, NestedLoop };
+    const std::pair<Where, const char*> places[] = {
+        { Where::InLevel, " inside a level" },
+        { Where::OutsideAnyLevel, " outside any level" },
+        { Where::NestedLoop, " in a nested loop outside any level" },
+    };
+    for (const auto& [where, placeName] : places) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.freed) + (inLevel ? " inside a level" : " outside any level"));
+            SCOPED_TRACE(std::string(c.freed) + placeName);
             g_log.clear();
             TOwned<TBranch> app(new TBranch(nullptr, nullptr, "App"));
             auto* form = new TBranch(app.get(), nullptr, "Form");
@@ -394,39 +401,48 @@ TEST_F(ComponentLifetime, ADispatchDefersTheFreeOfWhatItHoldsUntilTheLevelEnds)
             TComponent* victimOwner = victim->GetOwner();
             Watch<TBranch> watchVictim(victim);
             Watch<TBranch> watchButton(button);
-            const bool atOnce = !inLevel && !c.held;
-            const std::vector<std::string> logAtOnce
-                = atOnce ? std::vector<std::string> { c.freed } : std::vector<std::string> {};
+            // Only a nested loop tears anything down before the dispatch returns: what it
+            // does not hold.
+            const bool goesWithNestedLoop = where == Where::NestedLoop && !c.held;
+            const std::vector<std::string> logAfterDispatch
+                = goesWithNestedLoop ? std::vector<std::string> { c.freed } : std::vector<std::string> {};
             {
                 std::optional<DispatchLevel> level;
-                if (inLevel)
+                if (where == Where::InLevel)
                     level.emplace();
                 {
                     DispatchGuard guard(button);
-                    victim->Free();
-                    EXPECT_EQ(g_log, logAtOnce);
-                    EXPECT_FALSE(watchVictim);
-                    EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
-                    EXPECT_EQ(button->IsFreed(), c.buttonGone);
-                    EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
-                    if (c.buttonGone) {
-                        EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                    {
+                        std::optional<DispatchLevel> nested;
+                        if (where == Where::NestedLoop)
+                            nested.emplace();
+                        victim->Free();
+                        EXPECT_TRUE(g_log.empty());
+                        EXPECT_FALSE(watchVictim);
+                        EXPECT_EQ(victimOwner->FindComponent(c.freed), nullptr); // its name is free again
+                        EXPECT_EQ(button->IsFreed(), c.buttonGone);
+                        EXPECT_EQ(static_cast<bool>(watchButton), !c.buttonGone);
+                        if (c.buttonGone) {
+                            EXPECT_EQ(button->GetName(), "Button"); // the memory is still there
+                        }
+                        if (victim != form) {
+                            EXPECT_TRUE(
+                                std::find(form->Components().begin(), form->Components().end(), victim)
+                                == form->Components().end());
+                        }
+                        if (victim == button) {
+                            EXPECT_TRUE(panel->children.empty());
+                        }
                     }
-                    if (victim != form) {
-                        EXPECT_TRUE(std::find(form->Components().begin(), form->Components().end(), victim)
-                            == form->Components().end());
-                    }
-                    if (victim == button) {
-                        EXPECT_TRUE(panel->children.empty());
-                    }
+                    EXPECT_EQ(g_log, logAfterDispatch);
                 }
                 // The dispatch returned, but the code that ran it may still run on.
-                EXPECT_EQ(g_log, logAtOnce);
+                EXPECT_EQ(g_log, logAfterDispatch);
             }
-            if (!inLevel) {
-                EXPECT_EQ(TearDownFreed(), atOnce ? 0 : 1);
+            if (where != Where::InLevel) {
+                EXPECT_EQ(TearDownFreed(), goesWithNestedLoop ? 0 : 1);
             }
-            // The teardown ran as the level ended or at the explicit call, exactly once.
+            // The teardown ran as a level ended or at the explicit call, exactly once.
             ASSERT_FALSE(g_log.empty());
             EXPECT_EQ(g_log.front(), c.freed);
             EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "Button"), c.buttonGone ? 1 : 0);
@@ -543,41 +559,59 @@ struct TSiblingCloser : TLinker {
 
 } // namespace
 
-// Inside a level every free waits for its end, whoever calls it and whatever holds the
-// component: a handler that frees a neighbour the raiser still points to (held by no
-// dispatch), and a timer's or posted call's plain method that frees a component and then goes
-// on with it. Outside any level such a free is carried out at once.
-TEST_F(ComponentLifetime, InsideALevelEveryFreeWaitsForTheLevelsEnd)
+// Inside a level, and outside any while a handler runs, every free waits, whoever calls it and
+// whatever holds the component: a handler that frees a neighbour the raiser still points to
+// (held by no dispatch), in the loop as in a test or start-up code, and a timer's or posted
+// call's plain method that frees a component and then goes on with it. With no dispatch
+// running and no level open a free is carried out at once.
+TEST_F(ComponentLifetime, InsideALevelOrADispatchEveryFreeWaits)
 {
-    TOwned<TSiblingCloser> app(new TSiblingCloser(nullptr));
-    auto* form = MakeLinker(app.get(), "Form");
-    auto* radio = new TRadio(form);
-    radio->SetName("Radio");
-    auto* other = MakeLinker(app.get(), "OtherForm");
-    auto* neighbour = MakeLinker(other, "Neighbour");
-    radio->neighbour = neighbour;
-    radio->OnClick.Bind<&TSiblingCloser::Changed>(app.get());
-    app->victim = neighbour;
-    {
-        DispatchLevel level;
-        radio->Check();
-        EXPECT_EQ(radio->seen, "Neighbour");
-        EXPECT_TRUE(g_log.empty());
-        EXPECT_TRUE(neighbour->IsFreed());
-        EXPECT_EQ(other->FindComponent("Neighbour"), nullptr);
+    for (const bool inLevel : { true, false }) {
+        SCOPED_TRACE(inLevel ? "inside a level" : "outside any level");
+        g_log.clear();
+        TOwned<TLinker> app(new TLinker(nullptr));
+        auto* form = MakeLinker(app.get(), "Form");
+        auto* radio = new TRadio(form);
+        radio->SetName("Radio");
+        auto* other = MakeLinker(app.get(), "OtherForm");
+        auto* neighbour = MakeLinker(other, "Neighbour");
+        radio->neighbour = neighbour;
+        // The handler's target is no owner of the neighbour: no dispatch holds it.
+        TOwned<TSiblingCloser> closer(new TSiblingCloser(nullptr));
+        radio->OnClick.Bind<&TSiblingCloser::Changed>(closer.get());
+        closer->victim = neighbour;
+        {
+            std::optional<DispatchLevel> level;
+            if (inLevel)
+                level.emplace();
+            radio->Check();
+            EXPECT_EQ(radio->seen, "Neighbour");
+            EXPECT_TRUE(g_log.empty());
+            EXPECT_TRUE(neighbour->IsFreed());
+            EXPECT_EQ(other->FindComponent("Neighbour"), nullptr);
 
-        // A posted call: no event, a plain free, then the code goes on with what it freed.
-        other->Free();
-        EXPECT_EQ(other->GetName(), "OtherForm");
-        EXPECT_EQ(app->FindComponent("OtherForm"), nullptr);
-        EXPECT_TRUE(g_log.empty());
+            if (inLevel) {
+                // A posted call: no event, a plain free, then the code goes on with what it
+                // freed.
+                other->Free();
+                EXPECT_EQ(other->GetName(), "OtherForm");
+                EXPECT_EQ(app->FindComponent("OtherForm"), nullptr);
+                EXPECT_TRUE(g_log.empty());
+            }
+        }
+        if (inLevel) {
+            EXPECT_EQ(g_log, (std::vector<std::string> { "Neighbour", "OtherForm" }));
+        } else {
+            EXPECT_TRUE(g_log.empty());
+            EXPECT_EQ(TearDownFreed(), 1);
+            EXPECT_EQ(g_log, (std::vector<std::string> { "Neighbour" }));
+        }
+
+        g_log.clear();
+        auto* loose = MakeLinker(app.get(), "Loose");
+        loose->Free(); // outside any level and any dispatch: at once
+        EXPECT_EQ(g_log, (std::vector<std::string> { "Loose" }));
     }
-    EXPECT_EQ(g_log, (std::vector<std::string> { "Neighbour", "OtherForm" }));
-
-    g_log.clear();
-    auto* loose = MakeLinker(app.get(), "Loose");
-    loose->Free(); // outside any level and held by nothing: at once
-    EXPECT_EQ(g_log, (std::vector<std::string> { "Loose" }));
 }
 
 // Outside any loop (start-up, a test) nothing opens a level: the event alone is the dispatch,
