@@ -15,13 +15,13 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
+#include "graphics/PointerRouting.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
-#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -212,9 +212,7 @@ void ThvScene::BeforeDestruction()
         m_canvas = nullptr;
     m_windowCanvas.reset();
     m_physics.reset();
-    DestroyWnd();
-    m_host.reset();
-    m_form = nullptr;
+    ReleaseWindow();
     Inherited::BeforeDestruction();
 }
 
@@ -326,15 +324,6 @@ void ThvScene::SetAmbientColor(const std::string& value)
         RequestPaint();
 }
 
-void ThvScene::SetCursor(int32_t value)
-{
-    if (value == m_cursor)
-        return;
-    m_cursor = value;
-    if (m_host)
-        m_host->SetCursor(value);
-}
-
 float ThvScene::SnapToGrid(float value) const
 {
     if (!m_designSnapToGrid || m_snapGridSize == 0)
@@ -343,33 +332,6 @@ float ThvScene::SnapToGrid(float value) const
 }
 
 // ---- window -------------------------------------------------------------------------------
-
-bool ThvScene::HandleAllocated() const
-{
-    return m_host && m_host->HasWindow();
-}
-
-void ThvScene::SetParentForm(platform::ui::Form* form)
-{
-    if (form == m_form)
-        return;
-    if (m_host) {
-        DestroyWnd();
-        m_host.reset();
-    }
-    m_form = form;
-    if (m_form && !IsDestroying())
-        CreateHost();
-}
-
-void ThvScene::CreateHost()
-{
-    if (!m_hostEvents)
-        m_hostEvents = std::make_unique<platform::ui::SceneHostAdapter<ThvScene>>(*this);
-    m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
-    m_host->SetCursor(m_cursor);
-    m_host->SetVisible(true);
-}
 
 bool ThvScene::PresentsLayered() const
 {
@@ -412,21 +374,6 @@ void ThvScene::DestroyWnd()
     m_frameHeld = false;
     m_heldFrame.clear();
     ForgetDrags();
-}
-
-void ThvScene::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == m_left && top == m_top && width == m_width && height == m_height)
-        return;
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    // The window reports the size it takes (HostResized), which then rebuilds the canvas.
-    if (m_host)
-        m_host->SetBounds({ left, top, left + width, top + height });
 }
 
 void ThvScene::HostResized(int32_t width, int32_t height)
@@ -497,15 +444,12 @@ void ThvScene::SetActiveControl(ThvVisualObject* value)
 
 void ThvScene::SetFocused(ThvVisualObject* value)
 {
-    if (value == m_focused)
-        return;
-    // Either handler may free an object or the scene, or move the focus on.
-    ThvVisualObject* previous = m_focused;
-    Relink(m_focused, value);
-    if (previous)
-        previous->KillFocus();
-    if (value && m_focused == value)
-        value->EnterFocus();
+    routing::MoveFocusTo(*this, value);
+}
+
+void ThvScene::LinkFocused(ThvVisualObject* object)
+{
+    Relink(m_focused, object);
 }
 
 void ThvScene::SetCaptured(ThvVisualObject* value)
