@@ -9,8 +9,8 @@
 
 #include "layers/ThvObjectLayer.h"
 
-#include "graphics/PointerRouting.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/PointerRouting.h"
 #include "scene3d/ThvCanvas.h"
 #include "scene3d/ThvPosition.h"
 #include "ui2d/TwzCustomScene.h"
@@ -186,7 +186,7 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
         return;
     }
     const auto moved = RouteMove(shift, x, y);
-    if (moved && moved->route == routing::MoveRoute::Captured)
+    if (moved && moved->route == platform::ui::routing::MoveRoute::Captured)
         return;
     SetCursor(moved && moved->object ? moved->object->GetCursor() : m_savedCursor);
 }

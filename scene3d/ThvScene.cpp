@@ -15,13 +15,14 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
-#include "graphics/PointerRouting.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
+#include "platform/ui/PointerRouting.h"
+#include "platform/ui/SceneDrags.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -373,7 +374,7 @@ void ThvScene::DestroyWnd()
     m_renderCall.reset();
     m_frameHeld = false;
     m_heldFrame.clear();
-    ForgetDrags();
+    platform::ui::SceneDrags<ThvScene>::Forget(*this);
 }
 
 void ThvScene::HostResized(int32_t width, int32_t height)
@@ -444,7 +445,7 @@ void ThvScene::SetActiveControl(ThvVisualObject* value)
 
 void ThvScene::SetFocused(ThvVisualObject* value)
 {
-    routing::MoveFocusTo(*this, value);
+    platform::ui::routing::MoveFocusTo(*this, value);
 }
 
 void ThvScene::LinkFocused(ThvVisualObject* object)

@@ -276,7 +276,7 @@ public:
     [[nodiscard]] const ThvPoint& GetSnappedPos() const { return m_snappedPos; }
     [[nodiscard]] const ThvPoint& GetLastPos() const { return m_lastPos; }
 
-    // ---- what the pointer routing asks (graphics/PointerRouting.h) ----------------------
+    // ---- what the pointer routing asks (platform/ui/PointerRouting.h) ----------------------
     using Object = ThvVisualObject;
     [[nodiscard]] ThvVisualObject* ObjectUnderPointer() { return ObjectAtPoint(m_mousePos.X, m_mousePos.Y); }
     [[nodiscard]] ThvVisualObject* CapturedObject() const { return m_captured; }
@@ -295,19 +295,6 @@ public:
     virtual void BeginAutoDrag(ThvVisualObject* object);
     /// The same for any component (the 2D objects of the object layers).
     void BeginAutoDragOf(rtl::TComponent* object);
-    /// A drag inside the application over the control at (x, y); true when it would drop here.
-    bool SceneDragOver(rtl::TObject* source, int32_t x, int32_t y);
-    void SceneDragDrop(rtl::TObject* source, int32_t x, int32_t y);
-    /// A drag from another application: it enters (false refuses it: no root object), moves
-    /// over a client point (the effect shown), leaves, or drops its data there.
-    bool DragEnter(const platform::ui::DropData& data);
-    platform::ui::DropEffect DragOver(platform::ui::Point p);
-    void DragLeave();
-    bool Drop(const platform::ui::DropData& data, platform::ui::Point p);
-    /// The drag record of the data of the drag from another application in progress: the
-    /// dropped file names with the first one in Data, or the dropped text in Data.
-    void ReadDropData(ThvDragObject& record) const;
-
     /// The stored roots, in list order; the design rig and grid are never written.
     void GetChildren(const rtl::TGetChildProc& proc, rtl::TComponent* root) override;
     void Loaded() override;
@@ -323,6 +310,7 @@ protected:
 private:
     friend class platform::ui::SceneHostAdapter<ThvScene>;
     friend class platform::ui::SceneWindow<ThvScene>;
+    friend class platform::ui::SceneDrags<ThvScene>;
 
     /// Points `link` at `value`, moving the free notification from the old target to the new.
     template <class T> void Relink(T*& link, T* value);
@@ -350,13 +338,21 @@ private:
     /// Clears the application's idle handler when it is this scene's.
     void UnhookIdle();
 
-    // Drag and drop helpers (ThvSceneDrop.cpp).
-    void EndAutoDrag();
-    /// A drag left the window, or the window goes: the object of this scene under the drag
-    /// hears DragLeave and is forgotten.
-    void ForgetDrags();
-    [[nodiscard]] ThvVisualObject* FindDropTargetAt(const ThvPoint& p, const ThvDragObject& record);
-    void SwitchDragTarget(ThvVisualObject* target, const ThvDragObject& record, const ThvPoint& p);
+    // Drag and drop (ThvSceneDrop.cpp).
+    using DropObject = ThvVisualObject;
+    using DragRecord = ThvDragObject;
+    using DropPoint = ThvPoint;
+    [[nodiscard]] bool HasDropRoot() const { return GetRoot() != nullptr; }
+    /// Screen-projected objects first, then camera-projected ones.
+    [[nodiscard]] ThvVisualObject* DropTargetAt(const ThvPoint& p, const ThvDragObject& record);
+    static ThvPoint DropPointAt(int32_t x, int32_t y)
+    {
+        return { static_cast<float>(x), static_cast<float>(y), 0 };
+    }
+    /// 3D objects hear a drag at their own local points.
+    static ThvPoint TargetPoint(ThvVisualObject& object, const ThvPoint& p);
+    /// The dropped file names with the first one in Data, or the dropped text in Data.
+    static ThvDragObject RecordOf(const platform::ui::DropData& data);
 
     std::vector<ThvObject*> m_objects; // owned: the scene frees its roots
     rtl::TOwned<ThvPhysics> m_physics;

@@ -13,7 +13,7 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
-#include "graphics/PointerRouting.h"
+#include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>
@@ -146,7 +146,8 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseMove(shift);
-    } else if (const auto moved = routing::RouteMove(*this, shift); moved.route == routing::MoveRoute::Over) {
+    } else if (const auto moved = platform::ui::routing::RouteMove(*this, shift);
+               moved.route == platform::ui::routing::MoveRoute::Over) {
         cursor = moved.object->GetCursor();
     }
     m_lastPos = m_snappedPos;
@@ -166,7 +167,7 @@ void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t 
         return;
     }
 
-    routing::RouteRelease(*this, button, shift);
+    platform::ui::routing::RouteRelease(*this, button, shift);
 }
 
 bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos)
@@ -179,13 +180,13 @@ bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::
         return true;
     }
 
-    routing::RouteWheel(*this, shift, wheelDelta, handled);
+    platform::ui::routing::RouteWheel(*this, shift, wheelDelta, handled);
     return handled;
 }
 
 void ThvScene::CMMouseLeave()
 {
-    routing::LeaveHovered(*this);
+    platform::ui::routing::LeaveHovered(*this);
 }
 
 void ThvScene::CaptureLost()
@@ -206,7 +207,7 @@ void ThvScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shif
         MoveFocus(shift.Has(ShiftFlag::Shift));
         return;
     }
-    routing::KeyDownToFocused(*this, key, keyChar, shift);
+    platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);
 }
 
 void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
@@ -216,7 +217,7 @@ void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
             design->KeyUp(key);
         return;
     }
-    routing::KeyUpToFocused(*this, key, keyChar, shift);
+    platform::ui::routing::KeyUpToFocused(*this, key, keyChar, shift);
 }
 
 // ---- focus walk ---------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 
 #include "ui2d/ObjectHost.h"
 
-#include "graphics/PointerRouting.h"
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
@@ -16,6 +15,7 @@
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/PointerRouting.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzAnimation.h"
@@ -366,7 +366,7 @@ void ObjectHost::SetFocused(TwzObject* object)
         return;
     if (object && !AcceptsFocus())
         return;
-    if (routing::MoveFocusTo(*this, Visual(object)) && object && m_focused == object)
+    if (platform::ui::routing::MoveFocusTo(*this, Visual(object)) && object && m_focused == object)
         FocusArrived();
 }
 
@@ -539,7 +539,7 @@ void ObjectHost::RoutePress(
         object->BeginAutoDrag();
 }
 
-std::optional<routing::MoveResult<TwzVisualObject>> ObjectHost::RouteMove(
+std::optional<platform::ui::routing::MoveResult<TwzVisualObject>> ObjectHost::RouteMove(
     platform::ui::ShiftState shift, float x, float y)
 {
     m_snappedPos = { SnapToGrid(x), SnapToGrid(y) };
@@ -550,8 +550,9 @@ std::optional<routing::MoveResult<TwzVisualObject>> ObjectHost::RouteMove(
         m_downPos = m_snappedPos;
         return std::nullopt;
     }
-    const routing::MoveResult<TwzVisualObject> moved = routing::RouteMove(*this, shift);
-    if (moved.route != routing::MoveRoute::Captured)
+    const platform::ui::routing::MoveResult<TwzVisualObject> moved
+        = platform::ui::routing::RouteMove(*this, shift);
+    if (moved.route != platform::ui::routing::MoveRoute::Captured)
         m_downPos = m_snappedPos;
     return moved;
 }
@@ -564,23 +565,23 @@ void ObjectHost::RouteRelease(
             design->MouseUp(button, shift, x, y);
         return;
     }
-    routing::RouteRelease(*this, button, shift);
+    platform::ui::routing::RouteRelease(*this, button, shift);
 }
 
 void ObjectHost::RouteWheel(platform::ui::ShiftState shift, int32_t wheelDelta, bool& handled)
 {
     if (!m_designTime)
-        routing::RouteWheel(*this, shift, wheelDelta, handled);
+        platform::ui::routing::RouteWheel(*this, shift, wheelDelta, handled);
 }
 
 void ObjectHost::LeaveHovered()
 {
-    routing::LeaveHovered(*this);
+    platform::ui::routing::LeaveHovered(*this);
 }
 
 void ObjectHost::RouteKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
 {
-    routing::KeyDownToFocused(*this, key, keyChar, shift);
+    platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);
 }
 
 void ObjectHost::RouteKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
@@ -589,7 +590,7 @@ void ObjectHost::RouteKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::Shif
         if (HostDesignMode* design = GetDesignMode())
             design->KeyUp(key);
     }
-    routing::KeyUpToFocused(*this, key, keyChar, shift);
+    platform::ui::routing::KeyUpToFocused(*this, key, keyChar, shift);
 }
 
 } // namespace ui2d

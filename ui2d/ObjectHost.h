@@ -17,7 +17,7 @@
 
 class TwzBrush;
 
-namespace routing {
+namespace platform::ui::routing {
 template <class Object> struct MoveResult;
 }
 
@@ -128,7 +128,7 @@ public:
     /// The last press or move point, snapped to the design grid.
     [[nodiscard]] TwzPoint GetMousePos() const override { return m_snappedPos; }
 
-    // ---- what the pointer routing asks (graphics/PointerRouting.h) ----------------------
+    // ---- what the pointer routing asks (platform/ui/PointerRouting.h) ----------------------
     using Object = TwzVisualObject;
     [[nodiscard]] TwzVisualObject* ObjectUnderPointer() { return ObjectAtScenePoint(m_snappedPos); }
     [[nodiscard]] TwzVisualObject* CapturedObject() const;
@@ -202,7 +202,7 @@ protected:
     /// keys after the focused object's.
     void RoutePress(platform::ui::MouseButton button, platform::ui::ShiftState shift, float x, float y);
     /// Nothing when the design mode took the move.
-    std::optional<routing::MoveResult<TwzVisualObject>> RouteMove(
+    std::optional<platform::ui::routing::MoveResult<TwzVisualObject>> RouteMove(
         platform::ui::ShiftState shift, float x, float y);
     void RouteRelease(platform::ui::MouseButton button, platform::ui::ShiftState shift, float x, float y);
     void RouteWheel(platform::ui::ShiftState shift, int32_t wheelDelta, bool& handled);

@@ -10,7 +10,7 @@
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Filer.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/DragSession.h"
+#include "platform/ui/SceneDrags.h"
 #include "platform/ui/Window.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
@@ -211,7 +211,7 @@ void TwzCustomScene::DestroyWnd()
     m_drawCall.reset();
     m_updateRects.clear();
     m_windowDrag.End();
-    ForgetDrags();
+    platform::ui::SceneDrags<TwzCustomScene>::Forget(*this);
 }
 
 void TwzCustomScene::HostResized(int32_t width, int32_t height)

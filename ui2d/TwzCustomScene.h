@@ -78,17 +78,6 @@ public:
     void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
     void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
 
-    // ---- drag and drop (TwzCustomSceneDrop.cpp) ------------------------------------------
-    /// A drag inside the application over the control at (x, y); true when it would drop.
-    bool SceneDragOver(rtl::TObject* source, int32_t x, int32_t y);
-    void SceneDragDrop(rtl::TObject* source, int32_t x, int32_t y);
-    /// A drag from another application: enters (false refuses it), moves (the effect shown),
-    /// leaves, or drops its data at a client point.
-    bool DragEnter(const platform::ui::DropData& data);
-    platform::ui::DropEffect DragOver(platform::ui::Point p);
-    void DragLeave();
-    bool Drop(const platform::ui::DropData& data, platform::ui::Point p);
-
     // ---- IwzScene (the rest is ObjectHost's) ---------------------------------------------
     void EndUpdate() override;
     void BeginWindowDrag() override;
@@ -126,6 +115,7 @@ protected:
 private:
     friend class platform::ui::SceneHostAdapter<TwzCustomScene>;
     friend class platform::ui::SceneWindow<TwzCustomScene>;
+    friend class platform::ui::SceneDrags<TwzCustomScene>;
 
     /// Mouse input that came in while a press was still being handled, in order.
     struct HeldMouse {
@@ -162,10 +152,19 @@ private:
     void MoveFocus(bool backwards);
     void CloseModalForm();
 
-    // Drag helpers (TwzCustomSceneDrop.cpp).
-    void EndDrag();
-    void ForgetDrags();
-    void SwitchDragTarget(TwzVisualObject* target, const TwzDragObject& record, const TwzPoint& p);
+    // Drag and drop (TwzCustomSceneDrop.cpp).
+    using DropObject = TwzVisualObject;
+    using DragRecord = TwzDragObject;
+    using DropPoint = TwzPoint;
+    [[nodiscard]] bool HasDropRoot();
+    [[nodiscard]] TwzVisualObject* DropTargetAt(const TwzPoint& p, const TwzDragObject& record);
+    static TwzPoint DropPointAt(int32_t x, int32_t y)
+    {
+        return { static_cast<float>(x), static_cast<float>(y) };
+    }
+    /// 2D objects hear a drag at scene points.
+    static TwzPoint TargetPoint(TwzVisualObject&, const TwzPoint& p) { return p; }
+    static TwzDragObject RecordOf(const platform::ui::DropData& data);
 
     // Window.
     std::unique_ptr<platform::ui::CoalescedCall> m_drawCall; // the layered path's paint
