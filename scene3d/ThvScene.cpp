@@ -23,6 +23,7 @@
 #include "platform/ui/DragSession.h"
 #include "platform/ui/PointerRouting.h"
 #include "platform/ui/SceneDrags.h"
+#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -62,6 +63,8 @@ constexpr rtl::TEventInfo kSceneEvents[] = {
 };
 
 } // namespace
+
+template void platform::ui::SceneWindow<ThvScene>::CreateHost();
 
 RTL_IMPLEMENT_CLASS(ThvScene, .props = kSceneProps, .events = kSceneEvents)
 

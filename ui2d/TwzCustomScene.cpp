@@ -11,6 +11,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SceneDrags.h"
+#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+
+template void platform::ui::SceneWindow<TwzCustomScene>::CreateHost();
 
 RTL_IMPLEMENT_CLASS(TwzCustomScene)
 

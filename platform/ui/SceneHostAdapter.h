@@ -2,6 +2,7 @@
 
 #include "platform/ui/DragSession.h"
 #include "platform/ui/SceneDrags.h"
+#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Window.h"
 
 #include <optional>
@@ -64,5 +65,14 @@ private:
     using Drags = SceneDrags<Scene>;
     Scene& m_scene;
 };
+
+template <class Scene> void SceneWindow<Scene>::CreateHost()
+{
+    if (!m_hostEvents)
+        m_hostEvents = std::make_unique<SceneHostAdapter<Scene>>(self());
+    m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
+    m_host->SetCursor(m_cursor);
+    m_host->SetVisible(true);
+}
 
 } // namespace platform::ui

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/ui/Forward.h"
 #include "platform/ui/Input.h"
-#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDrag.h"
 
@@ -202,14 +202,9 @@ protected:
 private:
     Scene& self() { return static_cast<Scene&>(*this); }
 
-    void CreateHost()
-    {
-        if (!m_hostEvents)
-            m_hostEvents = std::make_unique<SceneHostAdapter<Scene>>(self());
-        m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
-        m_host->SetCursor(m_cursor);
-        m_host->SetVisible(true);
-    }
+    /// Defined in SceneHostAdapter.h, whose hooks reach every part of the scene: the scene's
+    /// own source, where they are all known, instantiates it.
+    void CreateHost();
 
     std::unique_ptr<SceneHostAdapter<Scene>> m_hostEvents;
     ShiftState m_keyShiftState;
