@@ -4,7 +4,10 @@
 
 #include "platform/rtl/ScopeExit.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace graphics {
 
@@ -142,6 +145,36 @@ private:
     bool m_inverse = false;
     bool m_running = false;
     bool m_jumping = false; // progress is that of a one-second run while finishing at once
+};
+
+// The animations a clock holds: they join it at a start and leave it when they end, are
+// stopped or are freed; the clock does not own them.
+template <class Animation> class AnimationClockList {
+public:
+    /// Appends the animation unless it is held already.
+    void Add(Animation* animation)
+    {
+        if (animation && !Contains(animation))
+            m_animations.push_back(animation);
+    }
+    /// Forgets the animation; nothing when it is not held.
+    void Remove(Animation* animation)
+    {
+        const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
+        if (it != m_animations.end())
+            m_animations.erase(it);
+    }
+    [[nodiscard]] bool Contains(const Animation* animation) const
+    {
+        return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
+    }
+    [[nodiscard]] std::span<Animation* const> Animations() const { return m_animations; }
+
+protected:
+    AnimationClockList() = default;
+    ~AnimationClockList() = default;
+
+    std::vector<Animation*> m_animations; // not owned
 };
 
 } // namespace graphics

@@ -161,24 +161,6 @@ ThvAniThread::ThvAniThread(rtl::TComponent* owner)
     SetOnTimer(handler);
 }
 
-void ThvAniThread::Add(ThvAnimation* animation)
-{
-    if (animation && !Contains(animation))
-        m_animations.push_back(animation);
-}
-
-void ThvAniThread::Remove(ThvAnimation* animation)
-{
-    const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
-    if (it != m_animations.end())
-        m_animations.erase(it);
-}
-
-bool ThvAniThread::Contains(const ThvAnimation* animation) const
-{
-    return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
-}
-
 void ThvAniThread::OnAnimationTimer(rtl::TObject*)
 {
     if (const platform::ui::Application* app = platform::ui::Application::TryCurrent())

@@ -103,18 +103,12 @@ private:
 // The process-wide clock of the 3D animations: a window-less timer ticking every 25 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they end, are stopped or are freed; the clock does not own them.
-class ThvAniThread : public TwzTimer {
+class ThvAniThread : public TwzTimer, public graphics::AnimationClockList<ThvAnimation> {
     RTL_CLASS(ThvAniThread, TwzTimer)
 public:
     /// Interval 25, enabled, ticking into OnAnimationTimer; no animations.
     explicit ThvAniThread(rtl::TComponent* owner);
 
-    /// Appends the animation unless it is held already.
-    void Add(ThvAnimation* animation);
-    /// Forgets the animation; nothing when it is not held.
-    void Remove(ThvAnimation* animation);
-    [[nodiscard]] bool Contains(const ThvAnimation* animation) const;
-    [[nodiscard]] std::span<ThvAnimation* const> Animations() const { return m_animations; }
 
     /// The time of the last tick that moved, in seconds of the application's clock.
     [[nodiscard]] double GetLastTime() const { return m_lastTime; }
@@ -133,7 +127,6 @@ protected:
 private:
     void OnAnimationTimer(rtl::TObject* sender);
 
-    std::vector<ThvAnimation*> m_animations; // not owned
     double m_lastTime = 0;
     double m_lastDelta = 0;
 };

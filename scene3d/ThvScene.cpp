@@ -166,25 +166,12 @@ void ThvScene::DefineProperties(rtl::TFiler& filer)
             writer.WriteFloat(m_designCameraX ? m_designCameraX->GetRotateAngle()->GetX() : 0.0f);
         },
         true);
-    filer.DefineProperty(
-        "DesignSnapGridShow",
-        [this](rtl::TReader& reader) {
-            // Only a designed scene shows its grid; at run time the setting reads as off.
-            const bool value = reader.ReadBoolean();
-            SetDesignSnapGridShow(IsDesigning() && value);
-        },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapGridShow); }, true);
-    filer.DefineProperty(
-        "DesignSnapToGrid", [this](rtl::TReader& reader) { m_designSnapToGrid = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToGrid); }, true);
-    filer.DefineProperty(
-        "DesignSnapToLines", [this](rtl::TReader& reader) { m_designSnapToLines = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToLines); }, true);
+    m_snap.Define(filer, *this, [this](bool value) { SetDesignSnapGridShow(value); });
 }
 
 void ThvScene::SetDesignSnapGridShow(bool value)
 {
-    m_designSnapGridShow = value;
+    m_snap.gridShow = value;
     if (m_designGrid)
         m_designGrid->SetOpacity(value ? 1.0f : 0.0f);
 }
@@ -283,8 +270,7 @@ void ThvScene::Loaded()
 {
     Inherited::Loaded();
     m_savedCursor = m_cursor;
-    if (m_designSnapToLines)
-        m_designSnapToGrid = false;
+    m_snap.Loaded();
 }
 
 // ---- published ----------------------------------------------------------------------------
@@ -330,9 +316,7 @@ void ThvScene::SetAmbientColor(const std::string& value)
 
 float ThvScene::SnapToGrid(float value) const
 {
-    if (!m_designSnapToGrid || m_snapGridSize == 0)
-        return value;
-    return std::trunc(value / m_snapGridSize) * m_snapGridSize;
+    return m_snap.Snap(value);
 }
 
 // ---- window -------------------------------------------------------------------------------

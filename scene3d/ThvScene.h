@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/DesignSnap.h"
 #include "graphics/Geometry.h"
 #include "scene3d/Forward.h"
 #include "scene3d/Math3D.h"
@@ -155,13 +156,13 @@ public:
     [[nodiscard]] ThvGrid* GetDesignGrid() const { return m_designGrid; }
     /// True when the scene was being designed when it was made; never changes.
     [[nodiscard]] bool GetDesignTime() const { return m_designTime; }
-    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_designSnapGridShow; }
-    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_designSnapToGrid; }
-    void SetDesignSnapToGrid(bool value) { m_designSnapToGrid = value; }
-    [[nodiscard]] bool GetDesignSnapToLines() const { return m_designSnapToLines; }
-    void SetDesignSnapToLines(bool value) { m_designSnapToLines = value; }
-    [[nodiscard]] float GetSnapGridSize() const { return m_snapGridSize; }
-    void SetSnapGridSize(float value) { m_snapGridSize = value; }
+    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_snap.gridShow; }
+    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_snap.toGrid; }
+    void SetDesignSnapToGrid(bool value) { m_snap.toGrid = value; }
+    [[nodiscard]] bool GetDesignSnapToLines() const { return m_snap.toLines; }
+    void SetDesignSnapToLines(bool value) { m_snap.toLines = value; }
+    [[nodiscard]] float GetSnapGridSize() const { return m_snap.gridSize; }
+    void SetSnapGridSize(float value) { m_snap.gridSize = value; }
     /// With "DesignSnapToGrid" on and a grid size, `value` truncated toward zero to a multiple
     /// of the grid size; otherwise `value`.
     [[nodiscard]] float SnapToGrid(float value) const;
@@ -389,10 +390,7 @@ private:
 
     // Design.
     bool m_designTime = false;
-    bool m_designSnapGridShow = true;
-    bool m_designSnapToGrid = false;
-    bool m_designSnapToLines = true;
-    float m_snapGridSize = 0.25f;
+    graphics::DesignSnap m_snap { .gridShow = true, .gridSize = 0.25f };
     ThvDummy* m_designCameraZ = nullptr; // roots and their children: freed with the roots
     ThvDummy* m_designCameraX = nullptr;
     ThvGrid* m_designGrid = nullptr;

@@ -264,35 +264,14 @@ void ObjectHost::SetDesignDblClickObject(TwzObject* object)
     Relink(m_designDblClickObject, object);
 }
 
-float ObjectHost::SnapToGrid(float value) const
-{
-    if (!m_designSnapToGrid || m_snapGridSize == 0)
-        return value;
-    return std::trunc(value / m_snapGridSize) * m_snapGridSize;
-}
-
 void ObjectHost::DefineDesignSettings(rtl::TFiler& filer)
 {
-    filer.DefineProperty(
-        "DesignSnapGridShow",
-        [this](rtl::TReader& reader) {
-            // Only a designed host shows its grid; at run time the setting reads as off.
-            const bool value = reader.ReadBoolean();
-            m_designSnapGridShow = m_self.IsDesigning() && value;
-        },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapGridShow); }, true);
-    filer.DefineProperty(
-        "DesignSnapToGrid", [this](rtl::TReader& reader) { m_designSnapToGrid = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToGrid); }, true);
-    filer.DefineProperty(
-        "DesignSnapToLines", [this](rtl::TReader& reader) { m_designSnapToLines = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToLines); }, true);
+    m_snap.Define(filer, m_self, [this](bool value) { m_snap.gridShow = value; });
 }
 
 void ObjectHost::LoadedSettings()
 {
-    if (m_designSnapToLines)
-        m_designSnapToGrid = false;
+    m_snap.Loaded();
     platform::ui::Application* app = platform::ui::Application::TryCurrent();
     if (!app || m_loadedTimer != 0)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/DesignSnap.h"
 #include "graphics/Geometry.h"
 #include "ui2d/Forward.h"
 #include "ui2d/IwzScene.h"
@@ -105,17 +106,17 @@ public:
     [[nodiscard]] TwzObject* GetSelected() const override { return m_selected; }
     void SetSelected(TwzObject* object) override;
     void SetDesignDblClickObject(TwzObject* object) override;
-    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_designSnapToGrid; }
-    void SetDesignSnapToGrid(bool value) { m_designSnapToGrid = value; }
-    [[nodiscard]] bool GetDesignSnapToLines() const { return m_designSnapToLines; }
-    void SetDesignSnapToLines(bool value) { m_designSnapToLines = value; }
-    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_designSnapGridShow; }
+    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_snap.toGrid; }
+    void SetDesignSnapToGrid(bool value) { m_snap.toGrid = value; }
+    [[nodiscard]] bool GetDesignSnapToLines() const { return m_snap.toLines; }
+    void SetDesignSnapToLines(bool value) { m_snap.toLines = value; }
+    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_snap.gridShow; }
     /// Kept off while the host is not designed.
-    void SetDesignSnapGridShow(bool value) { m_designSnapGridShow = m_designTime && value; }
-    [[nodiscard]] float GetSnapGridSize() const { return m_snapGridSize; }
-    void SetSnapGridSize(float value) { m_snapGridSize = value; }
+    void SetDesignSnapGridShow(bool value) { m_snap.gridShow = m_designTime && value; }
+    [[nodiscard]] float GetSnapGridSize() const { return m_snap.gridSize; }
+    void SetSnapGridSize(float value) { m_snap.gridSize = value; }
     /// With "DesignSnapToGrid" on and a grid size, `value` truncated to a multiple of it.
-    [[nodiscard]] float SnapToGrid(float value) const;
+    [[nodiscard]] float SnapToGrid(float value) const { return m_snap.Snap(value); }
 
     // ---- the input path ------------------------------------------------------------------
     void SetCaptured(TwzObject* object) override;
@@ -219,10 +220,7 @@ protected:
     TwzTextRendering m_textRendering {};
     bool m_disableUpdate = false;
     bool m_designTime = false;
-    bool m_designSnapGridShow = false;
-    bool m_designSnapToGrid = false;
-    bool m_designSnapToLines = true;
-    float m_snapGridSize = 1;
+    graphics::DesignSnap m_snap;
     TwzPoint m_mousePos {}; // the last press or move point
     TwzPoint m_snappedPos {}; // the same, snapped to the design grid
     TwzPoint m_downPos {};

@@ -164,24 +164,6 @@ TwzAniThread::TwzAniThread(rtl::TComponent* owner)
     SetOnTimer(handler);
 }
 
-void TwzAniThread::Add(TwzAnimation* animation)
-{
-    if (animation && !Contains(animation))
-        m_animations.push_back(animation);
-}
-
-void TwzAniThread::Remove(TwzAnimation* animation)
-{
-    const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
-    if (it != m_animations.end())
-        m_animations.erase(it);
-}
-
-bool TwzAniThread::Contains(const TwzAnimation* animation) const
-{
-    return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
-}
-
 void TwzAniThread::OnClockTimer(rtl::TObject*)
 {
     DoTimer();

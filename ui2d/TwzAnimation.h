@@ -101,18 +101,12 @@ private:
 // The process-wide clock of the 2D animations: a window-less timer ticking every 33 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they finish with a scene, are stopped or are freed; the clock does not own them.
-class TwzAniThread : public TwzTimer {
+class TwzAniThread : public TwzTimer, public graphics::AnimationClockList<TwzAnimation> {
     RTL_CLASS(TwzAniThread, TwzTimer)
 public:
     /// Interval 33, ticking into DoTimer; its time starts at 0 now.
     explicit TwzAniThread(rtl::TComponent* owner);
 
-    /// Appends the animation unless it is held already.
-    void Add(TwzAnimation* animation);
-    /// Forgets the animation; nothing when it is not held.
-    void Remove(TwzAnimation* animation);
-    [[nodiscard]] bool Contains(const TwzAnimation* animation) const;
-    [[nodiscard]] std::span<TwzAnimation* const> Animations() const { return m_animations; }
 
     /// Milliseconds of the animation time source when the clock was made.
     [[nodiscard]] int64_t GetStartTime() const { return m_startTime; }
@@ -135,7 +129,6 @@ protected:
 private:
     void OnClockTimer(rtl::TObject* sender);
 
-    std::vector<TwzAnimation*> m_animations; // not owned
     int64_t m_startTime = 0;
     double m_lastTime = 0;
     double m_deltaTime = 0;
