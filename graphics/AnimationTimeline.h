@@ -147,6 +147,15 @@ private:
     bool m_jumping = false; // progress is that of a one-second run while finishing at once
 };
 
+/// The animation's parent is a visual object that is not Visible (nothing starts then, and a
+/// run stops).
+template <class Animation> bool HiddenVisualParent(const Animation& animation)
+{
+    auto* parent = animation.GetParent();
+    const auto* visual = parent ? parent->AsVisual() : nullptr;
+    return visual && !visual->GetVisible();
+}
+
 // The animations a clock holds: they join it at a start and leave it when they end, are
 // stopped or are freed; the clock does not own them.
 template <class Animation> class AnimationClockList {

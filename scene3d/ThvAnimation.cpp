@@ -54,9 +54,7 @@ bool ThvAnimation::InDesignMode() const
 
 bool ThvAnimation::ParentHidden() const
 {
-    const ThvObject* parent = GetParent();
-    const ThvVisualObject* visual = parent ? parent->AsVisual() : nullptr;
-    return visual && !visual->GetVisible();
+    return graphics::HiddenVisualParent(*this);
 }
 
 void ThvAnimation::LeaveClock()

@@ -109,7 +109,6 @@ public:
     /// Interval 25, enabled, ticking into OnAnimationTimer; no animations.
     explicit ThvAniThread(rtl::TComponent* owner);
 
-
     /// The time of the last tick that moved, in seconds of the application's clock.
     [[nodiscard]] double GetLastTime() const { return m_lastTime; }
     /// Seconds between the last two ticks that moved.

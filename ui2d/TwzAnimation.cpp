@@ -70,9 +70,7 @@ bool TwzAnimation::InDesignMode() const
 
 bool TwzAnimation::ParentHidden() const
 {
-    TwzObject* parent = GetParent();
-    const TwzVisualObject* visual = parent ? parent->AsVisual() : nullptr;
-    return visual && !visual->GetVisible();
+    return graphics::HiddenVisualParent(*this);
 }
 
 bool TwzAnimation::IsCaretAnimation() const

@@ -107,7 +107,6 @@ public:
     /// Interval 33, ticking into DoTimer; its time starts at 0 now.
     explicit TwzAniThread(rtl::TComponent* owner);
 
-
     /// Milliseconds of the animation time source when the clock was made.
     [[nodiscard]] int64_t GetStartTime() const { return m_startTime; }
     /// Seconds since StartTime of the last tick that moved; 0 at creation.
