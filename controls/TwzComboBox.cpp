@@ -10,6 +10,7 @@
 #include "graphics/TwzPosition.h"
 #include "graphics/TwzWideStrings.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Types.h"
@@ -290,20 +291,18 @@ void TwzComboBox::PaintFace(rtl::TObject* sender, TwzCanvas* canvas, const TwzRe
     TwzListBoxItem* item = m_listBox->Selected();
     if (!item)
         return;
-    const float width = item->GetWidth();
-    const float height = item->GetHeight();
-    const float opacity = item->GetOpacity();
-    rtl::Watch<TwzListBoxItem> watch(item);
+    // The item gets its size and opacity back on every way out, exceptions included.
+    rtl::ScopeExit restore(
+        [item, width = item->GetWidth(), height = item->GetHeight(), opacity = item->GetOpacity()] {
+            item->SetWidth(width);
+            item->SetHeight(height);
+            item->SetOpacity(opacity);
+        });
     item->SetWidth(RectWidth(rect));
     item->SetHeight(RectHeight(rect));
     // Under the face, the item shows at the box's own opacity.
     item->SetOpacity(1);
     item->PaintTo(*canvas, rect, part);
-    if (!watch)
-        return;
-    item->SetWidth(width);
-    item->SetHeight(height);
-    item->SetOpacity(opacity);
 }
 
 void TwzComboBox::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
@@ -456,8 +455,13 @@ void TwzStringListBox::Rebuild()
     // here at its end.
     TwzScrollBox::BeginUpdate();
     DisableRealign();
+    // The scene's updates come back on every way out, exceptions included.
     if (scene)
         scene->BeginUpdate();
+    rtl::ScopeExit updates([scene] {
+        if (scene)
+            scene->EndUpdateNoRepaint();
+    });
     const float hOffset = GetHScrollOffset();
     const float vOffset = GetVScrollOffset();
     const int32_t index = GetItemIndex();
@@ -472,8 +476,6 @@ void TwzStringListBox::Rebuild()
         bar->SetValue(hOffset);
     if (TwzScrollBar* bar = GetVScrollBar())
         bar->SetValue(vOffset);
-    if (scene)
-        scene->EndUpdateNoRepaint();
 }
 
 // ---- TwzStringComboBox ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Locale.h"
 #include "platform/ui/Types.h"
@@ -387,12 +388,7 @@ void TwzListBox::SortItems()
     TwzScrollContent* content = GetContent();
     if (!content)
         return;
-    TwzListBox* previous = g_sortingBox;
-    g_sortingBox = this;
-    struct Restore {
-        TwzListBox* previous;
-        ~Restore() { g_sortingBox = previous; }
-    } restore { previous };
+    const rtl::ScopedAssign sorting(g_sortingBox, this);
     content->SortChildren(&CompareItems);
 }
 

@@ -66,4 +66,63 @@ bool AnimationTimeline::Advance(double delta)
     return true;
 }
 
+void AnimationTimeline::SwitchEnabled(bool value, bool loading)
+{
+    if (value == m_enabled)
+        return;
+    m_enabled = value;
+    if (InDesignMode() || loading)
+        return;
+    if (value)
+        Start();
+    else
+        Stop();
+}
+
+void AnimationTimeline::StartIfEnabled()
+{
+    if (m_enabled && !InDesignMode())
+        Start();
+}
+
+void AnimationTimeline::StartRun()
+{
+    if (ParentHidden())
+        return;
+    if (TooShortToRun() || !CanPlay()) {
+        LeaveClock();
+        JumpToEnd();
+        return;
+    }
+    Begin();
+    ProcessAnimation();
+    // A freed animation does not join the clock.
+    JoinClock();
+    m_enabled = true;
+}
+
+void AnimationTimeline::StopRun(bool writeEnd)
+{
+    if (!m_running)
+        return;
+    LeaveClock();
+    // A delay still to wait would make the progress 0: the end value is what a stop promises.
+    ToEnd();
+    if (writeEnd)
+        ProcessAnimation();
+    m_running = false;
+    m_enabled = false;
+    RaiseFinish();
+}
+
+void AnimationTimeline::JumpToEnd()
+{
+    // Setting the value runs the object's handlers, which may free this animation.
+    // NOTE: only a duration too short to run is replaced. One that could run but could not
+    // play yet (no scene, or a designed one) is the user's, and must still run once it can.
+    FinishAtOnce(FinishedDuration(), [this] { ProcessAnimation(); });
+    m_enabled = false;
+    RaiseFinish();
+}
+
 } // namespace graphics

@@ -4,15 +4,19 @@
 
 #include "platform/rtl/ScopeExit.h"
 
+#include <algorithm>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace graphics {
 
 // The time line that the 2D and the 3D property animations both keep: how long a run lasts,
 // how long it waits first, which way it runs, whether it loops or turns round at each end,
-// and where it is now. It knows nothing of clocks, objects or properties: the animation that
-// derives from it decides when it moves and writes the value its eased progress gives, and
-// publishes the settings below under their names.
+// and where it is now; and the life of a run: Enabled, start, stop and the jump to the end.
+// It knows nothing of clocks, objects or properties: the animation that derives from it
+// answers the hooks below (which clock, which scene, how it writes its value) and publishes
+// the settings under their names.
 //
 // Times are double seconds (a long-running process must not lose resolution), while the
 // published Duration and Delay stay single floats.
@@ -38,6 +42,10 @@ public:
     [[nodiscard]] TwzAnimationType GetAnimationType() const { return m_animationType; }
     void SetAnimationType(TwzAnimationType value) { m_animationType = value; }
 
+    /// True starts and false stops the animation, except while it is loaded or its scene is
+    /// designed (a stored true starts it once loaded).
+    [[nodiscard]] bool GetEnabled() const { return m_enabled; }
+
     /// Seconds into the run, 0 .. Duration.
     [[nodiscard]] double GetCurrentTime() const { return m_time; }
     /// Seconds of delay still to wait.
@@ -45,7 +53,45 @@ public:
 
 protected:
     AnimationTimeline() = default;
+    AnimationTimeline(const AnimationTimeline&) = delete;
+    AnimationTimeline& operator=(const AnimationTimeline&) = delete;
     ~AnimationTimeline() = default;
+
+    // ---- what the animation answers ------------------------------------------------------
+    /// The animation's own start and stop (a property animation finds its property first);
+    /// they come down to StartRun and StopRun.
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    /// Writes the animated value for the current time.
+    virtual void ProcessAnimation() = 0;
+    /// The scene the animation runs in is being designed.
+    [[nodiscard]] virtual bool InDesignMode() const = 0;
+    /// The parent is a visual object that is not Visible: nothing starts.
+    [[nodiscard]] virtual bool ParentHidden() const = 0;
+    /// The run can play over time (not only jump to its end).
+    [[nodiscard]] virtual bool CanPlay() const = 0;
+    virtual void JoinClock() = 0;
+    virtual void LeaveClock() = 0;
+    /// Raises OnFinish; a handler may free the animation.
+    virtual void RaiseFinish() = 0;
+    /// What a duration too short to run becomes after the jump to the end.
+    [[nodiscard]] virtual float FinishedDuration() const = 0;
+
+    // ---- the life of a run ---------------------------------------------------------------
+    /// Enabled set: starts or stops, unless loading or designed.
+    void SwitchEnabled(bool value, bool loading);
+    /// After loading: a stored Enabled starts the run.
+    void StartIfEnabled();
+    /// Nothing when the parent is hidden. A run too short to play, or one that cannot play,
+    /// applies the end value at once and raises OnFinish. Otherwise the delay starts, the
+    /// start value is applied and the animation joins its clock.
+    void StartRun();
+    /// Nothing unless running. Leaves the clock, stands at the end of the current direction
+    /// (writing its value when `writeEnd`) and raises OnFinish.
+    void StopRun(bool writeEnd);
+    /// Applies the end value of the current direction at once and raises OnFinish.
+    void JumpToEnd();
+    void SetEnabledFlag(bool value) { m_enabled = value; }
 
     /// From a start until the run ends or is stopped (also while waiting out the delay).
     [[nodiscard]] bool TimelineRunning() const { return m_running; }
@@ -93,11 +139,51 @@ private:
     double m_delayTime = 0;
     TwzInterpolationType m_interpolation = wzInterpolationLinear;
     TwzAnimationType m_animationType = wzAnimationIn;
+    bool m_enabled = false;
     bool m_loop = false;
     bool m_autoReverse = false;
     bool m_inverse = false;
     bool m_running = false;
     bool m_jumping = false; // progress is that of a one-second run while finishing at once
+};
+
+/// The animation's parent is a visual object that is not Visible (nothing starts then, and a
+/// run stops).
+template <class Animation> bool HiddenVisualParent(const Animation& animation)
+{
+    auto* parent = animation.GetParent();
+    const auto* visual = parent ? parent->AsVisual() : nullptr;
+    return visual && !visual->GetVisible();
+}
+
+// The animations a clock holds: they join it at a start and leave it when they end, are
+// stopped or are freed; the clock does not own them.
+template <class Animation> class AnimationClockList {
+public:
+    /// Appends the animation unless it is held already.
+    void Add(Animation* animation)
+    {
+        if (animation && !Contains(animation))
+            m_animations.push_back(animation);
+    }
+    /// Forgets the animation; nothing when it is not held.
+    void Remove(Animation* animation)
+    {
+        const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
+        if (it != m_animations.end())
+            m_animations.erase(it);
+    }
+    [[nodiscard]] bool Contains(const Animation* animation) const
+    {
+        return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
+    }
+    [[nodiscard]] std::span<Animation* const> Animations() const { return m_animations; }
+
+protected:
+    AnimationClockList() = default;
+    ~AnimationClockList() = default;
+
+    std::vector<Animation*> m_animations; // not owned
 };
 
 } // namespace graphics

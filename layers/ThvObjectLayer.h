@@ -4,7 +4,7 @@
 #include "scene3d/ThvScene.h"
 #include "scene3d/ThvSceneDesign.h"
 #include "ui2d/HostDesignMode.h"
-#include "ui2d/IwzScene.h"
+#include "ui2d/ObjectHost.h"
 #include "ui2d/TwzObject.h"
 
 #include "graphics/Geometry.h"
@@ -28,7 +28,7 @@ class TwzVisualObject;
 //
 // Painting and the host interface are in ThvObjectLayer.cpp, input in ThvObjectLayerInput.cpp.
 class ThvCustomObjectLayer : public ThvCustomBufferLayer,
-                             public IwzScene,
+                             public ui2d::ObjectHost,
                              public scene3d::IObjectLayer,
                              public scene3d::IDesignMouseInput {
     RTL_CLASS(ThvCustomObjectLayer, ThvCustomBufferLayer)
@@ -36,20 +36,15 @@ public:
     explicit ThvCustomObjectLayer(rtl::TComponent* owner);
 
     using rtl::TComponent::GetComponent;
+    using ui2d::ObjectHost::AddObject;
+    using ui2d::ObjectHost::GetCanvas;
+    using ui2d::ObjectHost::RemoveObject;
 
     // ---- published -----------------------------------------------------------------------
-    [[nodiscard]] TwzBrush* GetFill() const { return m_fill.get(); }
-    /// Copies `value` into the layer's own brush.
-    void SetFill(TwzBrush* value);
-    void SetTextRendering(TwzTextRendering value);
-    /// Stored; unless loading, a control takes the focus.
-    void SetActiveControl(TwzControl* value);
-    void SetAnimatedCaret(bool value) { m_animatedCaret = value; }
     [[nodiscard]] bool GetAllowDrag() const { return m_allowDrag; }
     void SetAllowDrag(bool value) { m_allowDrag = value; }
 
     // ---- roots and painting --------------------------------------------------------------
-    [[nodiscard]] std::span<TwzObject* const> Roots() const { return m_roots; }
     /// The layer's pixel size (that of its buffer and canvas).
     [[nodiscard]] int32_t PixelWidth() const { return GetBufferWidth(); }
     [[nodiscard]] int32_t PixelHeight() const { return GetBufferHeight(); }
@@ -59,11 +54,13 @@ public:
     virtual void PaintObjects();
     /// The rectangles the last PaintObjects painted (and the frame copies to the buffer).
     [[nodiscard]] const std::vector<TwzRect>& PaintedRects() const { return m_paintedRects; }
-    [[nodiscard]] const std::vector<TwzRect>& PendingUpdateRects() const { return m_updateRects; }
     /// The visible 2D object under a layer point; null when none.
-    [[nodiscard]] TwzVisualObject* ObjectAtLayerPoint(float x, float y);
+    [[nodiscard]] TwzVisualObject* ObjectAtLayerPoint(float x, float y)
+    {
+        return ObjectAtScenePoint({ x, y });
+    }
     /// Sizes the first visual root to the layer, after its own scale.
-    void RealignRoot();
+    void RealignRoot() { RefitRoot(); }
     /// The layer point a hit (scene coordinates) on the plate stands for.
     [[nodiscard]] TwzPoint HitToLayerPoint(const ThvVector& hit);
     /// The local point on the plate of a layer point (the inverse of HitToLayerPoint).
@@ -80,19 +77,7 @@ public:
     /// objects can be designed; a layer whose one object is made in code clears it.
     [[nodiscard]] bool GetDesignMouseInput() const override { return m_designMouseInput; }
     void SetDesignMouseInput(bool value) { m_designMouseInput = value; }
-    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_designSnapToGrid; }
-    void SetDesignSnapToGrid(bool value) { m_designSnapToGrid = value; }
-    [[nodiscard]] bool GetDesignSnapToLines() const { return m_designSnapToLines; }
-    void SetDesignSnapToLines(bool value) { m_designSnapToLines = value; }
-    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_designSnapGridShow; }
-    /// Kept off while the layer is not designed.
-    void SetDesignSnapGridShow(bool value) { m_designSnapGridShow = m_designing && value; }
-    [[nodiscard]] float GetGridSize() const { return m_gridSize; }
-    /// Raised by the design mode when the selection changes or a handle drag starts.
-    rtl::TNotifyEvent OnDesignChange;
-    /// The design mode of a designed layer, made on first use; null while the layer is not
-    /// designed or the design tools are not there.
-    [[nodiscard]] ui2d::HostDesignMode* GetDesignMode();
+    [[nodiscard]] float GetGridSize() const { return GetSnapGridSize(); }
 
     // ---- the 3D object ---------------------------------------------------------------------
     void SetVisible(bool value) override;
@@ -121,47 +106,23 @@ public:
 
     // ---- scene3d::IObjectLayer -------------------------------------------------------------
     /// The focused 2D object (also IwzScene's answer).
-    [[nodiscard]] TwzObject* GetFocused() const override { return m_focused; }
+    [[nodiscard]] TwzObject* GetFocused() const override { return ObjectHost::GetFocused(); }
     bool FocusEntry(rtl::TObject* entry) override;
 
-    // ---- IwzScene --------------------------------------------------------------------------
-    void AddObject(TwzObject* object) override;
-    void RemoveObject(TwzObject* object) override;
-    void BeginUpdate() override { m_disableUpdate = true; }
+    // ---- IwzScene (the rest is ObjectHost's) -----------------------------------------------
     void EndUpdate() override;
-    void EndUpdateNoRepaint() override { m_disableUpdate = false; }
     void BeginWindowDrag() override;
     void BeginWindowResize() override;
     void AddUpdateRect(const TwzRect& rect) override;
-    void InsertObjectByClassName(const std::string& className) override;
-    [[nodiscard]] TwzControl* GetActiveControl() const override { return m_activeControl; }
-    [[nodiscard]] bool GetDisableUpdate() const override { return m_disableUpdate; }
-    void SetDisableUpdate(bool value) override { m_disableUpdate = value; }
-    [[nodiscard]] bool GetDesignTime() const override { return m_designing; }
-    [[nodiscard]] TwzCanvas* GetCanvas() const override { return m_canvas.get(); }
-    [[nodiscard]] TwzObject* GetRoot() const override;
     [[nodiscard]] rtl::TComponent* GetOwner() const override { return rtl::TComponent::GetOwner(); }
-    [[nodiscard]] rtl::TComponent* GetComponent() const override;
-    [[nodiscard]] TwzResources* GetStyle() const override { return m_style; }
-    void SetStyle(TwzResources* value) override;
     [[nodiscard]] bool GetTransparency() const override { return false; }
-    void UpdateStyle() override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
-    [[nodiscard]] TwzTextRendering GetTextRendering() const override { return m_textRendering; }
-    [[nodiscard]] TwzObject* GetSelected() const override { return m_selected; }
-    [[nodiscard]] TwzObject* GetDesignDropTarget() const override;
     [[nodiscard]] int32_t GetUpdateRectsCount() const override;
     [[nodiscard]] TwzRect GetUpdateRect(int32_t index) const override;
-    void SetCaptured(TwzObject* object) override;
-    [[nodiscard]] TwzObject* GetCaptured() const override { return m_captured; }
-    void SetFocused(TwzObject* object) override;
-    void SetDesignDblClickObject(TwzObject*) override { }
-    [[nodiscard]] TwzPoint GetMousePos() const override { return m_mousePos; }
     [[nodiscard]] TwzPoint LocalToScreen(const TwzPoint& point) const override;
     void BeginDrag(TwzObject* object) override;
     /// Design mode: a visual object of this layer, or null.
     void SetSelected(TwzObject* object) override;
-    [[nodiscard]] bool GetAnimatedCaret() const override { return m_animatedCaret; }
 
     // ---- streaming -------------------------------------------------------------------------
     /// The 3D children, then the stored roots.
@@ -176,50 +137,36 @@ protected:
     /// frees the 2D animation clock.
     void BeforeDestruction() override;
 
+    // ---- ObjectHost ------------------------------------------------------------------------
+    [[nodiscard]] int32_t SurfaceWidth() const override { return PixelWidth(); }
+    [[nodiscard]] int32_t SurfaceHeight() const override { return PixelHeight(); }
+    void RepaintWhole() override;
+    [[nodiscard]] std::shared_ptr<ui2d::HostDesignMode> MakeDesignMode() override;
+    void CaptureChanged(bool held) override;
+    void PressedNothing() override;
+    [[nodiscard]] bool FitsRootInWholeUnits() const override { return true; }
+    /// A layer kept from the keyboard (one behind a panel that holds it) focuses nothing.
+    [[nodiscard]] bool AcceptsFocus() const override { return GetCanFocused() || m_designTime; }
+    /// The layer takes the 3D scene's keys while one of its objects has the focus.
+    void FocusArrived() override { SetFocus(); }
+
 private:
-    void Relink(TwzObject*& link, TwzObject* value);
-    [[nodiscard]] bool Holds(const rtl::TComponent* component) const;
     void FillChanged(rtl::TObject* sender);
     void QueueWholeLayer();
     void CopyPaintedRects();
-    void PaintBackground();
-    [[nodiscard]] float SnapToGrid(float value) const;
     /// The layer point under a client point of the 3D scene; false when the plate is missed.
     bool ClientToLayerPoint(const ThvPoint& client, TwzPoint& layerPoint);
     void DropTargetDragOver(const ThvDragObject& data, const TwzPoint& p, bool& accept);
 
-    std::unique_ptr<TwzCanvas> m_canvas;
-    std::unique_ptr<TwzBrush> m_fill;
-    std::vector<TwzObject*> m_roots;
-    std::vector<TwzRect> m_updateRects;
     std::vector<TwzRect> m_paintedRects;
-    TwzObject* m_captured = nullptr;
-    TwzObject* m_hovered = nullptr;
-    TwzObject* m_focused = nullptr;
-    TwzObject* m_selected = nullptr;
-    std::shared_ptr<ui2d::HostDesignMode> m_designMode;
-    TwzControl* m_activeControl = nullptr;
-    TwzResources* m_style = nullptr;
     rtl::TComponent* m_linkedFrame = nullptr;
-    TwzPoint m_rawMousePos {};
-    TwzPoint m_mousePos {};
-    TwzPoint m_downPos {};
     TwzPoint m_resizeSize {};
     TwzPoint m_resizeEdge {};
-    uint32_t m_readyTimer = 0;
     int32_t m_savedCursor = 0;
-    float m_gridSize = 1;
-    TwzTextRendering m_textRendering {};
-    bool m_disableUpdate = false;
-    bool m_designing = false;
     bool m_windowDragging = false;
     bool m_windowResizing = false;
     bool m_allowDrag = false;
-    bool m_designSnapToGrid = false;
-    bool m_designSnapToLines = true;
-    bool m_designSnapGridShow = false;
     bool m_painting = false;
-    bool m_animatedCaret = true;
     bool m_designMouseInput = true;
 };
 

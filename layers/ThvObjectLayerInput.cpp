@@ -10,6 +10,7 @@
 #include "layers/ThvObjectLayer.h"
 
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/PointerRouting.h"
 #include "scene3d/ThvCanvas.h"
 #include "scene3d/ThvPosition.h"
 #include "ui2d/TwzCustomScene.h"
@@ -42,21 +43,7 @@ TwzDragObject ToDragObject(const ThvDragObject& data)
 
 } // namespace
 
-// ---- the object under a layer point -------------------------------------------------------
-
-TwzVisualObject* ThvCustomObjectLayer::ObjectAtLayerPoint(float x, float y)
-{
-    for (size_t i = m_roots.size(); i-- > 0;) {
-        TwzVisualObject* root = m_roots[i]->AsVisual();
-        if (!root)
-            break;
-        if (!root->GetVisible() && !m_designing)
-            continue;
-        if (TwzVisualObject* hit = root->FindObjectAt(x, y))
-            return hit;
-    }
-    return nullptr;
-}
+// ---- layer points ------------------------------------------------------------------------
 
 TwzPoint ThvCustomObjectLayer::HitToLayerPoint(const ThvVector& hit)
 {
@@ -83,7 +70,7 @@ bool ThvCustomObjectLayer::RayCastIntersect(const ThvVector& rayPos, const ThvVe
         HitOnPlatePlane(*this, rayPos, rayDir, hit);
         return true;
     }
-    if (m_designing || !GetScene() || m_allowDrag)
+    if (m_designTime || !GetScene() || m_allowDrag)
         return true;
     // Only where a 2D object lies: elsewhere the click goes to what lies behind the layer.
     const TwzPoint p = HitToLayerPoint(hit);
@@ -162,27 +149,11 @@ void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift
 {
     Inherited::LayerMouseDown(button, shift, x, y);
     // NOTE: the layer takes the 3D scene's focus through the object pressed (TakesFocusOnPress).
-    m_rawMousePos = { x, y };
-    m_mousePos = { SnapToGrid(x), SnapToGrid(y) };
-    m_downPos = m_mousePos;
-    if (m_designing) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->MouseDown(button, shift, x, y);
-        return;
-    }
+    RoutePress(button, shift, x, y);
+}
 
-    TwzVisualObject* object = ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y);
-    if (object && dynamic_cast<IwzSizeGrip*>(object)) {
-        BeginWindowResize();
-        return;
-    }
-    if (object) {
-        const TwzPoint local = object->AbsoluteToLocal(m_mousePos);
-        object->MouseDown(button, shift, local.X, local.Y);
-        if (object->GetDragMode() == wzDragAutomatic)
-            object->BeginAutoDrag();
-        return;
-    }
+void ThvCustomObjectLayer::PressedNothing()
+{
     if (m_allowDrag)
         BeginWindowDrag();
 }
@@ -190,7 +161,6 @@ void ThvCustomObjectLayer::LayerMouseDown(TMouseButton button, TShiftState shift
 void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
 {
     Inherited::LayerMouseMove(shift, x, y);
-    int32_t cursor = m_savedCursor;
     if (m_windowDragging) {
         // The pointer keeps its place on the moving layer.
         const ThvVector local { x - m_downPos.X, y - m_downPos.Y, 0, 0 };
@@ -203,8 +173,8 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
         return;
     }
     if (m_windowResizing) {
-        m_resizeSize.X += x - m_mousePos.X;
-        m_resizeSize.Y += y - m_mousePos.Y;
+        m_resizeSize.X += x - m_snappedPos.X;
+        m_resizeSize.Y += y - m_snappedPos.Y;
         SetWidth(static_cast<float>(rtl::Round(m_resizeSize.X)));
         SetHeight(static_cast<float>(rtl::Round(m_resizeSize.Y)));
         ThvPosition* position = GetPosition();
@@ -212,39 +182,13 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
             position->SetX(m_resizeEdge.X + GetWidth() / 2);
         if (position->GetY() - GetHeight() / 2 != m_resizeEdge.Y)
             position->SetY(m_resizeEdge.Y + GetHeight() / 2);
-        m_mousePos = { x, y };
+        m_snappedPos = { x, y };
         return;
     }
-    m_mousePos = { SnapToGrid(x), SnapToGrid(y) };
-    m_rawMousePos = { x, y };
-    if (m_designing) {
-        if (ui2d::HostDesignMode* design = GetDesignMode()) {
-            design->MouseMove(shift, x, y);
-        }
-    } else {
-        if (TwzVisualObject* captured = Visual(m_captured)) {
-            const TwzPoint local = captured->AbsoluteToLocal(m_mousePos);
-            captured->MouseMove(shift, local.X, local.Y, 0, 0);
-            return;
-        }
-        if (TwzVisualObject* object = ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y)) {
-            cursor = object->GetCursor();
-            if (object != m_hovered) {
-                if (TwzVisualObject* old = Visual(m_hovered)) {
-                    old->MouseLeave();
-                }
-                Relink(m_hovered, object);
-                object->MouseEnter();
-            }
-            const TwzPoint local = object->AbsoluteToLocal(m_mousePos);
-            object->MouseMove(shift, local.X, local.Y, 0, 0);
-        } else if (TwzVisualObject* old = Visual(m_hovered)) {
-            Relink(m_hovered, nullptr);
-            old->MouseLeave();
-        }
-    }
-    m_downPos = m_mousePos;
-    SetCursor(cursor);
+    const auto moved = RouteMove(shift, x, y);
+    if (moved && moved->route == platform::ui::routing::MoveRoute::Captured)
+        return;
+    SetCursor(moved && moved->object ? moved->object->GetCursor() : m_savedCursor);
 }
 
 void ThvCustomObjectLayer::LayerMouseUp(TMouseButton button, TShiftState shift, float x, float y)
@@ -253,49 +197,21 @@ void ThvCustomObjectLayer::LayerMouseUp(TMouseButton button, TShiftState shift, 
     const bool windowMode = m_windowDragging || m_windowResizing;
     m_windowDragging = false;
     m_windowResizing = false;
-    if (windowMode && !m_captured && IsCaptured())
+    if (windowMode && !GetCaptured() && IsCaptured())
         ReleaseCapture();
-    if (m_designing) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->MouseUp(button, shift, x, y);
-        return;
-    }
-    // The release goes where the last press or move was, not where the release says.
-    TwzVisualObject* target
-        = m_captured ? Visual(m_captured) : ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y);
-    if (!target)
-        return;
-    const TwzPoint local = target->AbsoluteToLocal(m_mousePos);
-    target->MouseUp(button, shift, local.X, local.Y);
+    RouteRelease(button, shift, x, y);
 }
 
 void ThvCustomObjectLayer::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled)
 {
     Inherited::MouseWheel(shift, wheelDelta, handled);
-    if (m_designing)
-        return;
-    if (TwzVisualObject* captured = Visual(m_captured)) {
-        captured->MouseWheel(shift, wheelDelta, handled);
-        return;
-    }
-    // Holding the first object holds its parents too.
-    TwzVisualObject* first = ObjectAtLayerPoint(m_mousePos.X, m_mousePos.Y);
-    for (TwzVisualObject* object = first; object;) {
-        object->MouseWheel(shift, wheelDelta, handled);
-        if (handled)
-            break;
-        TwzObject* parent = object->GetParent();
-        object = parent ? parent->AsVisual() : nullptr;
-    }
+    RouteWheel(shift, wheelDelta, handled);
 }
 
 void ThvCustomObjectLayer::MouseLeave()
 {
     Inherited::MouseLeave();
-    if (TwzVisualObject* old = Visual(m_hovered)) {
-        Relink(m_hovered, nullptr);
-        old->MouseLeave();
-    }
+    LeaveHovered();
 }
 
 // ---- hints --------------------------------------------------------------------------------
@@ -320,40 +236,12 @@ bool ThvCustomObjectLayer::HintShow(ThvHintInfo& info)
 
 void ThvCustomObjectLayer::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
-    if (TwzVisualObject* focused = Visual(m_focused)) {
-        focused->KeyDown(key, keyChar, shift);
-    }
+    RouteKeyDown(key, keyChar, shift);
 }
 
 void ThvCustomObjectLayer::KeyUp(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
-    if (m_designing && key == platform::ui::vk::kDelete) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->KeyUp(key);
-    }
-    if (TwzVisualObject* focused = Visual(m_focused)) {
-        focused->KeyUp(key, keyChar, shift);
-    }
-}
-
-void ThvCustomObjectLayer::SetFocused(TwzObject* object)
-{
-    if (object == m_focused)
-        return;
-    // A layer kept from the keyboard (one behind a panel that holds it) focuses nothing.
-    if (object && !GetCanFocused() && !m_designing)
-        return;
-    TwzVisualObject* previous = Visual(m_focused);
-    Relink(m_focused, object);
-    if (previous)
-        previous->KillFocus();
-    if (!object || m_focused != object)
-        return;
-    if (TwzVisualObject* visual = object->AsVisual())
-        visual->EnterFocus();
-    // The layer takes the 3D scene's keys while one of its objects has the focus.
-    if (m_focused == object)
-        SetFocus();
+    RouteKeyUp(key, keyChar, shift);
 }
 
 namespace {
@@ -373,7 +261,7 @@ bool ThvCustomObjectLayer::TakesFocusOnPress() const
 void ThvCustomObjectLayer::EnterFocus()
 {
     Inherited::EnterFocus();
-    if (m_focused)
+    if (GetFocused())
         return;
     TwzVisualObject* root = Visual(GetRoot());
     if (!root)
@@ -416,7 +304,7 @@ bool ThvCustomObjectLayer::FocusEntry(rtl::TObject* entry)
     if (!GetCanFocused() || !object || object->GetScene() != this || !FocusableWithAncestors(object))
         return false;
     object->FocusObject();
-    return m_focused == object;
+    return GetFocused() == object;
 }
 
 // ---- drag and drop ------------------------------------------------------------------------
@@ -470,7 +358,7 @@ void ThvCustomObjectLayer::BeginWindowDrag()
     if (ThvScene* scene = GetScene(); scene && GetLayerAlign() == hvLayerContents && scene->GetAllowDrag())
         scene->BeginWindowDrag();
     m_windowDragging = true;
-    m_downPos = m_mousePos;
+    m_downPos = m_snappedPos;
     Capture();
 }
 
@@ -490,7 +378,7 @@ void ThvCustomObjectLayer::BeginWindowResize()
         }
     }
     m_windowResizing = true;
-    m_downPos = m_mousePos;
+    m_downPos = m_snappedPos;
     const ThvPosition* position = GetPosition();
     m_resizeEdge = { static_cast<float>(rtl::Round(position->GetX() - GetWidth() / 2)),
         static_cast<float>(rtl::Round(position->GetY() - GetHeight() / 2)) };

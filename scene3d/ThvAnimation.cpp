@@ -54,9 +54,7 @@ bool ThvAnimation::InDesignMode() const
 
 bool ThvAnimation::ParentHidden() const
 {
-    const ThvObject* parent = GetParent();
-    const ThvVisualObject* visual = parent ? parent->AsVisual() : nullptr;
-    return visual && !visual->GetVisible();
+    return graphics::HiddenVisualParent(*this);
 }
 
 void ThvAnimation::LeaveClock()
@@ -67,22 +65,13 @@ void ThvAnimation::LeaveClock()
 
 void ThvAnimation::SetEnabled(bool value)
 {
-    if (value == m_enabled)
-        return;
-    m_enabled = value;
-    if (InDesignMode() || IsLoading())
-        return;
-    if (value)
-        Start();
-    else
-        Stop();
+    SwitchEnabled(value, IsLoading());
 }
 
 void ThvAnimation::Loaded()
 {
     Inherited::Loaded();
-    if (m_enabled && !InDesignMode())
-        Start();
+    StartIfEnabled();
 }
 
 float ThvAnimation::NormalizedTime() const
@@ -92,44 +81,21 @@ float ThvAnimation::NormalizedTime() const
 
 void ThvAnimation::ProcessAnimation() { }
 
-void ThvAnimation::JumpToEnd()
-{
-    // Setting the value runs the object's handlers, which may free this animation. Any
-    // duration too short to run (negative ones included) is no duration at all; a designer's
-    // duration stays as it was.
-    FinishAtOnce(0, [this] { ProcessAnimation(); });
-    m_enabled = false;
-    OnFinish(this);
-}
-
 void ThvAnimation::Start()
 {
-    if (ParentHidden())
-        return;
-    if (TooShortToRun() || InDesignMode()) {
-        LeaveClock();
-        JumpToEnd();
-        return;
-    }
-    Begin();
-    ProcessAnimation();
-    // A freed animation does not join the clock.
+    StartRun();
+}
+
+void ThvAnimation::JoinClock()
+{
     const ThvScene* scene = GetScene();
     if (!scene || !scene->GetRealTime())
         hvEnsureAniThread().Add(this);
-    m_enabled = true;
 }
 
 void ThvAnimation::Stop()
 {
-    if (!TimelineRunning())
-        return;
-    LeaveClock();
-    ToEnd();
-    ProcessAnimation();
-    SetTimelineRunning(false);
-    m_enabled = false;
-    OnFinish(this);
+    StopRun(true);
 }
 
 void ThvAnimation::ProcessTick(double time, double deltaTime)
@@ -148,7 +114,7 @@ void ThvAnimation::ProcessTick(double time, double deltaTime)
     // real-time scene too, so that an animation made to run once (AnimateFloat) is freed
     // wherever it ran.
     LeaveClock();
-    m_enabled = false;
+    SetEnabledFlag(false);
     OnFinish(this);
 }
 
@@ -191,24 +157,6 @@ ThvAniThread::ThvAniThread(rtl::TComponent* owner)
     rtl::TNotifyEvent handler;
     handler.Bind<&ThvAniThread::OnAnimationTimer>(this);
     SetOnTimer(handler);
-}
-
-void ThvAniThread::Add(ThvAnimation* animation)
-{
-    if (animation && !Contains(animation))
-        m_animations.push_back(animation);
-}
-
-void ThvAniThread::Remove(ThvAnimation* animation)
-{
-    const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
-    if (it != m_animations.end())
-        m_animations.erase(it);
-}
-
-bool ThvAniThread::Contains(const ThvAnimation* animation) const
-{
-    return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
 }
 
 void ThvAniThread::OnAnimationTimer(rtl::TObject*)
@@ -262,55 +210,6 @@ void hvFreeAniThread()
     if (clock)
         clock->Free();
 }
-
-// ---- the target of a property animation ---------------------------------------------------
-
-namespace scene3d {
-
-void AnimationTarget::Resolve(ThvObject& parent, const std::string& path)
-{
-    rtl::TObject* object = &parent;
-    rtl::TComponent* anchor = &parent;
-    std::string rest = path;
-    while (object && rest.find('.') != std::string::npos) {
-        const std::string step = hvGetToken(rest, ".", "");
-        const rtl::TPropInfo* prop = object->ClassInfo().FindProp(step);
-        if (!prop || (prop->kind != rtl::TPropKind::Class && prop->kind != rtl::TPropKind::Component))
-            continue; // not an object property: the name is dropped
-        const rtl::TValue value = rtl::GetPropValue(*object, *prop);
-        const auto* sub = std::get_if<rtl::TObject*>(&value);
-        object = sub ? *sub : nullptr;
-        if (auto* component = dynamic_cast<rtl::TComponent*>(object))
-            anchor = component;
-    }
-    // What is left after the last "." is the property's name (trimmed like the others).
-    m_property = hvGetToken(rest, ".", "");
-    m_object = object;
-    m_anchor = object ? anchor : nullptr;
-    m_resolved = true;
-}
-
-rtl::TObject* AnimationTarget::Object() const
-{
-    return m_anchor ? m_object : nullptr;
-}
-
-const rtl::TPropInfo* AnimationTarget::Find(std::initializer_list<rtl::TPropKind> kinds) const
-{
-    rtl::TObject* object = Object();
-    if (!object)
-        return nullptr;
-    const rtl::TPropInfo* prop = object->ClassInfo().FindProp(m_property);
-    if (!prop)
-        return nullptr;
-    for (const rtl::TPropKind kind : kinds) {
-        if (prop->kind == kind)
-            return prop;
-    }
-    return nullptr;
-}
-
-} // namespace scene3d
 
 void RegisterAnimationObjects()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AnimationTarget.h"
 #include "graphics/AnimationTimeline.h"
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
@@ -29,7 +30,6 @@ public:
     explicit ThvAnimation(rtl::TComponent* owner);
 
     // Published (besides the time line's settings).
-    [[nodiscard]] bool GetEnabled() const { return m_enabled; }
     /// True starts and false stops the animation, except while it is loaded or its scene is
     /// designed (a stored true starts it once loaded).
     virtual void SetEnabled(bool value);
@@ -49,7 +49,7 @@ public:
     [[nodiscard]] float NormalizedTime() const;
 
     /// Writes the animated value for the current time; nothing here.
-    virtual void ProcessAnimation();
+    void ProcessAnimation() override;
     /// Nothing when the parent is a hidden visual object. A duration below 0.001 s, or a
     /// designed scene, applies the end value at once and raises OnFinish. Otherwise the delay
     /// starts, the start value is applied, and the animation joins the clock (not in a
@@ -73,21 +73,22 @@ protected:
     void BeforeDestruction() override;
 
     /// True when the scene is being designed.
-    [[nodiscard]] bool InDesignMode() const;
-    /// Applies the end value of the current direction at once and raises OnFinish; Duration
-    /// keeps the user's value unless it was below 0.001, which becomes 0.
-    void JumpToEnd();
+    [[nodiscard]] bool InDesignMode() const override;
+    /// A duration below 0.001 becomes 0 after the jump to the end.
+    [[nodiscard]] float FinishedDuration() const override { return 0; }
 
 private:
     friend class ThvObject; // AnimateFloat finishes an animation that could not start
 
-    /// The parent is a visual object that is not Visible.
-    [[nodiscard]] bool ParentHidden() const;
+    [[nodiscard]] bool ParentHidden() const override;
+    [[nodiscard]] bool CanPlay() const override { return !InDesignMode(); }
+    /// The clock, unless a real-time scene's loop ticks the animation.
+    void JoinClock() override;
     /// Takes the animation off the clock when both exist.
-    void LeaveClock();
+    void LeaveClock() override;
+    void RaiseFinish() override { OnFinish(this); }
 
     std::string m_trigger;
-    bool m_enabled = false;
 };
 
 /// The published rows of the time line, for the concrete animations.
@@ -102,18 +103,11 @@ private:
 // The process-wide clock of the 3D animations: a window-less timer ticking every 25 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they end, are stopped or are freed; the clock does not own them.
-class ThvAniThread : public TwzTimer {
+class ThvAniThread : public TwzTimer, public graphics::AnimationClockList<ThvAnimation> {
     RTL_CLASS(ThvAniThread, TwzTimer)
 public:
     /// Interval 25, enabled, ticking into OnAnimationTimer; no animations.
     explicit ThvAniThread(rtl::TComponent* owner);
-
-    /// Appends the animation unless it is held already.
-    void Add(ThvAnimation* animation);
-    /// Forgets the animation; nothing when it is not held.
-    void Remove(ThvAnimation* animation);
-    [[nodiscard]] bool Contains(const ThvAnimation* animation) const;
-    [[nodiscard]] std::span<ThvAnimation* const> Animations() const { return m_animations; }
 
     /// The time of the last tick that moved, in seconds of the application's clock.
     [[nodiscard]] double GetLastTime() const { return m_lastTime; }
@@ -132,7 +126,6 @@ protected:
 private:
     void OnAnimationTimer(rtl::TObject* sender);
 
-    std::vector<ThvAnimation*> m_animations; // not owned
     double m_lastTime = 0;
     double m_lastDelta = 0;
 };
@@ -149,32 +142,7 @@ void hvFreeAniThread();
 
 namespace scene3d {
 
-// The property an animation writes: found once, from the animation's parent, by a path of
-// names separated by "."; each leading name that is a published object property of the
-// object reached so far moves on to that object, any other leading name is dropped. The
-// object reached is not owned: when the component it belongs to is freed, the target is gone.
-class AnimationTarget {
-public:
-    /// Resolves `path` from `parent` (ASCII case ignored); replaces any earlier target.
-    void Resolve(ThvObject& parent, const std::string& path);
-    /// True once Resolve ran.
-    [[nodiscard]] bool IsResolved() const { return m_resolved; }
-    /// The object holding the property; null before Resolve, when an object property on the
-    /// way was empty, or once the component it belongs to is freed.
-    [[nodiscard]] rtl::TObject* Object() const;
-    /// The last name of the path.
-    [[nodiscard]] const std::string& PropertyName() const { return m_property; }
-    /// The published property of that name on the object when it is of one of `kinds`; null
-    /// otherwise.
-    [[nodiscard]] const rtl::TPropInfo* Find(std::initializer_list<rtl::TPropKind> kinds) const;
-
-private:
-    rtl::TObject* m_object = nullptr;
-    // The last component on the path: every object reached lives as long as it does.
-    rtl::Watch<rtl::TComponent> m_anchor;
-    std::string m_property;
-    bool m_resolved = false;
-};
+using AnimationTarget = graphics::AnimationTarget;
 
 } // namespace scene3d
 

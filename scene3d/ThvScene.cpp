@@ -21,6 +21,8 @@
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
+#include "platform/ui/PointerRouting.h"
+#include "platform/ui/SceneDrags.h"
 #include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
 
@@ -61,6 +63,8 @@ constexpr rtl::TEventInfo kSceneEvents[] = {
 };
 
 } // namespace
+
+template void platform::ui::SceneWindow<ThvScene>::CreateHost();
 
 RTL_IMPLEMENT_CLASS(ThvScene, .props = kSceneProps, .events = kSceneEvents)
 
@@ -162,25 +166,12 @@ void ThvScene::DefineProperties(rtl::TFiler& filer)
             writer.WriteFloat(m_designCameraX ? m_designCameraX->GetRotateAngle()->GetX() : 0.0f);
         },
         true);
-    filer.DefineProperty(
-        "DesignSnapGridShow",
-        [this](rtl::TReader& reader) {
-            // Only a designed scene shows its grid; at run time the setting reads as off.
-            const bool value = reader.ReadBoolean();
-            SetDesignSnapGridShow(IsDesigning() && value);
-        },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapGridShow); }, true);
-    filer.DefineProperty(
-        "DesignSnapToGrid", [this](rtl::TReader& reader) { m_designSnapToGrid = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToGrid); }, true);
-    filer.DefineProperty(
-        "DesignSnapToLines", [this](rtl::TReader& reader) { m_designSnapToLines = reader.ReadBoolean(); },
-        [this](rtl::TWriter& writer) { writer.WriteBoolean(m_designSnapToLines); }, true);
+    m_snap.Define(filer, *this, [this](bool value) { SetDesignSnapGridShow(value); });
 }
 
 void ThvScene::SetDesignSnapGridShow(bool value)
 {
-    m_designSnapGridShow = value;
+    m_snap.gridShow = value;
     if (m_designGrid)
         m_designGrid->SetOpacity(value ? 1.0f : 0.0f);
 }
@@ -212,9 +203,7 @@ void ThvScene::BeforeDestruction()
         m_canvas = nullptr;
     m_windowCanvas.reset();
     m_physics.reset();
-    DestroyWnd();
-    m_host.reset();
-    m_form = nullptr;
+    ReleaseWindow();
     Inherited::BeforeDestruction();
 }
 
@@ -281,8 +270,7 @@ void ThvScene::Loaded()
 {
     Inherited::Loaded();
     m_savedCursor = m_cursor;
-    if (m_designSnapToLines)
-        m_designSnapToGrid = false;
+    m_snap.Loaded();
 }
 
 // ---- published ----------------------------------------------------------------------------
@@ -326,50 +314,12 @@ void ThvScene::SetAmbientColor(const std::string& value)
         RequestPaint();
 }
 
-void ThvScene::SetCursor(int32_t value)
-{
-    if (value == m_cursor)
-        return;
-    m_cursor = value;
-    if (m_host)
-        m_host->SetCursor(value);
-}
-
 float ThvScene::SnapToGrid(float value) const
 {
-    if (!m_designSnapToGrid || m_snapGridSize == 0)
-        return value;
-    return std::trunc(value / m_snapGridSize) * m_snapGridSize;
+    return m_snap.Snap(value);
 }
 
 // ---- window -------------------------------------------------------------------------------
-
-bool ThvScene::HandleAllocated() const
-{
-    return m_host && m_host->HasWindow();
-}
-
-void ThvScene::SetParentForm(platform::ui::Form* form)
-{
-    if (form == m_form)
-        return;
-    if (m_host) {
-        DestroyWnd();
-        m_host.reset();
-    }
-    m_form = form;
-    if (m_form && !IsDestroying())
-        CreateHost();
-}
-
-void ThvScene::CreateHost()
-{
-    if (!m_hostEvents)
-        m_hostEvents = std::make_unique<platform::ui::SceneHostAdapter<ThvScene>>(*this);
-    m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
-    m_host->SetCursor(m_cursor);
-    m_host->SetVisible(true);
-}
 
 bool ThvScene::PresentsLayered() const
 {
@@ -411,22 +361,7 @@ void ThvScene::DestroyWnd()
     m_renderCall.reset();
     m_frameHeld = false;
     m_heldFrame.clear();
-    ForgetDrags();
-}
-
-void ThvScene::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == m_left && top == m_top && width == m_width && height == m_height)
-        return;
-    m_left = left;
-    m_top = top;
-    m_width = width;
-    m_height = height;
-    // The window reports the size it takes (HostResized), which then rebuilds the canvas.
-    if (m_host)
-        m_host->SetBounds({ left, top, left + width, top + height });
+    platform::ui::SceneDrags<ThvScene>::Forget(*this);
 }
 
 void ThvScene::HostResized(int32_t width, int32_t height)
@@ -497,15 +432,12 @@ void ThvScene::SetActiveControl(ThvVisualObject* value)
 
 void ThvScene::SetFocused(ThvVisualObject* value)
 {
-    if (value == m_focused)
-        return;
-    // Either handler may free an object or the scene, or move the focus on.
-    ThvVisualObject* previous = m_focused;
-    Relink(m_focused, value);
-    if (previous)
-        previous->KillFocus();
-    if (value && m_focused == value)
-        value->EnterFocus();
+    platform::ui::routing::MoveFocusTo(*this, value);
+}
+
+void ThvScene::LinkFocused(ThvVisualObject* object)
+{
+    Relink(m_focused, object);
 }
 
 void ThvScene::SetCaptured(ThvVisualObject* value)

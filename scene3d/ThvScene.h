@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/DesignSnap.h"
 #include "graphics/Geometry.h"
 #include "scene3d/Forward.h"
 #include "scene3d/Math3D.h"
@@ -8,8 +9,8 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
 #include "platform/ui/Forward.h"
+#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Types.h"
-#include "platform/ui/WindowDrag.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,21 +74,12 @@ inline int hvSceneCount = 0;
 // Constructed with its design rig: DesignCameraZ (a dummy turned about Z, a root), under it
 // DesignCameraX (turned 20 degrees about X), under that DesignCamera at (0, -20, 0), and
 // DesignGrid (a root). So a new scene's root list is DesignCameraZ, DesignGrid.
-class ThvScene : public rtl::TComponent {
+class ThvScene : public rtl::TComponent, public platform::ui::SceneWindow<ThvScene> {
     RTL_CLASS(ThvScene, rtl::TComponent)
 public:
     explicit ThvScene(rtl::TComponent* owner);
 
     // ---- published -----------------------------------------------------------------------
-    [[nodiscard]] int32_t GetLeft() const { return m_left; }
-    void SetLeft(int32_t value) { SetBounds(value, m_top, m_width, m_height); }
-    [[nodiscard]] int32_t GetTop() const { return m_top; }
-    void SetTop(int32_t value) { SetBounds(m_left, value, m_width, m_height); }
-    /// The control's size in pixels; 100 x 100 at creation.
-    [[nodiscard]] int GetWidth() const { return m_width; }
-    void SetWidth(int32_t value) { SetBounds(m_left, m_top, value, m_height); }
-    [[nodiscard]] int GetHeight() const { return m_height; }
-    void SetHeight(int32_t value) { SetBounds(m_left, m_top, m_width, value); }
     /// Stored only; nothing depends on it.
     [[nodiscard]] bool GetAlignRoot() const { return m_alignRoot; }
     void SetAlignRoot(bool value) { m_alignRoot = value; }
@@ -130,9 +122,6 @@ public:
     void SetUsingDesignCamera(bool value) { m_usingDesignCamera = value; }
     [[nodiscard]] bool GetTabStop() const { return m_tabStop; }
     void SetTabStop(bool value) { m_tabStop = value; }
-    /// The control's cursor by toolkit number; shown where no object asks for its own.
-    [[nodiscard]] int32_t GetCursor() const { return m_cursor; }
-    void SetCursor(int32_t value);
 
     scene3d::TMouseMoveEvent OnMouseMove;
     scene3d::TMouseEvent OnMouseDown;
@@ -167,13 +156,13 @@ public:
     [[nodiscard]] ThvGrid* GetDesignGrid() const { return m_designGrid; }
     /// True when the scene was being designed when it was made; never changes.
     [[nodiscard]] bool GetDesignTime() const { return m_designTime; }
-    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_designSnapGridShow; }
-    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_designSnapToGrid; }
-    void SetDesignSnapToGrid(bool value) { m_designSnapToGrid = value; }
-    [[nodiscard]] bool GetDesignSnapToLines() const { return m_designSnapToLines; }
-    void SetDesignSnapToLines(bool value) { m_designSnapToLines = value; }
-    [[nodiscard]] float GetSnapGridSize() const { return m_snapGridSize; }
-    void SetSnapGridSize(float value) { m_snapGridSize = value; }
+    [[nodiscard]] bool GetDesignSnapGridShow() const { return m_snap.gridShow; }
+    [[nodiscard]] bool GetDesignSnapToGrid() const { return m_snap.toGrid; }
+    void SetDesignSnapToGrid(bool value) { m_snap.toGrid = value; }
+    [[nodiscard]] bool GetDesignSnapToLines() const { return m_snap.toLines; }
+    void SetDesignSnapToLines(bool value) { m_snap.toLines = value; }
+    [[nodiscard]] float GetSnapGridSize() const { return m_snap.gridSize; }
+    void SetSnapGridSize(float value) { m_snap.gridSize = value; }
     /// With "DesignSnapToGrid" on and a grid size, `value` truncated toward zero to a multiple
     /// of the grid size; otherwise `value`.
     [[nodiscard]] float SnapToGrid(float value) const;
@@ -192,21 +181,7 @@ public:
     /// The window system's design hit test: a designed scene takes the mouse itself.
     [[nodiscard]] int CMDesignHitTest() const { return 1; }
 
-    // ---- window --------------------------------------------------------------------------
-    /// Puts the control into `form` at its bounds; its native window exists while the form
-    /// shows it. Null takes the control out of its form (the window goes). The form must
-    /// outlive the control or be taken away first.
-    void SetParentForm(platform::ui::Form* form);
-    [[nodiscard]] platform::ui::Form* GetParentForm() const { return m_form; }
-    /// The control's native window; null while it has no form.
-    [[nodiscard]] platform::ui::SceneHost* GetHost() const { return m_host.get(); }
-    /// True while the native window exists.
-    [[nodiscard]] bool HandleAllocated() const;
-    /// Moves and sizes the control in its form's client area. Once the window has taken the
-    /// size, the canvas rebuilds its buffer for it and the root object realigns.
-    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
-    /// The size alone.
-    void SetSize(int width, int height) { SetBounds(m_left, m_top, width, height); }
+    // ---- window (the bounds, the form and its host: SceneWindow) ----------------------------
     /// Client pixels of the control to screen pixels (unchanged while it has no window).
     [[nodiscard]] virtual TwzPoint ClientToScreen(const TwzPoint& p) const;
 
@@ -259,11 +234,6 @@ public:
     /// True when the wheel was handled.
     virtual bool DoMouseWheel(
         platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos);
-    /// Setting `key` to 0 consumes the key (it then types no character).
-    virtual void KeyDown(uint16_t& key, platform::ui::ShiftState shift);
-    virtual void KeyUp(uint16_t& key, platform::ui::ShiftState shift);
-    /// One typed UTF-16 unit; a character beyond the basic plane arrives as two calls.
-    virtual void KeyPress(char16_t unit);
     /// The mouse left the control.
     void CMMouseLeave();
     /// The hint to show at a client point, with the square within which it stays; nothing
@@ -286,14 +256,6 @@ public:
     /// Starts moving or resizing the owner form with the mouse, until the button goes up.
     void BeginWindowDrag();
     void BeginWindowResize();
-    [[nodiscard]] bool GetWindowDragging() const
-    {
-        return m_windowDrag.GetMode() == platform::ui::WindowDrag::Mode::Move;
-    }
-    [[nodiscard]] bool GetWindowResizing() const
-    {
-        return m_windowDrag.GetMode() == platform::ui::WindowDrag::Mode::Resize;
-    }
 
     // ---- input path state: plain links, cleared when the object is freed ----------------
     [[nodiscard]] ThvVisualObject* GetFocused() const { return m_focused; }
@@ -314,7 +276,19 @@ public:
     void SetMousePos(const ThvPoint& value) { m_mousePos = value; }
     [[nodiscard]] const ThvPoint& GetSnappedPos() const { return m_snappedPos; }
     [[nodiscard]] const ThvPoint& GetLastPos() const { return m_lastPos; }
-    [[nodiscard]] platform::ui::ShiftState GetKeyShiftState() const { return m_keyShiftState; }
+
+    // ---- what the pointer routing asks (platform/ui/PointerRouting.h) ----------------------
+    using Object = ThvVisualObject;
+    [[nodiscard]] ThvVisualObject* ObjectUnderPointer() { return ObjectAtPoint(m_mousePos.X, m_mousePos.Y); }
+    [[nodiscard]] ThvVisualObject* CapturedObject() const { return m_captured; }
+    [[nodiscard]] ThvVisualObject* HoveredObject() const { return m_hovered; }
+    [[nodiscard]] ThvVisualObject* FocusedObject() const { return m_focused; }
+    void LinkHovered(ThvVisualObject* object) { SetHovered(object); }
+    void LinkFocused(ThvVisualObject* object);
+    void SendMouseMove(ThvVisualObject& object, platform::ui::ShiftState shift);
+    void SendMouseUp(
+        ThvVisualObject& object, platform::ui::MouseButton button, platform::ui::ShiftState shift);
+    static ThvVisualObject* VisualParentOf(ThvVisualObject& object);
 
     // ---- drag and drop -------------------------------------------------------------------
     /// Starts dragging `object` inside the application at once; the scene under the pointer
@@ -322,19 +296,6 @@ public:
     virtual void BeginAutoDrag(ThvVisualObject* object);
     /// The same for any component (the 2D objects of the object layers).
     void BeginAutoDragOf(rtl::TComponent* object);
-    /// A drag inside the application over the control at (x, y); true when it would drop here.
-    bool SceneDragOver(rtl::TObject* source, int32_t x, int32_t y);
-    void SceneDragDrop(rtl::TObject* source, int32_t x, int32_t y);
-    /// A drag from another application: it enters (false refuses it: no root object), moves
-    /// over a client point (the effect shown), leaves, or drops its data there.
-    bool DragEnter(const platform::ui::DropData& data);
-    platform::ui::DropEffect DragOver(platform::ui::Point p);
-    void DragLeave();
-    bool Drop(const platform::ui::DropData& data, platform::ui::Point p);
-    /// The drag record of the data of the drag from another application in progress: the
-    /// dropped file names with the first one in Data, or the dropped text in Data.
-    void ReadDropData(ThvDragObject& record) const;
-
     /// The stored roots, in list order; the design rig and grid are never written.
     void GetChildren(const rtl::TGetChildProc& proc, rtl::TComponent* root) override;
     void Loaded() override;
@@ -349,16 +310,18 @@ protected:
 
 private:
     friend class platform::ui::SceneHostAdapter<ThvScene>;
+    friend class platform::ui::SceneWindow<ThvScene>;
+    friend class platform::ui::SceneDrags<ThvScene>;
 
     /// Points `link` at `value`, moving the free notification from the old target to the new.
     template <class T> void Relink(T*& link, T* value);
     void CreateDesignRig();
 
     // Window life (ThvScene.cpp).
-    void CreateHost();
     void WindowCreated();
     void DestroyWnd();
     void HostResized(int32_t width, int32_t height);
+    void SizedWithoutWindow() { }
     /// The frame is presented through the layered form rather than the window.
     [[nodiscard]] bool PresentsLayered() const;
 
@@ -371,19 +334,26 @@ private:
 
     // Input helpers (ThvSceneInput.cpp).
     void CaptureLost();
-    [[nodiscard]] platform::ui::Point ScreenPointOf(int32_t x, int32_t y) const;
 
     // Real time (ThvSceneRealTime.cpp).
     /// Clears the application's idle handler when it is this scene's.
     void UnhookIdle();
 
-    // Drag and drop helpers (ThvSceneDrop.cpp).
-    void EndAutoDrag();
-    /// A drag left the window, or the window goes: the object of this scene under the drag
-    /// hears DragLeave and is forgotten.
-    void ForgetDrags();
-    [[nodiscard]] ThvVisualObject* FindDropTargetAt(const ThvPoint& p, const ThvDragObject& record);
-    void SwitchDragTarget(ThvVisualObject* target, const ThvDragObject& record, const ThvPoint& p);
+    // Drag and drop (ThvSceneDrop.cpp).
+    using DropObject = ThvVisualObject;
+    using DragRecord = ThvDragObject;
+    using DropPoint = ThvPoint;
+    [[nodiscard]] bool HasDropRoot() const { return GetRoot() != nullptr; }
+    /// Screen-projected objects first, then camera-projected ones.
+    [[nodiscard]] ThvVisualObject* DropTargetAt(const ThvPoint& p, const ThvDragObject& record);
+    static ThvPoint DropPointAt(int32_t x, int32_t y)
+    {
+        return { static_cast<float>(x), static_cast<float>(y), 0 };
+    }
+    /// 3D objects hear a drag at their own local points.
+    static ThvPoint TargetPoint(ThvVisualObject& object, const ThvPoint& p);
+    /// The dropped file names with the first one in Data, or the dropped text in Data.
+    static ThvDragObject RecordOf(const platform::ui::DropData& data);
 
     std::vector<ThvObject*> m_objects; // owned: the scene frees its roots
     rtl::TOwned<ThvPhysics> m_physics;
@@ -393,9 +363,6 @@ private:
     const ThvCanvasClass* m_screenshotTileClass = nullptr; // what m_screenshotTile's canvas is
 
     // Window.
-    platform::ui::Form* m_form = nullptr; // not owned
-    std::unique_ptr<platform::ui::SceneHostAdapter<ThvScene>> m_hostEvents;
-    std::unique_ptr<platform::ui::SceneHost> m_host;
     std::unique_ptr<platform::ui::CoalescedCall> m_renderCall; // the layered path's render
     platform::ui::PaintContext* m_paintContext = nullptr; // while a paint runs
     std::vector<uint32_t> m_heldFrame; // a frame rendered outside a paint, shown by the next
@@ -408,14 +375,9 @@ private:
     bool m_windowAlive = false; // between WindowCreated and DestroyWnd
 
     // Published.
-    int32_t m_left = 0;
-    int32_t m_top = 0;
-    int32_t m_width = 100;
-    int32_t m_height = 100;
     uint32_t m_fillColor = 0xFF303030;
     uint32_t m_ambientColor = 0xFF202020;
     int32_t m_realTimeSleep = 0;
-    int32_t m_cursor = 0;
     ThvQuality m_quality = hvLowQuality;
     bool m_alignRoot = true;
     bool m_allowDrag = false;
@@ -428,10 +390,7 @@ private:
 
     // Design.
     bool m_designTime = false;
-    bool m_designSnapGridShow = true;
-    bool m_designSnapToGrid = false;
-    bool m_designSnapToLines = true;
-    float m_snapGridSize = 0.25f;
+    graphics::DesignSnap m_snap { .gridShow = true, .gridSize = 0.25f };
     ThvDummy* m_designCameraZ = nullptr; // roots and their children: freed with the roots
     ThvDummy* m_designCameraX = nullptr;
     ThvGrid* m_designGrid = nullptr;
@@ -440,9 +399,7 @@ private:
     ThvPoint m_mousePos;
     ThvPoint m_snappedPos;
     ThvPoint m_lastPos;
-    platform::ui::ShiftState m_keyShiftState;
     int32_t m_savedCursor = 0;
-    platform::ui::WindowDrag m_windowDrag;
 
     // Links to visual objects and cameras; not owned, cleared in Notification.
     ThvVisualObject* m_activeControl = nullptr;

@@ -13,6 +13,7 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
+#include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
 
 #include <cmath>
@@ -31,13 +32,13 @@ bool IsDesignObject(const ThvObject* object)
     return object->GetTag() == scene3d::kDesignObjectTag;
 }
 
-ThvVisualObject* VisualParentOf(ThvVisualObject* object)
+} // namespace
+
+ThvVisualObject* ThvScene::VisualParentOf(ThvVisualObject& object)
 {
-    ThvObject* parent = object->GetParent();
+    ThvObject* parent = object.GetParent();
     return parent ? parent->AsVisual() : nullptr;
 }
-
-} // namespace
 
 // ---- picking ------------------------------------------------------------------------------
 
@@ -83,6 +84,22 @@ void ThvScene::ConvertPointer(
     rayDir = object->AbsoluteToLocalVector(dir);
 }
 
+void ThvScene::SendMouseMove(ThvVisualObject& object, ShiftState shift)
+{
+    float lx = 0, ly = 0;
+    ThvVector rayPos {}, rayDir {};
+    ConvertPointer(&object, lx, ly, rayPos, rayDir);
+    object.MouseMove(shift, lx, ly, 0, 0, rayPos, rayDir);
+}
+
+void ThvScene::SendMouseUp(ThvVisualObject& object, MouseButton button, ShiftState shift)
+{
+    float lx = 0, ly = 0;
+    ThvVector rayPos {}, rayDir {};
+    ConvertPointer(&object, lx, ly, rayPos, rayDir);
+    object.MouseUp(button, shift, lx, ly, rayPos, rayDir);
+}
+
 // ---- mouse --------------------------------------------------------------------------------
 
 void ThvScene::MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y)
@@ -118,10 +135,7 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
         return;
     int32_t cursor = m_savedCursor;
 
-    if (m_windowDrag.Active()) {
-        // Screen pixels throughout: the form moves under the pointer while it is dragged, so
-        // coordinates inside it would run away.
-        m_windowDrag.Track(ScreenPointOf(x, y));
+    if (TrackFormDrag(x, y)) {
         if (GetWindowResizing())
             m_mousePos = { static_cast<float>(x), static_cast<float>(y), 0 };
         return;
@@ -132,28 +146,9 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseMove(shift);
-    } else if (m_captured) {
-        ThvVisualObject* captured = m_captured;
-        float lx = 0, ly = 0;
-        ThvVector rayPos {}, rayDir {};
-        ConvertPointer(captured, lx, ly, rayPos, rayDir);
-        captured->MouseMove(shift, lx, ly, 0, 0, rayPos, rayDir);
-    } else if (ThvVisualObject* object = ObjectAtPoint(m_mousePos.X, m_mousePos.Y)) {
-        cursor = object->GetCursor();
-        if (object != m_hovered) {
-            if (ThvVisualObject* old = m_hovered) {
-                old->MouseLeave();
-            }
-            SetHovered(object);
-            object->MouseEnter();
-        }
-        float lx = 0, ly = 0;
-        ThvVector rayPos {}, rayDir {};
-        ConvertPointer(object, lx, ly, rayPos, rayDir);
-        object->MouseMove(shift, lx, ly, 0, 0, rayPos, rayDir);
-    } else if (ThvVisualObject* old = m_hovered) {
-        SetHovered(nullptr);
-        old->MouseLeave();
+    } else if (const auto moved = platform::ui::routing::RouteMove(*this, shift);
+               moved.route == platform::ui::routing::MoveRoute::Over) {
+        cursor = moved.object->GetCursor();
     }
     m_lastPos = m_snappedPos;
     if (m_host)
@@ -165,25 +160,14 @@ void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t 
     OnMouseUp(this, button, shift, x, y);
     if (!m_canvas)
         return;
-    if (m_windowDrag.Active()) {
-        m_windowDrag.End();
-        if (m_host)
-            m_host->SetCapture(m_captured != nullptr);
-    }
+    EndFormDrag(m_captured != nullptr);
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseUp(button, shift);
         return;
     }
 
-    // The release goes where the last press or move was, not where the release message says.
-    ThvVisualObject* target = m_captured ? m_captured : ObjectAtPoint(m_mousePos.X, m_mousePos.Y);
-    if (!target)
-        return;
-    float lx = 0, ly = 0;
-    ThvVector rayPos {}, rayDir {};
-    ConvertPointer(target, lx, ly, rayPos, rayDir);
-    target->MouseUp(button, shift, lx, ly, rayPos, rayDir);
+    platform::ui::routing::RouteRelease(*this, button, shift);
 }
 
 bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos)
@@ -196,27 +180,13 @@ bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::
         return true;
     }
 
-    if (ThvVisualObject* captured = m_captured) {
-        captured->MouseWheel(shift, wheelDelta, handled);
-        return handled;
-    }
-    // The wheel goes to the object under the last mouse point and bubbles up its visual
-    // parents until one handles it. Holding the first holds its parents too.
-    ThvVisualObject* first = ObjectAtPoint(m_snappedPos.X, m_snappedPos.Y);
-    for (ThvVisualObject* object = first; object; object = VisualParentOf(object)) {
-        object->MouseWheel(shift, wheelDelta, handled);
-        if (handled)
-            break;
-    }
+    platform::ui::routing::RouteWheel(*this, shift, wheelDelta, handled);
     return handled;
 }
 
 void ThvScene::CMMouseLeave()
 {
-    if (ThvVisualObject* old = m_hovered) {
-        SetHovered(nullptr);
-        old->MouseLeave();
-    }
+    platform::ui::routing::LeaveHovered(*this);
 }
 
 void ThvScene::CaptureLost()
@@ -230,72 +200,6 @@ void ThvScene::CaptureLost()
 
 // ---- keys ---------------------------------------------------------------------------------
 
-void ThvScene::KeyDown(uint16_t& key, ShiftState shift)
-{
-    m_keyShiftState = shift;
-    if (shift.Has(ShiftFlag::Meta) && (key == 'C' || key == 'V' || key == 'X' || key == 'Z')) {
-        // The clipboard keys of the Meta modifier arrive as the characters of Ctrl+C ... Ctrl+Z.
-        char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
-        key = 0;
-        uint16_t none = 0;
-        DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        none = 0;
-        DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        return;
-    }
-    if (key == platform::ui::vk::kTab && GetRoot()) {
-        key = 0;
-        MoveFocus(shift.Has(ShiftFlag::Shift));
-        return;
-    }
-    if (ThvVisualObject* focused = m_focused) {
-        char16_t keyChar = 0;
-        focused->KeyDown(key, keyChar, shift);
-    }
-}
-
-void ThvScene::KeyUp(uint16_t& key, ShiftState shift)
-{
-    m_keyShiftState = {};
-    if (IsDesigning() && key == platform::ui::vk::kDelete) {
-        if (scene3d::DesignMode* design = GetDesignMode())
-            design->KeyUp(key);
-        return;
-    }
-    if (ThvVisualObject* focused = m_focused) {
-        char16_t keyChar = 0;
-        focused->KeyUp(key, keyChar, shift);
-    }
-}
-
-void ThvScene::KeyPress(char16_t unit)
-{
-    // The control characters that Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z type reach the objects as
-    // the letters themselves.
-    char16_t keyChar = unit;
-    switch (unit) {
-    case 3:
-        keyChar = u'c';
-        break;
-    case 22:
-        keyChar = u'v';
-        break;
-    case 24:
-        keyChar = u'x';
-        break;
-    case 26:
-        keyChar = u'z';
-        break;
-    default:
-        break;
-    }
-    const ShiftState shift = m_keyShiftState;
-    uint16_t key = 0;
-    DispatchKeyDown(key, keyChar, shift);
-    key = 0;
-    DispatchKeyUp(key, keyChar, shift);
-}
-
 void ThvScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
     if (key == platform::ui::vk::kTab && GetRoot()) {
@@ -303,9 +207,7 @@ void ThvScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shif
         MoveFocus(shift.Has(ShiftFlag::Shift));
         return;
     }
-    if (ThvVisualObject* focused = m_focused) {
-        focused->KeyDown(key, keyChar, shift);
-    }
+    platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);
 }
 
 void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
@@ -315,9 +217,7 @@ void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
             design->KeyUp(key);
         return;
     }
-    if (ThvVisualObject* focused = m_focused) {
-        focused->KeyUp(key, keyChar, shift);
-    }
+    platform::ui::routing::KeyUpToFocused(*this, key, keyChar, shift);
 }
 
 // ---- focus walk ---------------------------------------------------------------------------
@@ -409,27 +309,14 @@ std::optional<platform::ui::HintInfo> ThvScene::CMHintShow(platform::ui::Point p
 
 // ---- moving and resizing the owner form ---------------------------------------------------
 
-platform::ui::Point ThvScene::ScreenPointOf(int32_t x, int32_t y) const
-{
-    return m_host ? m_host->ClientToScreen({ x, y }) : platform::ui::Point { x, y };
-}
-
 void ThvScene::BeginWindowDrag()
 {
-    if (!m_form)
-        return;
-    m_windowDrag.Begin(platform::ui::WindowDrag::Mode::Move, *m_form,
-        ScreenPointOf(static_cast<int32_t>(m_lastPos.X), static_cast<int32_t>(m_lastPos.Y)));
-    if (m_host)
-        m_host->SetCapture(true);
+    BeginFormDrag(platform::ui::WindowDrag::Mode::Move, static_cast<int32_t>(m_lastPos.X),
+        static_cast<int32_t>(m_lastPos.Y));
 }
 
 void ThvScene::BeginWindowResize()
 {
-    if (!m_form)
-        return;
-    m_windowDrag.Begin(platform::ui::WindowDrag::Mode::Resize, *m_form,
-        ScreenPointOf(static_cast<int32_t>(m_mousePos.X), static_cast<int32_t>(m_mousePos.Y)));
-    if (m_host)
-        m_host->SetCapture(true);
+    BeginFormDrag(platform::ui::WindowDrag::Mode::Resize, static_cast<int32_t>(m_mousePos.X),
+        static_cast<int32_t>(m_mousePos.Y));
 }

@@ -155,8 +155,7 @@ void ThvVisualObject::ContextMenu(const TwzPoint& point)
 {
     if (!m_popupMenu)
         return;
-    m_popupMenu->SetPopupComponent(this);
-    m_popupMenu->Popup(static_cast<int32_t>(rtl::Round(point.X)), static_cast<int32_t>(rtl::Round(point.Y)));
+    m_popupMenu->PopupFor(this, point.X, point.Y);
 }
 
 void ThvVisualObject::DragEnter(const ThvDragObject& data, const ThvPoint& point)

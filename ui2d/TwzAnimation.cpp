@@ -68,11 +68,9 @@ bool TwzAnimation::InDesignMode() const
     return scene && scene->GetDesignTime();
 }
 
-bool TwzAnimation::ParentHidden()
+bool TwzAnimation::ParentHidden() const
 {
-    TwzObject* parent = GetParent();
-    const TwzVisualObject* visual = parent ? parent->AsVisual() : nullptr;
-    return visual && !visual->GetVisible();
+    return graphics::HiddenVisualParent(*this);
 }
 
 bool TwzAnimation::IsCaretAnimation() const
@@ -88,22 +86,13 @@ void TwzAnimation::LeaveClock()
 
 void TwzAnimation::SetEnabled(bool value)
 {
-    if (value == m_enabled)
-        return;
-    m_enabled = value;
-    if (InDesignMode() || IsLoading())
-        return;
-    if (value)
-        Start();
-    else
-        Stop();
+    SwitchEnabled(value, IsLoading());
 }
 
 void TwzAnimation::Loaded()
 {
     Inherited::Loaded();
-    if (m_enabled && !InDesignMode())
-        Start();
+    StartIfEnabled();
 }
 
 float TwzAnimation::NormalizedTime() const
@@ -113,54 +102,29 @@ float TwzAnimation::NormalizedTime() const
 
 void TwzAnimation::ProcessAnimation() { }
 
-void TwzAnimation::FinishAtOnce()
+float TwzAnimation::FinishedDuration() const
 {
-    // Setting the value runs the object's handlers, which may free this animation.
-    // NOTE: only a duration too short to run is replaced. One that could run but had no
-    // scene yet (or a designed one) is the user's, and must still run once it can.
-    AnimationTimeline::FinishAtOnce(kFinishedDuration, [this] { ProcessAnimation(); });
-    m_enabled = false;
-    OnFinish(this);
+    return kFinishedDuration;
 }
 
 void TwzAnimation::Start()
 {
-    if (ParentHidden())
-        return;
-    if (TooShortToRun() || !GetScene() || InDesignMode()) {
-        LeaveClock();
-        FinishAtOnce();
-        return;
-    }
-    Begin();
-    ProcessAnimation();
-    // A freed animation does not join the clock.
+    StartRun();
+}
+
+void TwzAnimation::JoinClock()
+{
     EnsureAniThread().Add(this);
-    m_enabled = true;
 }
 
 void TwzAnimation::Stop()
 {
-    if (!TimelineRunning())
-        return;
-    LeaveClock();
-    // A delay still to wait would make the progress 0: the end value is what Stop promises.
-    ToEnd();
-    ProcessAnimation();
-    SetTimelineRunning(false);
-    m_enabled = false;
-    OnFinish(this);
+    StopRun(true);
 }
 
 void TwzAnimation::StopAtCurrent()
 {
-    if (!TimelineRunning())
-        return;
-    LeaveClock();
-    ToEnd();
-    SetTimelineRunning(false);
-    m_enabled = false;
-    OnFinish(this);
+    StopRun(false);
 }
 
 void TwzAnimation::StartTrigger(TwzObject* instance, const std::string& trigger)
@@ -196,24 +160,6 @@ TwzAniThread::TwzAniThread(rtl::TComponent* owner)
     rtl::TNotifyEvent handler;
     handler.Bind<&TwzAniThread::OnClockTimer>(this);
     SetOnTimer(handler);
-}
-
-void TwzAniThread::Add(TwzAnimation* animation)
-{
-    if (animation && !Contains(animation))
-        m_animations.push_back(animation);
-}
-
-void TwzAniThread::Remove(TwzAnimation* animation)
-{
-    const auto it = std::find(m_animations.begin(), m_animations.end(), animation);
-    if (it != m_animations.end())
-        m_animations.erase(it);
-}
-
-bool TwzAniThread::Contains(const TwzAnimation* animation) const
-{
-    return std::find(m_animations.begin(), m_animations.end(), animation) != m_animations.end();
 }
 
 void TwzAniThread::OnClockTimer(rtl::TObject*)

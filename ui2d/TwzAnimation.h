@@ -28,7 +28,6 @@ public:
     explicit TwzAnimation(rtl::TComponent* owner);
 
     // Published (besides the time line's settings).
-    [[nodiscard]] bool GetEnabled() const { return m_enabled; }
     /// True starts and false stops the animation when the value changes, except while it is
     /// loaded or its scene is designed (a stored True starts it once loaded).
     void SetEnabled(bool value);
@@ -52,7 +51,7 @@ public:
     [[nodiscard]] bool IsCaretAnimation() const;
 
     /// Writes the animated value for the current NormalizedTime; nothing here.
-    virtual void ProcessAnimation();
+    void ProcessAnimation() override;
     /// Nothing when the parent is a hidden visual object. A Duration below 0.001 s, no
     /// scene, or a designed scene writes the end value at once and raises OnFinish.
     /// Otherwise the delay starts, the start value is written and the animation joins the
@@ -78,39 +77,35 @@ protected:
     void BeforeDestruction() override;
 
     /// The scene is being designed.
-    [[nodiscard]] bool InDesignMode() const;
+    [[nodiscard]] bool InDesignMode() const override;
     /// The parent is a visual object that is not Visible.
-    [[nodiscard]] bool ParentHidden();
+    [[nodiscard]] bool ParentHidden() const override;
 
 private:
     friend class TwzAniThread;
     friend class TwzObject; // AnimateFloat finishes an animation that could not start
 
-    void LeaveClock();
+    /// Plays only with a scene that is not designed.
+    [[nodiscard]] bool CanPlay() const override { return GetScene() && !InDesignMode(); }
+    void JoinClock() override;
+    void LeaveClock() override;
+    void RaiseFinish() override { OnFinish(this); }
+    [[nodiscard]] float FinishedDuration() const override;
     /// The immediate path of Start: the end value at once, OnFinish, Enabled off.
-    void FinishAtOnce();
 
     std::string m_trigger;
     uint64_t m_tickSerial = 0; // the clock's last tick that reached this animation
     bool m_hideOnFinish = false;
-    bool m_enabled = false;
 };
 
 // The process-wide clock of the 2D animations: a window-less timer ticking every 33 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they finish with a scene, are stopped or are freed; the clock does not own them.
-class TwzAniThread : public TwzTimer {
+class TwzAniThread : public TwzTimer, public graphics::AnimationClockList<TwzAnimation> {
     RTL_CLASS(TwzAniThread, TwzTimer)
 public:
     /// Interval 33, ticking into DoTimer; its time starts at 0 now.
     explicit TwzAniThread(rtl::TComponent* owner);
-
-    /// Appends the animation unless it is held already.
-    void Add(TwzAnimation* animation);
-    /// Forgets the animation; nothing when it is not held.
-    void Remove(TwzAnimation* animation);
-    [[nodiscard]] bool Contains(const TwzAnimation* animation) const;
-    [[nodiscard]] std::span<TwzAnimation* const> Animations() const { return m_animations; }
 
     /// Milliseconds of the animation time source when the clock was made.
     [[nodiscard]] int64_t GetStartTime() const { return m_startTime; }
@@ -133,7 +128,6 @@ protected:
 private:
     void OnClockTimer(rtl::TObject* sender);
 
-    std::vector<TwzAnimation*> m_animations; // not owned
     int64_t m_startTime = 0;
     double m_lastTime = 0;
     double m_deltaTime = 0;

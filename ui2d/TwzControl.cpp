@@ -4,6 +4,7 @@
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Properties.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
@@ -220,15 +221,10 @@ void TwzControl::ApplyFoundStyle(TwzVisualObject* style)
     const bool updatesWereDisabled = holdUpdates && scene->GetDisableUpdate();
     if (holdUpdates)
         scene->SetDisableUpdate(true);
-    struct RestoreUpdates {
-        IwzScene* scene;
-        bool value;
-        ~RestoreUpdates()
-        {
-            if (scene)
-                scene->SetDisableUpdate(value);
-        }
-    } restore { holdUpdates ? scene : nullptr, updatesWereDisabled };
+    rtl::ScopeExit restore([scene = holdUpdates ? scene : nullptr, updatesWereDisabled] {
+        if (scene)
+            scene->SetDisableUpdate(updatesWereDisabled);
+    });
 
     if (TwzVisualObject* old = m_appliedStyle.Get()) {
         FreeStyle();

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/ScopedAssign.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/TwzObject.h"
@@ -29,44 +30,12 @@ namespace {
 // The diagonal size cursor (north-west to south-east).
 constexpr int32_t kSizeCursor = -8;
 
-bool IsSizeGrip(const TwzVisualObject* object)
-{
-    return dynamic_cast<const IwzSizeGrip*>(object) != nullptr;
-}
-
-TwzVisualObject* VisualParentOf(TwzVisualObject* object)
-{
-    TwzObject* parent = object->GetParent();
-    return parent ? parent->AsVisual() : nullptr;
-}
-
 TwzVisualObject* Visual(TwzObject* object)
 {
     return object ? object->AsVisual() : nullptr;
 }
 
 } // namespace
-
-// ---- the object under a point -------------------------------------------------------------
-
-TwzVisualObject* TwzCustomScene::ObjectAtScenePoint(const TwzPoint& p)
-{
-    for (size_t i = m_roots.size(); i-- > 0;) {
-        TwzVisualObject* root = m_roots[i]->AsVisual();
-        if (!root)
-            break;
-        if (!root->GetVisible() && !m_designTime)
-            continue;
-        if (TwzVisualObject* hit = root->FindObjectAt(p.X, p.Y))
-            return hit;
-    }
-    return nullptr;
-}
-
-TwzPoint TwzCustomScene::LocalPoint(TwzVisualObject* object) const
-{
-    return object->AbsoluteToLocal(m_snappedPos);
-}
 
 // ---- mouse --------------------------------------------------------------------------------
 
@@ -114,36 +83,14 @@ void TwzCustomScene::PressObject(MouseButton button, ShiftState shift, int32_t x
 {
     if (!m_designTime && m_host)
         m_host->SetFocus();
-    m_mousePos = { static_cast<float>(x), static_cast<float>(y) };
-    m_snappedPos = { SnapToGrid(m_mousePos.X), SnapToGrid(m_mousePos.Y) };
-    m_downPos = m_snappedPos;
-    if (m_designTime) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->MouseDown(button, shift, m_mousePos.X, m_mousePos.Y);
-        return;
-    }
-
-    TwzVisualObject* object = ObjectAtScenePoint(m_snappedPos);
-    if (!object) {
-        BeginWindowDrag();
-        return;
-    }
-    if (IsSizeGrip(object)) {
-        BeginWindowResize();
-        return;
-    }
-    const TwzPoint local = LocalPoint(object);
-    object->MouseDown(button, shift, local.X, local.Y);
-    if (object->GetDragMode() == wzDragAutomatic)
-        object->BeginAutoDrag();
+    RoutePress(button, shift, static_cast<float>(x), static_cast<float>(y));
 }
 
 void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
 {
     if (HoldDuringPress(HeldMouse::Kind::Move, MouseButton::Left, shift, x, y))
         return;
-    if (m_windowDrag.Active()) {
-        m_windowDrag.Track(ScreenPointOf(x, y));
+    if (TrackFormDrag(x, y)) {
         if (GetWindowResizing()) {
             if (m_host)
                 m_host->SetCursor(kSizeCursor);
@@ -151,168 +98,44 @@ void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
         }
         return;
     }
-
-    m_snappedPos = { SnapToGrid(static_cast<float>(x)), SnapToGrid(static_cast<float>(y)) };
-    m_mousePos = { static_cast<float>(x), static_cast<float>(y) };
-    if (m_designTime) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->MouseMove(shift, m_mousePos.X, m_mousePos.Y);
+    const auto moved = RouteMove(shift, static_cast<float>(x), static_cast<float>(y));
+    if (!moved || moved->route == platform::ui::routing::MoveRoute::Captured)
         return;
-    }
-
-    if (TwzVisualObject* captured = Visual(m_captured)) {
-        const TwzPoint local = LocalPoint(captured);
-        captured->MouseMove(shift, local.X, local.Y, 0, 0);
-        return;
-    }
-
     int32_t cursor = m_defaultCursor;
-    if (TwzVisualObject* object = ObjectAtScenePoint(m_snappedPos)) {
-        cursor = IsSizeGrip(object) ? kSizeCursor : object->GetCursor();
-        if (object != m_hovered) {
-            if (TwzVisualObject* old = Visual(m_hovered)) {
-                old->MouseLeave();
-            }
-            Relink(m_hovered, object);
-            object->MouseEnter();
-        }
-        const TwzPoint local = LocalPoint(object);
-        object->MouseMove(shift, local.X, local.Y, 0, 0);
-    } else if (TwzVisualObject* old = Visual(m_hovered)) {
-        Relink(m_hovered, nullptr);
-        old->MouseLeave();
-    }
+    if (TwzVisualObject* object = moved->object)
+        cursor = dynamic_cast<const IwzSizeGrip*>(object) ? kSizeCursor : object->GetCursor();
     if (m_host)
         m_host->SetCursor(cursor);
-    m_downPos = m_snappedPos;
 }
 
 void TwzCustomScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y)
 {
     if (HoldDuringPress(HeldMouse::Kind::Up, button, shift, x, y))
         return;
-    if (m_windowDrag.Active()) {
-        m_windowDrag.End();
-        if (m_host)
-            m_host->SetCapture(m_captured != nullptr);
-    }
-    if (m_designTime) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->MouseUp(button, shift, static_cast<float>(x), static_cast<float>(y));
-        return;
-    }
-    // The release goes where the last press or move was, not where the release says.
-    TwzVisualObject* target = m_captured ? Visual(m_captured) : ObjectAtScenePoint(m_snappedPos);
-    if (!target)
-        return;
-    const TwzPoint local = LocalPoint(target);
-    target->MouseUp(button, shift, local.X, local.Y);
+    EndFormDrag(GetCaptured() != nullptr);
+    RouteRelease(button, shift, static_cast<float>(x), static_cast<float>(y));
 }
 
 bool TwzCustomScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::Point)
 {
     bool handled = false;
-    if (m_designTime)
-        return handled;
-    if (TwzVisualObject* captured = Visual(m_captured)) {
-        captured->MouseWheel(shift, wheelDelta, handled);
-        return handled;
-    }
-    // The wheel goes to the object under the last mouse point and bubbles up its visual
-    // parents until one handles it. Holding the first holds its parents too.
-    TwzVisualObject* first = ObjectAtScenePoint(m_snappedPos);
-    for (TwzVisualObject* object = first; object; object = VisualParentOf(object)) {
-        object->MouseWheel(shift, wheelDelta, handled);
-        if (handled)
-            break;
-    }
+    RouteWheel(shift, wheelDelta, handled);
     return handled;
 }
 
 void TwzCustomScene::CMMouseLeave()
 {
-    if (TwzVisualObject* old = Visual(m_hovered)) {
-        Relink(m_hovered, nullptr);
-        old->MouseLeave();
-    }
+    LeaveHovered();
 }
 
 void TwzCustomScene::CaptureLost()
 {
     // Another grab took the pointer (a popup menu opened on the press keeps the release).
     m_windowDrag.End();
-    Relink(m_captured, nullptr);
-}
-
-// ---- focus --------------------------------------------------------------------------------
-
-void TwzCustomScene::SetFocused(TwzObject* object)
-{
-    if (object == m_focused)
-        return;
-    // Either handler may free an object or the scene, or move the focus on.
-    TwzVisualObject* previous = Visual(m_focused);
-    Relink(m_focused, object);
-    if (previous)
-        previous->KillFocus();
-    if (object && m_focused == object)
-        if (TwzVisualObject* visual = object->AsVisual())
-            visual->EnterFocus();
+    ForgetCaptured();
 }
 
 // ---- keys ---------------------------------------------------------------------------------
-
-void TwzCustomScene::KeyDown(uint16_t& key, ShiftState shift)
-{
-    m_lastShift = shift;
-    if (shift.Has(ShiftFlag::Meta) && (key == 'C' || key == 'V' || key == 'X' || key == 'Z')) {
-        // The clipboard keys of the Meta modifier reach the objects as Ctrl and the letter.
-        char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
-        key = 0;
-        uint16_t none = 0;
-        DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        none = 0;
-        DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
-        return;
-    }
-    char16_t keyChar = 0;
-    DispatchKeyDown(key, keyChar, shift);
-}
-
-void TwzCustomScene::KeyUp(uint16_t& key, ShiftState shift)
-{
-    m_lastShift = {};
-    char16_t keyChar = 0;
-    DispatchKeyUp(key, keyChar, shift);
-}
-
-void TwzCustomScene::KeyPress(char16_t unit)
-{
-    // The control characters that Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z type reach the objects as
-    // the letters themselves.
-    char16_t keyChar = unit;
-    switch (unit) {
-    case 3:
-        keyChar = u'c';
-        break;
-    case 22:
-        keyChar = u'v';
-        break;
-    case 24:
-        keyChar = u'x';
-        break;
-    case 26:
-        keyChar = u'z';
-        break;
-    default:
-        break;
-    }
-    const ShiftState shift = m_lastShift;
-    uint16_t key = 0;
-    DispatchKeyDown(key, keyChar, shift);
-    key = 0;
-    DispatchKeyUp(key, keyChar, shift);
-}
 
 void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
@@ -345,20 +168,12 @@ void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftStat
         MoveFocus(shift.Has(ShiftFlag::Shift));
         return;
     }
-    if (TwzVisualObject* focused = Visual(m_focused)) {
-        focused->KeyDown(key, keyChar, shift);
-    }
+    RouteKeyDown(key, keyChar, shift);
 }
 
 void TwzCustomScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
-    if (m_designTime && key == vk::kDelete) {
-        if (ui2d::HostDesignMode* design = GetDesignMode())
-            design->KeyUp(key);
-    }
-    if (TwzVisualObject* focused = Visual(m_focused)) {
-        focused->KeyUp(key, keyChar, shift);
-    }
+    RouteKeyUp(key, keyChar, shift);
 }
 
 void TwzCustomScene::CloseModalForm()
@@ -382,8 +197,8 @@ void TwzCustomScene::MoveFocus(bool backwards)
     // Entries are watched: focusing one runs handlers that may free others.
     std::vector<rtl::Watch<TwzVisualObject>> entries(list.begin(), list.end());
     int focusedIndex = -1;
-    for (int i = 0; m_focused && i < count; ++i) {
-        if (static_cast<TwzObject*>(list[static_cast<size_t>(i)]) == m_focused) {
+    for (int i = 0; GetFocused() && i < count; ++i) {
+        if (static_cast<TwzObject*>(list[static_cast<size_t>(i)]) == GetFocused()) {
             focusedIndex = i;
             break;
         }
@@ -432,28 +247,14 @@ std::optional<platform::ui::HintInfo> TwzCustomScene::CMHintShow(platform::ui::P
 
 // ---- moving and resizing the form ---------------------------------------------------------
 
-platform::ui::Point TwzCustomScene::ScreenPointOf(int32_t x, int32_t y) const
-{
-    return m_host ? m_host->ClientToScreen({ x, y }) : platform::ui::Point { x, y };
-}
-
 void TwzCustomScene::BeginWindowDrag()
 {
-    if (!m_form)
-        return;
-    // Screen pixels throughout: the form moves under the pointer while it is dragged.
-    m_windowDrag.Begin(platform::ui::WindowDrag::Mode::Move, *m_form,
-        ScreenPointOf(static_cast<int32_t>(m_mousePos.X), static_cast<int32_t>(m_mousePos.Y)));
-    if (m_host)
-        m_host->SetCapture(true);
+    BeginFormDrag(platform::ui::WindowDrag::Mode::Move, static_cast<int32_t>(m_mousePos.X),
+        static_cast<int32_t>(m_mousePos.Y));
 }
 
 void TwzCustomScene::BeginWindowResize()
 {
-    if (!m_form)
-        return;
-    m_windowDrag.Begin(platform::ui::WindowDrag::Mode::Resize, *m_form,
-        ScreenPointOf(static_cast<int32_t>(m_mousePos.X), static_cast<int32_t>(m_mousePos.Y)));
-    if (m_host)
-        m_host->SetCapture(true);
+    BeginFormDrag(platform::ui::WindowDrag::Mode::Resize, static_cast<int32_t>(m_mousePos.X),
+        static_cast<int32_t>(m_mousePos.Y));
 }

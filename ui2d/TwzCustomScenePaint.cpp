@@ -13,6 +13,7 @@
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzCanvas.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/ScopedAssign.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -23,62 +24,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// More rectangles than this are painted as their union: clipping to many costs more than
-// painting a little more.
-constexpr size_t kMaxPaintRects = 20;
-
-// Reported coordinates may be anything an object computed; far outside any surface they
-// are all the same.
-float WholePixels(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    return std::trunc(std::clamp(value, -1e7f, 1e7f));
-}
-
-// Puts the paint's state back on every way out, exceptions included, unless the scene went.
-class DrawingScope {
-public:
-    DrawingScope(const rtl::Watch<TwzCustomScene>& scene, bool& drawing, std::vector<TwzRect>& rects)
-        : m_scene(scene)
-        , m_drawing(drawing)
-        , m_rects(rects)
-    {
-        m_drawing = true;
-    }
-    ~DrawingScope()
-    {
-        if (!m_scene)
-            return;
-        m_rects.clear();
-        m_drawing = false;
-    }
-    DrawingScope(const DrawingScope&) = delete;
-    DrawingScope& operator=(const DrawingScope&) = delete;
-
-private:
-    const rtl::Watch<TwzCustomScene>& m_scene;
-    bool& m_drawing;
-    std::vector<TwzRect>& m_rects;
-};
-
-} // namespace
-
 // ---- collecting ---------------------------------------------------------------------------
 
 void TwzCustomScene::AddUpdateRect(const TwzRect& rect)
 {
-    if (m_disableUpdate || IsLoading() || IsDestroying() || !HandleAllocated() || !m_canvas)
+    if (IsLoading() || !HandleAllocated() || !TakesUpdates())
         return;
-    if (m_canvas->IsBuffered() && !m_canvas->GetBufferBits())
+    const std::optional<TwzRect> onSurface = UpdateRectOnSurface(rect);
+    if (!onSurface)
         return;
-    const TwzRect r { WholePixels(rect.Left), WholePixels(rect.Top), WholePixels(rect.Right) + 1,
-        WholePixels(rect.Bottom) + 1 };
-    if (r.Left >= static_cast<float>(m_width) || r.Right <= 0 || r.Top >= static_cast<float>(m_height)
-        || r.Bottom <= 0)
-        return;
+    const TwzRect& r = *onSurface;
     if (PresentsLayered()) {
         m_updateRects.push_back(r);
         m_drawCall->Request();
@@ -125,57 +80,16 @@ void TwzCustomScene::DrawScene()
 {
     if (m_drawing || m_updateRects.empty())
         return;
-    rtl::Watch<TwzCustomScene> self(this);
     m_paintRects = std::move(m_updateRects);
     m_updateRects.clear();
-    DrawingScope drawing(self, m_drawing, m_paintRects);
-    if (m_paintRects.size() > kMaxPaintRects) {
-        TwzRect all = m_paintRects.front();
-        for (const TwzRect& r : m_paintRects)
-            all = RectUnion(all, r);
-        m_paintRects.assign(1, all);
-    }
+    // The paint's state goes back on every way out, exceptions included.
+    rtl::ScopedAssign drawing(this, m_drawing, true);
+    rtl::ScopeExit painted([this] { m_paintRects.clear(); });
+    LimitPaintRects(m_paintRects);
 
     TwzCanvas* canvas = m_canvas.get();
     if (canvas && canvas->BeginScene()) {
-        canvas->ResetClipRect();
-        canvas->SetMatrix(IdentityMatrix);
-        canvas->SetClipRects(m_paintRects);
-        PaintBackground(m_paintRects);
-        canvas->SetStrokeThickness(1);
-        canvas->SetStrokeCap(wzCapFlat);
-        canvas->SetStrokeJoin(wzJoinMiter);
-        canvas->SetStrokeDash(wzDashSolid);
-        canvas->GetStroke().SetStyle(wzBrushSolid);
-        canvas->GetFill().SetStyle(wzBrushSolid);
-
-        // Objects may change the tree while they paint: the walk goes over what was there and
-        // skips what has gone since.
-        const std::vector<rtl::Watch<TwzObject>> roots(m_roots.begin(), m_roots.end());
-        for (const rtl::Watch<TwzObject>& root : roots) {
-            TwzVisualObject* visual = root ? root->AsVisual() : nullptr;
-            if (!visual || !visual->GetVisible())
-                continue;
-            const TwzRect area = visual->GetUpdateRect();
-            const bool dirty = std::any_of(m_paintRects.begin(), m_paintRects.end(),
-                [&](const TwzRect& r) { return RectsIntersect(area, r); });
-            if (!dirty)
-                continue;
-            canvas->SetMatrix(visual->GetAbsoluteMatrix());
-            visual->BeforePaint();
-            visual->Paint();
-            visual->AfterPaint();
-            visual->PaintChildren();
-            if (visual->OnPaint) {
-                canvas->SetMatrix(visual->GetAbsoluteMatrix());
-                visual->OnPaint(visual, canvas, visual->GetLocalRect());
-            }
-        }
-        if (m_designTime && m_canvas.get() == canvas) {
-            if (ui2d::HostDesignMode* design = GetDesignMode())
-                design->PaintOverlay(*canvas);
-        }
-        if (m_canvas.get() != canvas)
+        if (!PaintRoots(*canvas, m_paintRects))
             return; // the canvas went while painting
         canvas->EndScene();
     }
@@ -193,24 +107,6 @@ void TwzCustomScene::DrawScene()
     }
 }
 
-void TwzCustomScene::PaintBackground(std::span<const TwzRect> rects)
-{
-    TwzCanvas& canvas = *m_canvas;
-    const TwzBrushStyle style = m_fill->GetStyle();
-    const TwzColor color = m_fill->GetSolidColor();
-    if (style == wzBrushNone || (style == wzBrushSolid && (color >> 24) == 0)) {
-        // A transparent scene clears to nothing; an opaque one to its colour without alpha, so
-        // that the window (which ignores alpha) shows the colour.
-        const TwzColor clear = m_transparency ? 0u : (color & 0x00FFFFFFu);
-        for (const TwzRect& r : rects)
-            canvas.ClearRect(r, clear);
-        return;
-    }
-    canvas.GetFill().Assign(*m_fill);
-    canvas.FillRect({ -1, -1, static_cast<float>(m_width) + 1, static_cast<float>(m_height) + 1 }, 0, 0,
-        TwzCorners {}, 1);
-}
-
 // ---- presenting ---------------------------------------------------------------------------
 
 void TwzCustomScene::PresentRects(std::span<const TwzRect> rects)
@@ -225,16 +121,13 @@ void TwzCustomScene::PresentRects(std::span<const TwzRect> rects)
     const auto blend = m_transparency ? platform::ui::PaintContext::Blend::Over
                                       : platform::ui::PaintContext::Blend::Source;
     for (const TwzRect& r : rects) {
-        const int32_t left = std::max(static_cast<int32_t>(WholePixels(r.Left)), 0);
-        const int32_t top = std::max(static_cast<int32_t>(WholePixels(r.Top)), 0);
-        const int32_t right = std::min(static_cast<int32_t>(WholePixels(std::ceil(r.Right))), width);
-        const int32_t bottom = std::min(static_cast<int32_t>(WholePixels(std::ceil(r.Bottom))), height);
-        if (right <= left || bottom <= top)
+        platform::ui::Rect a;
+        if (!PixelArea(r, width, height, a))
             continue;
         const platform::ui::FrameView view { bits
-                + (static_cast<size_t>(top) * static_cast<size_t>(width) + static_cast<size_t>(left)) * 4,
-            right - left, bottom - top, width * 4 };
-        m_paintContext->Present(view, { left, top }, blend);
+                + (static_cast<size_t>(a.top) * static_cast<size_t>(width) + static_cast<size_t>(a.left)) * 4,
+            a.right - a.left, a.bottom - a.top, width * 4 };
+        m_paintContext->Present(view, { a.left, a.top }, blend);
     }
 }
 

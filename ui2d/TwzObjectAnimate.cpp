@@ -38,7 +38,7 @@ void TwzObject::AnimateFloat(const std::string& propertyName, float newValue, fl
     // A hidden object starts nothing: the value goes to its end at once (whose finish frees
     // the animation), so repeated calls leave no children behind that never run.
     if (watched && !watched->GetRunning() && watched->ParentHidden())
-        watched->FinishAtOnce();
+        watched->JumpToEnd();
     if (watched && !watched->GetRunning())
         watched->Free();
 }
@@ -51,7 +51,7 @@ void TwzObject::AnimateFloatWait(const std::string& propertyName, float newValue
     rtl::Watch<TwzFloatAnimation> watched(animation);
     animation->Start();
     if (watched && !watched->GetRunning() && watched->ParentHidden())
-        watched->FinishAtOnce();
+        watched->JumpToEnd();
 
     // Any handler may run meanwhile and free this object (and with it the animation) or the
     // animation alone; the watch ends the wait as soon as the animation is gone.

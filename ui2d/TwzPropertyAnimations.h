@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/AnimationTarget.h"
 #include "graphics/Colors.h"
 #include "graphics/Geometry.h"
 #include "ui2d/TwzAnimation.h"
@@ -23,30 +24,7 @@ class TwzSpline;
 
 namespace ui2d {
 
-// The property an animation writes: found once, from the animation's parent. Each leading
-// name that is a published object property of the object reached so far moves on to that
-// object; any other leading name is skipped. The last name is the property. The object
-// reached is not owned; once the component it belongs to is freed, the target is gone.
-class AnimationTarget {
-public:
-    /// Resolves `path` from `parent` (ASCII case ignored); replaces any earlier target.
-    void Resolve(rtl::TObject& parent, const std::string& path);
-    [[nodiscard]] bool IsResolved() const { return m_resolved; }
-    /// The object holding the property; null before Resolve, when an object property on
-    /// the way held nothing, or once the component it belongs to is freed.
-    [[nodiscard]] rtl::TObject* Object() const;
-    [[nodiscard]] const std::string& PropertyName() const { return m_property; }
-    /// The published property of that name on the object when it is of one of `kinds`.
-    [[nodiscard]] const rtl::TPropInfo* Find(std::initializer_list<rtl::TPropKind> kinds) const;
-    /// The object held by an object property of that name; null for any other kind.
-    [[nodiscard]] rtl::TObject* ObjectValue() const;
-
-private:
-    rtl::TObject* m_object = nullptr;
-    rtl::Watch<rtl::TComponent> m_anchor; // the last component on the path
-    std::string m_property;
-    bool m_resolved = false;
-};
+using AnimationTarget = graphics::AnimationTarget;
 
 } // namespace ui2d
 

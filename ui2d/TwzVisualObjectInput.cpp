@@ -237,8 +237,7 @@ void TwzVisualObject::ContextMenu(const TwzPoint& point)
 {
     if (!m_popupMenu)
         return;
-    m_popupMenu->SetPopupComponent(this);
-    m_popupMenu->Popup(static_cast<int32_t>(rtl::Round(point.X)), static_cast<int32_t>(rtl::Round(point.Y)));
+    m_popupMenu->PopupFor(this, point.X, point.Y);
 }
 
 void TwzVisualObject::BeginAutoDrag()

@@ -20,6 +20,7 @@ class FormEvents;
 class SceneHost;
 class SceneHostEvents;
 template <class Scene> class SceneHostAdapter;
+template <class Scene> class SceneDrags;
 class PaintContext;
 class Clipboard;
 class DragSession;

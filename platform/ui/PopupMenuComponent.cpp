@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PopupMenu.h"
 
@@ -177,6 +178,12 @@ void PopupMenuComponent::BeforeDestruction()
     // A menu that shows closes; the Popup waiting for it sees that the menu went.
     m_menu.reset();
     Inherited::BeforeDestruction();
+}
+
+void PopupMenuComponent::PopupFor(rtl::TComponent* component, float x, float y)
+{
+    SetPopupComponent(component);
+    Popup(static_cast<int32_t>(rtl::Round(x)), static_cast<int32_t>(rtl::Round(y)));
 }
 
 void PopupMenuComponent::SetPopupComponent(rtl::TComponent* value)

@@ -110,6 +110,8 @@ public:
     /// chosen item's OnClick runs after that, on a later turn of the event loop (at once
     /// without one). A menu without items, or one already showing, shows nothing.
     virtual void Popup(int32_t x, int32_t y);
+    /// Opens the menu for `component` at the screen point nearest to (x, y).
+    void PopupFor(rtl::TComponent* component, float x, float y);
     /// True while the menu shows.
     [[nodiscard]] bool IsShowing() const;
 

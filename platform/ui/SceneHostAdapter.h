@@ -1,14 +1,16 @@
 #pragma once
 
 #include "platform/ui/DragSession.h"
+#include "platform/ui/SceneDrags.h"
+#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Window.h"
 
 #include <optional>
 
 namespace platform::ui {
 
-/// The native window's hooks, passed on to the scene's operations of the same names; the 2D
-/// and the 3D scene share it. The window layer holds the scene for each call
+/// The native window's hooks, passed on to the scene's operations of the same names (drags to
+/// SceneDrags<Scene>); the 2D and the 3D scene share it. The window layer holds the scene for each call
 /// (HeldDuringCalls): a handler that frees the scene or its form leaves the teardown to the
 /// end of the call's level, so no operation of the scene guards itself.
 template <class Scene> class SceneHostAdapter final : public SceneHostEvents {
@@ -44,23 +46,33 @@ public:
     void HostCaptureLost() override { m_scene.CaptureLost(); }
     std::optional<HintInfo> HostHint(Point p) override { return m_scene.CMHintShow(p); }
 
-    bool HostDragEnter(const DropData& data) override { return m_scene.DragEnter(data); }
-    DropEffect HostDragOver(const DropData&, Point p) override { return m_scene.DragOver(p); }
-    void HostDragLeave() override { m_scene.DragLeave(); }
-    bool HostDrop(const DropData& data, Point p) override { return m_scene.Drop(data, p); }
+    bool HostDragEnter(const DropData& data) override { return Drags::Enter(m_scene, data); }
+    DropEffect HostDragOver(const DropData&, Point p) override { return Drags::Over(m_scene, p); }
+    void HostDragLeave() override { Drags::Leave(); }
+    bool HostDrop(const DropData& data, Point p) override { return Drags::Drop(data, p); }
 
     bool HostSessionDragOver(DragSession& session, Point p) override
     {
-        return m_scene.SceneDragOver(session.PayloadObject(), p.x, p.y);
+        return Drags::SessionOver(m_scene, session.PayloadObject(), p.x, p.y);
     }
-    void HostSessionDragLeave(DragSession&) override { m_scene.ForgetDrags(); }
+    void HostSessionDragLeave(DragSession&) override { Drags::Forget(m_scene); }
     void HostSessionDrop(DragSession& session, Point p) override
     {
-        m_scene.SceneDragDrop(session.PayloadObject(), p.x, p.y);
+        Drags::SessionDrop(m_scene, session.PayloadObject(), p.x, p.y);
     }
 
 private:
+    using Drags = SceneDrags<Scene>;
     Scene& m_scene;
 };
+
+template <class Scene> void SceneWindow<Scene>::CreateHost()
+{
+    if (!m_hostEvents)
+        m_hostEvents = std::make_unique<SceneHostAdapter<Scene>>(self());
+    m_host = m_form->CreateHost(*m_hostEvents, { m_left, m_top, m_left + m_width, m_top + m_height });
+    m_host->SetCursor(m_cursor);
+    m_host->SetVisible(true);
+}
 
 } // namespace platform::ui

@@ -17,6 +17,18 @@ public:
     using graphics::AnimationTimeline::Progress;
     using graphics::AnimationTimeline::TimelineRunning;
     using graphics::AnimationTimeline::Waiting;
+
+private:
+    void Start() override { }
+    void Stop() override { }
+    void ProcessAnimation() override { }
+    [[nodiscard]] bool InDesignMode() const override { return false; }
+    [[nodiscard]] bool ParentHidden() const override { return false; }
+    [[nodiscard]] bool CanPlay() const override { return true; }
+    void JoinClock() override { }
+    void LeaveClock() override { }
+    void RaiseFinish() override { }
+    [[nodiscard]] float FinishedDuration() const override { return 0; }
 };
 
 // Where a one-second run stands after each of a row of 0.25 s ticks.

@@ -1,7 +1,9 @@
 #include "AnimationTestSupport.h"
 
 #include "platform/rtl/Dispatch.h"
+#include "ui2d/ObjectHost.h"
 #include "ui2d/TwzAnimation.h"
+#include "ui2d/TwzScene.h"
 #include "ui2d/TwzTriggers.h"
 
 #include <gtest/gtest.h>
@@ -427,3 +429,24 @@ TEST_F(TwzAnimationClock, TimeKeepsMillisecondsAfterDaysOfRunning)
 }
 
 } // namespace
+
+// Both kinds of 2D host (the scene control and the object layer) share their teardown: the
+// last one that goes frees the clock, whichever kind it is.
+TEST(TwzAnimationClockLife, TheLastSceneControlThatGoesFreesTheClock)
+{
+    ASSERT_EQ(SceneCount, 0);
+    rtl::TOwned<rtl::TComponent> owner(new rtl::TComponent(nullptr));
+    auto* scene = new TwzScene(owner.get());
+    auto* root = new TwzVisualObject(owner.get());
+    scene->AddObject(root);
+    auto* animation = new TRecordingAnimation(owner.get());
+    animation->SetParent(root);
+    animation->SetDuration(1);
+    animation->Start();
+    ASSERT_NE(AniThread(), nullptr);
+    EXPECT_TRUE(AniThread()->Contains(animation));
+
+    scene->Free();
+    EXPECT_EQ(SceneCount, 0);
+    EXPECT_EQ(AniThread(), nullptr);
+}
