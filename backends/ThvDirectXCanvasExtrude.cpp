@@ -694,7 +694,8 @@ void ThvDirectXCanvas::FillExtrusion(ThvOutlineStamp stamp, const ThvVector& cen
     m_coveringCap.Kept = nullptr;
     if (front) {
         const Placement cap = DrawKeptCap(*kept, kept->FrontFan, kept->FrontCover, test, kept->FrontZ);
-        if (cap == Placement::Inside && opaque && GetStateOn(hvStateZTestOn))
+        // Drawn whichever way it faces: a transform that mirrors the solid turns its faces.
+        if (cap == Placement::Inside && opaque && GetStateOn(hvStateZTestOn) && GetStateOn(hvStateCullNone))
             m_coveringCap = { kept, m_transforms.Combined, m_drawCount };
     }
     if (back)

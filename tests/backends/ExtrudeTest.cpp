@@ -788,8 +788,8 @@ TEST_F(ExtrudeTest, ACapWhoseOutlineHoldsOrMissesTheWholeTargetIsDrawnWithoutThe
 
 TEST_F(ExtrudeTest, AnOpaqueFrontCapHoldingTheTargetHidesTheBackCapOfItsSolid)
 {
-    // A box far wider than the view, its front face towards the camera: the shape draws its
-    // front cap, then its back cap, then its walls, in three calls. Where the front cap wrote
+    // A two-sided box far wider than the view, its front face towards the camera: the shape
+    // draws its front cap, then its back cap, then its walls, in three calls. Where the front cap wrote
     // its depth over every pixel, the back cap behind it cannot show and is left out.
     ThvBitmap texture(2, 2);
     const TwzPolygon square = Rectangle(0, 0, 1, 1);
@@ -804,6 +804,8 @@ TEST_F(ExtrudeTest, AnOpaqueFrontCapHoldingTheTargetHidesTheBackCapOfItsSolid)
         { "opaque and depth tested", [] {}, [] {}, 2, true },
         // A transparent texel would keep the front cap's depth from its pixel.
         { "textured", [&] { UseTexture(Canvas(), &texture); }, [] {}, 2, false },
+        // A transform that mirrors the solid would have the front cap culled.
+        { "one-sided", [&] { Canvas().SetState(hvStateCullCCW); }, [] {}, 2, false },
         { "without the depth test", [] {}, [&] { Canvas().SetState(hvStateZTestOff); }, 2, false },
         { "with the depth cleared between", [] {}, [&] { Canvas().Clear(0xFF000000); }, 2, false },
         { "seen from behind", [] {}, [] {}, -2, false },
@@ -816,6 +818,7 @@ TEST_F(ExtrudeTest, AnOpaqueFrontCapHoldingTheTargetHidesTheBackCapOfItsSolid)
                 stamp, { 0, 0, 0, 1 }, { 1000, 1000, c.depth, 1 }, {}, square, 1, front, !front, false);
         };
         Canvas().SetState(hvStateZTestOn);
+        Canvas().SetState(hvStateCullNone);
         UseColor(Canvas(), 0xFFFFFFFF);
         c.before();
         fill(true);
@@ -828,6 +831,7 @@ TEST_F(ExtrudeTest, AnOpaqueFrontCapHoldingTheTargetHidesTheBackCapOfItsSolid)
     // nothing.
     const ThvOutlineStamp stamp = hvNewOutlineStamp();
     Canvas().SetState(hvStateZTestOn);
+    Canvas().SetState(hvStateCullNone);
     UseColor(Canvas(), 0xFFFFFFFF);
     Canvas().FillKeptPolygon(stamp, { 0, 0, 0, 1 }, { 1000, 1000, 2, 1 }, {}, square, 1, true, false, false);
     Log().ClearDraws();
