@@ -223,8 +223,7 @@ void ThvDirectXCanvas::ResizeBuffer(int32_t width, int32_t height)
 
     m_stencilBit = 8; // the depth-stencil surface is made anew
     m_heldFrames.clear();
-    m_otherTarget.reset();
-    m_otherReadback.reset();
+    m_otherTargets.clear();
     m_targetStale = false;
     m_transforms.Known = false; // a reset returns the transforms to their defaults
     m_readbackSurface.reset();
@@ -280,8 +279,7 @@ void ThvDirectXCanvas::FreeBuffer()
         m_renderTarget.reset();
         m_depthSurface.reset();
         m_heldFrames.clear();
-        m_otherTarget.reset();
-        m_otherReadback.reset();
+        m_otherTargets.clear();
         m_indexBuffer.reset();
         m_vertexBuffer.reset();
         m_vertexPos = 0;

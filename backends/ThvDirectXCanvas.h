@@ -94,7 +94,8 @@ public:
     void EndScene() override;
     void SetHoldFrames(bool hold) override;
     bool TakeFrame() override;
-    bool TakeFrameInto(uint32_t* bits, int32_t width, int32_t height) override;
+    bool TakeFrameInto(
+        uint32_t* bits, int32_t width, int32_t height, ThvFrameLayout* layout = nullptr) override;
     void FreeBuffer() override;
     void ResizeBuffer(int32_t width, int32_t height) override;
     void Clear(uint32_t color) override;
@@ -180,6 +181,10 @@ private:
         uint32_t StartIndex = 0;
         uint32_t IndexCount = 0;
         Bounds Box;
+        /// A cap's fan draw: the contours of the outline [FirstContour, EndContour) whose fan
+        /// triangles it holds.
+        uint32_t FirstContour = 0;
+        uint32_t EndContour = 0;
     };
     /// An extrusion as FillPolygon built it, kept with what it was made of: a later call with
     /// the same outline (the same stamp, or else the same points), box, colour and faces draws
@@ -205,6 +210,12 @@ private:
         std::vector<KeptDraw> BackFan;
         KeptDraw BackCover;
         std::vector<KeptDraw> WallDraws;
+        /// The caps' outline in the drawing space, contour after contour (each contour ends at
+        /// its entry of ContourEnds), and the depth of each cap's plane in that space.
+        std::vector<TwzPoint> CapPoints;
+        std::vector<uint32_t> ContourEnds;
+        float FrontZ = 0;
+        float BackZ = 0;
         /// The bounds of every draw.
         Bounds Box;
         /// The vertices and indices of every draw: on the canvas, streamed through the rings,
@@ -232,14 +243,28 @@ private:
     /// Where `box`, in the drawing space of the current world matrix, lands on the target;
     /// Crossing while the transforms are not known.
     [[nodiscard]] Placement Place(const Bounds& box);
+    /// Where the target lies against a cap's outline (the even-odd rule over its contours) at
+    /// depth `z` of the drawing space: Inside when every pixel centre lies within it and
+    /// Outside when none does, each well clear of every edge; Crossing otherwise, and when it
+    /// cannot be told. Only the contours of the fan draws that reach the target count.
+    [[nodiscard]] Placement PlaceInCap(const KeptExtrusion& kept, std::span<const KeptDraw> fan, float z);
     /// Whether the device lights what it draws now: the render state the object chose, or
     /// the scene's lighting.
     [[nodiscard]] bool LightingNow() const
     {
         return GetStateOn(hvStateLightingOn) || (!GetStateOn(hvStateLightingOff) && GetLighting());
     }
-    void DrawKeptCap(
-        const KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover, bool test);
+    /// Draws a cap of a kept extrusion whose plane lies at depth `z` of the drawing space;
+    /// returns where the target lies against its outline (Crossing when not told).
+    Placement DrawKeptCap(const KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover,
+        bool test, float z);
+    /// Whether the front cap drawn last, over the whole target, hides the back cap of the
+    /// same extrusion from every pixel of it: nothing drawn since, the depth test on, and the
+    /// back plane behind the front one all over the target.
+    [[nodiscard]] bool FrontCapHidesBack(const KeptExtrusion& back);
+    /// Whether, at every pixel of the target, the plane at depth `behind` of the drawing space
+    /// lies farther than the plane at `front`, and `front` within the depth range.
+    [[nodiscard]] bool PlaneBehindEverywhere(float front, float behind);
 
     struct RingReservation {
         ThvColorVertex* Vertices = nullptr;
@@ -282,9 +307,9 @@ private:
     /// Width x Height pixels at `bits`; false when a call fails.
     bool ReadBackBuffer(
         uint32_t* bits, const platform::gpu::SurfacePtr& readback, const platform::gpu::SurfacePtr& resolve);
-    /// The second target and read-back surface of a canvas that holds its frames; false when
+    /// The other targets and read-back surfaces of a canvas that holds its frames; false when
     /// they cannot be made.
-    bool MakeOtherTarget();
+    bool MakeOtherTargets();
     /// Copies the read-back surface into the bitmap.
     void CopyReadbackIntoBitmap(const platform::gpu::SurfacePtr& readback);
     /// Copies a system-memory surface into `rows` rows of `columns` pixels, `stride` pixels apart.
@@ -311,11 +336,11 @@ private:
     platform::gpu::SurfacePtr m_renderTarget;
     platform::gpu::SurfacePtr m_resolveTarget;
     platform::gpu::SurfacePtr m_depthSurface;
-    /// A bitmap canvas that holds its frames draws into two targets in turn, each with its
-    /// read-back surface: the one drawn into (m_renderTarget, m_readbackSurface) and the other.
+    /// A bitmap canvas that holds its frames draws into three targets in turn, each with its
+    /// read-back surface: the one drawn into (m_renderTarget, m_readbackSurface) and the others,
+    /// in the order they come next.
     bool m_holdFrames = false;
-    platform::gpu::SurfacePtr m_otherTarget;
-    platform::gpu::SurfacePtr m_otherReadback;
+    std::vector<std::pair<platform::gpu::SurfacePtr, platform::gpu::SurfacePtr>> m_otherTargets;
     /// The frames sent on their way and not yet taken, oldest first: their read-back surfaces.
     std::vector<platform::gpu::SurfacePtr> m_heldFrames;
     /// The device draws into a target other than m_renderTarget.
@@ -326,10 +351,20 @@ private:
     std::array<std::optional<ThvMatrix>, 2> m_recordedProjections;
     DeviceTransforms m_transforms;
     std::vector<std::unique_ptr<KeptExtrusion>> m_keptExtrusions;
+    /// Draws and clears sent since the device was made: what lies between two calls.
+    uint64_t m_drawCount = 0;
+    /// The front cap drawn last whose outline held the whole target, drawn opaque and writing
+    /// depth all over it: its extrusion, the transforms and the count of draws then.
+    struct CoveringCap {
+        const KeptExtrusion* Kept = nullptr;
+        ThvMatrix Transform = hvIdentityMatrix;
+        uint64_t DrawCount = 0;
+    } m_coveringCap;
     /// Scenes begun on this canvas, which tell how lately each kept extrusion was drawn.
     uint64_t m_sceneCount = 0;
     /// The stencil bit the next extruded cap counts its coverage in; 8 when the stencil must
-    /// be cleared first (a new scene, or all eight bits used since the last clear).
+    /// be cleared first (a new scene not cleared yet, or all eight bits used since the last
+    /// clear).
     uint32_t m_stencilBit = 8;
     size_t m_extrusionBuilds = 0;
     /// The glyph atlases; their bitmaps go after the base teardown dropped their textures.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using namespace platform::gpu;
 
@@ -75,6 +76,7 @@ void ThvDirectXCanvas::UnlockRingsAndDraw(
     m_device->SetFVF(kVertexFvf);
     m_device->SetIndices(m_indexBuffer);
     m_device->SetStreamSource(0, m_vertexBuffer, 0, kVertexSize);
+    ++m_drawCount;
     m_device->DrawIndexedPrimitive(type, static_cast<int32_t>(reservation.VertexPos / kVertexSize), 0,
         reservation.VertexCount, reservation.IndexPos / sizeof(uint16_t), primitiveCount);
     m_vertexPos = reservation.VertexPos + reservation.VertexCount * kVertexSize;
@@ -142,6 +144,138 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::Place(const Bounds& box)
     if (left || right || above || below)
         return Placement::Outside;
     return inside ? Placement::Inside : Placement::Crossing;
+}
+
+namespace {
+
+/// Whether the segment from a to b meets the rectangle [x0, x1] x [y0, y1].
+bool SegmentMeetsRect(float ax, float ay, float bx, float by, float x0, float y0, float x1, float y1)
+{
+    if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 || std::min(ay, by) > y1)
+        return false;
+    // Within the rectangle's bounds, the segment meets it unless its line passes it by: all four
+    // corners on the same side.
+    const float dx = bx - ax;
+    const float dy = by - ay;
+    const auto side = [&](float x, float y) { return dx * (y - ay) - dy * (x - ax); };
+    const float s0 = side(x0, y0);
+    const float s1 = side(x1, y0);
+    const float s2 = side(x0, y1);
+    const float s3 = side(x1, y1);
+    return !((s0 > 0 && s1 > 0 && s2 > 0 && s3 > 0) || (s0 < 0 && s1 < 0 && s2 < 0 && s3 < 0));
+}
+
+} // namespace
+
+ThvDirectXCanvas::Placement ThvDirectXCanvas::PlaceInCap(
+    const KeptExtrusion& kept, std::span<const KeptDraw> fan, float z)
+{
+    if (!m_transforms.Known || m_width <= 0 || m_height <= 0 || kept.ContourEnds.empty())
+        return Placement::Crossing;
+    // The contours whose fan triangles may reach the target: the others add nothing to the
+    // coverage of any pixel there, whatever their shape.
+    std::vector<uint8_t> reaching(kept.ContourEnds.size(), 0);
+    bool any = false;
+    for (const KeptDraw& draw : fan) {
+        if (draw.EndContour <= draw.FirstContour || Place(draw.Box) == Placement::Outside)
+            continue;
+        std::fill(reaching.begin() + draw.FirstContour,
+            reaching.begin() + std::min<size_t>(draw.EndContour, reaching.size()), uint8_t { 1 });
+        any = true;
+    }
+    if (!any)
+        return Placement::Outside;
+    const ThvMatrix& m = m_transforms.Combined; // brought up to date by Place
+    const float width = static_cast<float>(m_width);
+    const float height = static_cast<float>(m_height);
+    // The pixel centres lie at whole coordinates from 0 to width - 1 (and height - 1); a pixel
+    // clear of every edge by a whole pixel is counted the same way by the rasteriser, whatever
+    // its rounding.
+    constexpr float kMargin = 1.0f;
+    const float x0 = -kMargin;
+    const float y0 = -kMargin;
+    const float x1 = width - 1 + kMargin;
+    const float y1 = height - 1 + kMargin;
+    const float cx = (x0 + x1) / 2;
+    const float cy = (y0 + y1) / 2;
+    bool odd = false;
+    size_t from = 0;
+    for (size_t contour = 0; contour < kept.ContourEnds.size(); ++contour) {
+        const size_t end = kept.ContourEnds[contour];
+        if (!reaching[contour] || end <= from) {
+            from = end;
+            continue;
+        }
+        float px = 0, py = 0;
+        for (size_t n = from; n <= end; ++n) {
+            // The contour closes on its first point.
+            const TwzPoint& p = kept.CapPoints[n < end ? n : from];
+            const float clipX = p.X * m[0][0] + p.Y * m[1][0] + z * m[2][0] + m[3][0];
+            const float clipY = p.X * m[0][1] + p.Y * m[1][1] + z * m[2][1] + m[3][1];
+            const float clipW = p.X * m[0][3] + p.Y * m[1][3] + z * m[2][3] + m[3][3];
+            // A point behind the camera, or so near it that it cannot be placed, leaves the
+            // question open.
+            if (!(clipW > 1e-6f))
+                return Placement::Crossing;
+            const float x = (clipX / clipW + 1) * width / 2;
+            const float y = (1 - clipY / clipW) * height / 2;
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return Placement::Crossing;
+            if (n > from) {
+                if (SegmentMeetsRect(px, py, x, y, x0, y0, x1, y1))
+                    return Placement::Crossing;
+                // The ray from the centre towards +x crosses this edge.
+                if ((py > cy) != (y > cy) && px + (cy - py) * (x - px) / (y - py) > cx)
+                    odd = !odd;
+            }
+            px = x;
+            py = y;
+        }
+        from = end;
+    }
+    return odd ? Placement::Inside : Placement::Outside;
+}
+
+bool ThvDirectXCanvas::PlaneBehindEverywhere(float front, float behind)
+{
+    if (!m_transforms.Known || m_width <= 0 || m_height <= 0)
+        return false;
+    const ThvMatrix& m = m_transforms.Combined; // brought up to date by Place
+    // The depth a plane z = c takes at the pixel whose centre is (x, y) on the target, where
+    // the pixel's ray meets it in front of the camera. Over a plane the depth is an affine
+    // function of the pixel, so the least difference of two planes lies at a corner.
+    const auto depthAt = [&](double c, double x, double y) -> std::optional<double> {
+        const double ndcX = 2 * x / m_width - 1;
+        const double ndcY = 1 - 2 * y / m_height;
+        // Clip x - ndcX w = 0 and clip y - ndcY w = 0, for the plane's point (px, py).
+        const double a1 = double { m[0][0] } - ndcX * m[0][3];
+        const double b1 = double { m[1][0] } - ndcX * m[1][3];
+        const double r1 = ndcX * (c * m[2][3] + m[3][3]) - (c * m[2][0] + m[3][0]);
+        const double a2 = double { m[0][1] } - ndcY * m[0][3];
+        const double b2 = double { m[1][1] } - ndcY * m[1][3];
+        const double r2 = ndcY * (c * m[2][3] + m[3][3]) - (c * m[2][1] + m[3][1]);
+        const double det = a1 * b2 - a2 * b1;
+        if (!(std::abs(det) > 1e-12))
+            return std::nullopt;
+        const double px = (r1 * b2 - r2 * b1) / det;
+        const double py = (a1 * r2 - a2 * r1) / det;
+        const double w = px * m[0][3] + py * m[1][3] + c * m[2][3] + m[3][3];
+        if (!(w > 1e-6))
+            return std::nullopt;
+        const double z = (px * m[0][2] + py * m[1][2] + c * m[2][2] + m[3][2]) / w;
+        return std::isfinite(z) ? std::optional<double>(z) : std::nullopt;
+    };
+    // A margin well beyond every rounding of a stored depth of 24 bits.
+    constexpr double kMargin = 1e-5;
+    for (const double x : { -1.0, static_cast<double>(m_width) }) {
+        for (const double y : { -1.0, static_cast<double>(m_height) }) {
+            const std::optional<double> near = depthAt(front, x, y);
+            const std::optional<double> far = depthAt(behind, x, y);
+            if (!near || !far || *near < 0 || !(*far - *near > kMargin))
+                return false;
+        }
+    }
+    return true;
 }
 
 void ThvDirectXCanvas::DrawLine(const ThvVector& p1, const ThvVector& p2, float opacity)

@@ -1,11 +1,13 @@
 #include "backends/ThvDirectXCanvas.h"
 
 #include "backends/DirectXModule.h"
+#include "scene3d/ThvMaterial.h"
 #include "scene3d/ThvMeshData.h"
 #include "scene3d/ThvShape3D.h"
 
 #include "platform/rtl/Numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +103,8 @@ struct FanBatch {
     size_t Carried = kNoPoint;
     std::vector<uint16_t> Indices;
     std::vector<size_t> Cuts;
+    /// The outline point each triangle of Indices fans to (its third corner).
+    std::vector<size_t> Points;
 
     [[nodiscard]] size_t VertexCount() const { return Last - First + 1 + (Carried != kNoPoint ? 1 : 0); }
     [[nodiscard]] uint16_t Local(size_t point) const
@@ -140,6 +144,7 @@ std::vector<FanBatch> FanBatches(const TwzPolygon& points)
             drawStart = i;
         }
         batch.Indices.insert(batch.Indices.end(), { batch.Local(start), batch.Local(i + 1), batch.Local(i) });
+        batch.Points.push_back(i);
         batch.Last = i + 1;
     }
     if (!batch.Indices.empty()) {
@@ -321,6 +326,29 @@ const ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlin
     const size_t count = points.size();
     const std::vector<TwzPoint> drawn = DrawnPoints(points);
 
+    // The caps' outline as it is drawn, contour by contour, for telling where a target lies
+    // against it; and the contour of every point, for the fan draws to name theirs.
+    std::vector<uint32_t> contourOf(count, 0);
+    if (front || back) {
+        bool open = false;
+        for (size_t n = 0; n < count; ++n) {
+            if (scene3d::IsFigureEnd(points[n])) {
+                if (open)
+                    kept->ContourEnds.push_back(static_cast<uint32_t>(kept->CapPoints.size()));
+                open = false;
+                continue;
+            }
+            const ThvPoint p = box.Place(points[n], 0);
+            kept->CapPoints.push_back({ p.X, p.Y });
+            contourOf[n] = static_cast<uint32_t>(kept->ContourEnds.size());
+            open = true;
+        }
+        if (open)
+            kept->ContourEnds.push_back(static_cast<uint32_t>(kept->CapPoints.size()));
+        kept->FrontZ = box.Place(0, 0, 1).Z;
+        kept->BackZ = box.Place(0, 0, 0).Z;
+    }
+
     // ---- caps -----------------------------------------------------------------------------
     const auto buildCap
         = [&](bool isFront, const std::vector<FanBatch>& fan, std::vector<KeptDraw>& draws, KeptDraw& cover) {
@@ -338,7 +366,15 @@ const ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlin
                       place(drawn[k]);
                   indices.insert(indices.end(), batch.Indices.begin(), batch.Indices.end());
                   end(draw);
+                  const size_t first = draws.size();
                   cutInto(draw, batch.Cuts, draws);
+                  for (size_t k = first; k < draws.size(); ++k) {
+                      KeptDraw& cut = draws[k];
+                      const size_t from = (cut.StartIndex - draw.StartIndex) / 3;
+                      const size_t to = from + cut.IndexCount / 3;
+                      cut.FirstContour = contourOf[batch.Points[from]];
+                      cut.EndContour = contourOf[batch.Points[to - 1]] + 1;
+                  }
               }
               // The box face; its texture spans the whole box, upright on the front.
               cover = begin(4);
@@ -436,7 +472,8 @@ const ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlin
 
     const size_t vertexBytes = vertices.size() * sizeof(ThvColorVertex);
     const size_t indexBytes = indices.size() * sizeof(uint16_t);
-    kept->Bytes = kept->Points.size() * sizeof(TwzPoint) + vertexBytes + indexBytes;
+    kept->Bytes = (kept->Points.size() + kept->CapPoints.size()) * sizeof(TwzPoint)
+        + kept->ContourEnds.size() * sizeof(uint32_t) + vertexBytes + indexBytes;
 
     // Drop what no scene drew lately, then the least recently drawn while too much is kept.
     std::erase_if(m_keptExtrusions,
@@ -509,6 +546,7 @@ void ThvDirectXCanvas::DrawKept(const KeptExtrusion& kept, const KeptDraw& draw)
     d.SetFVF(kVertexFvf);
     d.SetIndices(kept.IndexBuffer);
     d.SetStreamSource(0, kept.VertexBuffer, 0, sizeof(ThvColorVertex));
+    ++m_drawCount;
     d.DrawIndexedPrimitive(D3DPT_TRIANGLELIST, static_cast<int32_t>(draw.BaseVertex), 0, draw.VertexCount,
         draw.StartIndex, draw.IndexCount / 3);
 }
@@ -533,13 +571,28 @@ void ThvDirectXCanvas::DrawKeptRuns(const KeptExtrusion& kept, std::span<const K
     }
 }
 
-void ThvDirectXCanvas::DrawKeptCap(
-    const KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover, bool test)
+ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
+    const KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover, bool test, float z)
 {
     // The fan lies within the cover: a cover beyond the target leaves the whole cap out.
     if (test && Place(cover.Box) == Placement::Outside)
-        return;
+        return Placement::Outside;
     Device& d = *m_device;
+    // A target wholly outside the outline shows nothing of the cap, and one wholly within it
+    // takes the cover at every pixel, which needs no count of the coverage: each tile of a
+    // large picture but those an edge of the outline crosses. (A cover the target holds whole
+    // holds the whole outline, which the target then neither lies in nor misses.)
+    if (test) {
+        const Placement placement = PlaceInCap(kept, fan, z);
+        if (placement == Placement::Outside)
+            return placement;
+        if (placement == Placement::Inside) {
+            d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+            DrawKept(kept, cover);
+            d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
+            return placement;
+        }
+    }
     // Stencil pass: every fan triangle flips the coverage of its pixels, so the fan may reach
     // the stencil in any number of draws. Colour, depth and the alpha test stay out of it, so
     // a transparent texel of the face's texture cannot keep a pixel from being counted.
@@ -579,6 +632,29 @@ void ThvDirectXCanvas::DrawKeptCap(
     // The cover pass wrote depth whatever the object asked for; from here on it is the
     // object's choice again.
     d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
+    return Placement::Crossing;
+}
+
+bool ThvDirectXCanvas::FrontCapHidesBack(const KeptExtrusion& back)
+{
+    const CoveringCap& cover = m_coveringCap;
+    const KeptExtrusion* front = cover.Kept;
+    // The same outline in the same box, just drawn, under the same transforms.
+    if (!front || cover.DrawCount != m_drawCount || !GetStateOn(hvStateZTestOn)
+        || std::find_if(m_keptExtrusions.begin(), m_keptExtrusions.end(),
+               [&](const auto& k) { return k.get() == front; })
+            == m_keptExtrusions.end()
+        || front->Stamp != back.Stamp || front->Hash != back.Hash || front->Screen != back.Screen
+        || !SameBits(&front->Center, &back.Center, sizeof back.Center)
+        || !SameBits(&front->Size, &back.Size, sizeof back.Size)
+        || !SameBits(&front->Rect, &back.Rect, sizeof back.Rect)
+        || (!back.Stamp
+            && (front->Points.size() != back.Points.size()
+                || !SameBits(
+                    front->Points.data(), back.Points.data(), back.Points.size() * sizeof(TwzPoint))))
+        || !SameBits(&cover.Transform, &m_transforms.Combined, sizeof cover.Transform))
+        return false;
+    return PlaneBehindEverywhere(front->FrontZ, back.BackZ);
 }
 
 void ThvDirectXCanvas::FillPolygon(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
@@ -608,9 +684,21 @@ void ThvDirectXCanvas::FillExtrusion(ThvOutlineStamp stamp, const ThvVector& cen
     if (placement == Placement::Outside)
         return;
     const bool test = placement == Placement::Crossing;
-    if (front)
-        DrawKeptCap(*kept, kept->FrontFan, kept->FrontCover, test);
+    // An opaque front cap that holds the whole target hides the back cap of its solid from
+    // all of it, wherever it is drawn next: the back cap fails the depth test at every pixel.
+    const ThvMaterial* material = GetMaterial();
+    const bool opaque = material && !material->GetTexture() && (material->GetDiffuseColor() >> 24) == 0xFF
+        && (CallColor(opacity) >> 24) == 0xFF;
+    if (back && !front && test && FrontCapHidesBack(*kept))
+        back = false;
+    m_coveringCap.Kept = nullptr;
+    if (front) {
+        const Placement cap = DrawKeptCap(*kept, kept->FrontFan, kept->FrontCover, test, kept->FrontZ);
+        // Drawn whichever way it faces: a transform that mirrors the solid turns its faces.
+        if (cap == Placement::Inside && opaque && GetStateOn(hvStateZTestOn) && GetStateOn(hvStateCullNone))
+            m_coveringCap = { kept, m_transforms.Combined, m_drawCount };
+    }
     if (back)
-        DrawKeptCap(*kept, kept->BackFan, kept->BackCover, test);
+        DrawKeptCap(*kept, kept->BackFan, kept->BackCover, test, kept->BackZ);
     DrawKeptRuns(*kept, kept->WallDraws, test);
 }

@@ -3,6 +3,8 @@
 #include "backends/DirectXModule.h"
 #include "scene3d/ThvBitmap.h"
 
+#include "platform/gpu/DeviceRules.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -61,6 +63,15 @@ void CopyPixels(const uint32_t* source, int32_t sourceStride, int32_t sourceWidt
     }
 }
 
+/// The format of a surface; D3DFMT_UNKNOWN for none.
+D3DFORMAT SurfaceFormat(const SurfacePtr& surface)
+{
+    D3DSURFACE_DESC desc {};
+    if (!surface || hvFailed(surface->GetDesc(desc)))
+        return D3DFMT_UNKNOWN;
+    return desc.Format;
+}
+
 } // namespace
 
 HRESULT ThvDirectXCanvas::AskDeviceState()
@@ -73,6 +84,7 @@ bool ThvDirectXCanvas::BeginScene()
     if (!m_device)
         return false;
     ++m_sceneCount;
+    ++m_drawCount; // nothing drawn in another scene hides anything in this one
     m_stencilBit = 8;
     const HRESULT state = AskDeviceState();
     if (state == D3DERR_DEVICELOST)
@@ -120,8 +132,12 @@ void ThvDirectXCanvas::Clear(uint32_t color)
 {
     if (!m_device)
         return;
-    // The stencil buffer is left alone: whoever uses it clears it.
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, color, 1.0f, 0);
+    // The stencil goes with the depth: the driver clears the two as one, where clearing depth
+    // alone would keep every stencil value, pixel by pixel. The caps count in clean bits from
+    // here on.
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, color, 1.0f, 0);
+    m_stencilBit = 0;
+    ++m_drawCount;
 }
 
 void ThvDirectXCanvas::EndScene()
@@ -133,13 +149,17 @@ void ThvDirectXCanvas::EndScene()
         m_device->EndScene();
 
     if (GetBitmap()) {
+        const bool hold = m_holdFrames && MakeOtherTargets();
         if (m_renderTarget && m_readbackSurface
             && Succeeded(m_device->GetRenderTargetData(m_renderTarget, m_readbackSurface))) {
-            // A held frame stays on its way while the next one is drawn into the other target.
-            if (m_holdFrames && MakeOtherTarget()) {
+            // A held frame stays on its way while the next ones are drawn into the other
+            // targets.
+            if (hold) {
                 m_heldFrames.push_back(m_readbackSurface);
-                std::swap(m_renderTarget, m_otherTarget);
-                std::swap(m_readbackSurface, m_otherReadback);
+                m_otherTargets.emplace_back(std::move(m_renderTarget), std::move(m_readbackSurface));
+                m_renderTarget = std::move(m_otherTargets.front().first);
+                m_readbackSurface = std::move(m_otherTargets.front().second);
+                m_otherTargets.erase(m_otherTargets.begin());
                 m_targetStale = true;
             } else {
                 CopyReadbackIntoBitmap(m_readbackSurface);
@@ -170,28 +190,52 @@ void ThvDirectXCanvas::CopyReadbackIntoBitmap(const SurfacePtr& readback)
     if (!bitmap || !bitmap->Map(bits, false))
         return;
     const int32_t width = bitmap->GetWidth();
-    if (ReadSurface(readback, bits, std::min(m_width, width), std::min(m_height, bitmap->GetHeight()), width))
+    const int32_t columns = std::min(m_width, width);
+    const int32_t rows = std::min(m_height, bitmap->GetHeight());
+    if (ReadSurface(readback, bits, columns, rows, width)) {
+        // A frame read back as the device holds it takes the bitmap's layout on the way.
+        if (SurfaceFormat(readback) == D3DFMT_A8B8G8R8)
+            for (int32_t y = 0; y < rows; ++y)
+                ClampToAlpha(bits + static_cast<ptrdiff_t>(y) * width, static_cast<size_t>(columns), true);
         bitmap->SetNeedUpdate(true);
+    }
     bitmap->Unmap();
 }
 
-bool ThvDirectXCanvas::MakeOtherTarget()
+bool ThvDirectXCanvas::MakeOtherTargets()
 {
-    if (m_otherTarget && m_otherReadback)
-        return true;
+    // Three in turn: the frame drawn now, the one before it on its way through the device, and
+    // the one before that, finished, for the caller to take while the device renders. Held
+    // frames are read back as the device holds them, red first, which costs it a plain copy.
+    constexpr size_t kOthers = 2;
     const uint32_t width = static_cast<uint32_t>(std::max(m_width, 0));
     const uint32_t height = static_cast<uint32_t>(std::max(m_height, 0));
-    SurfacePtr target;
-    SurfacePtr readback;
-    if (!m_device || !m_renderTarget
-        || hvFailed(
-            m_device->CreateRenderTarget(width, height, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, target))
-        || hvFailed(m_device->CreateOffscreenPlainSurface(
-            width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, readback))
-        || !target || !readback)
+    if (!m_device || !m_renderTarget)
         return false;
-    m_otherTarget = std::move(target);
-    m_otherReadback = std::move(readback);
+    const auto makeReadback = [&] {
+        SurfacePtr readback;
+        if (hvFailed(m_device->CreateOffscreenPlainSurface(
+                width, height, D3DFMT_A8B8G8R8, D3DPOOL_SYSTEMMEM, readback)))
+            readback.reset();
+        return readback;
+    };
+    if (SurfaceFormat(m_readbackSurface) != D3DFMT_A8B8G8R8) {
+        SurfacePtr readback = makeReadback();
+        if (!readback)
+            return false;
+        m_readbackSurface = std::move(readback);
+    }
+    while (m_otherTargets.size() < kOthers) {
+        SurfacePtr target;
+        if (hvFailed(m_device->CreateRenderTarget(
+                width, height, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 0, target))
+            || !target)
+            return false;
+        SurfacePtr readback = makeReadback();
+        if (!readback)
+            return false;
+        m_otherTargets.emplace_back(std::move(target), std::move(readback));
+    }
     return true;
 }
 
@@ -212,16 +256,21 @@ bool ThvDirectXCanvas::TakeFrame()
     return true;
 }
 
-bool ThvDirectXCanvas::TakeFrameInto(uint32_t* bits, int32_t width, int32_t height)
+bool ThvDirectXCanvas::TakeFrameInto(uint32_t* bits, int32_t width, int32_t height, ThvFrameLayout* layout)
 {
     if (m_heldFrames.empty() || !bits || width != m_width || height != m_height)
         return false;
     const SurfacePtr readback = std::move(m_heldFrames.front());
     m_heldFrames.erase(m_heldFrames.begin());
+    const bool redFirst = SurfaceFormat(readback) == D3DFMT_A8B8G8R8;
+    if (layout)
+        *layout = redFirst ? ThvFrameLayout::RedFirst : ThvFrameLayout::Argb;
     // The frame is taken either way: one that cannot be read leaves a blank tile, never the
     // next frame in its place.
     if (!ReadSurface(readback, bits, width, height, width))
         std::fill(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    else if (redFirst && !layout)
+        ClampToAlpha(bits, static_cast<size_t>(width) * static_cast<size_t>(height), true);
     return true;
 }
 
@@ -298,9 +347,13 @@ void ThvDirectXCanvas::ClearFromBits(const uint32_t* bits)
     if (m_readbackSurface) {
         D3DLOCKED_RECT locked {};
         if (Succeeded(m_readbackSurface->LockRect(locked, nullptr, 0))) {
-            for (uint32_t y = 0; y < height; ++y)
-                std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
-                    bits + size_t { y } * width, rowBytes);
+            const bool redFirst = SurfaceFormat(m_readbackSurface) == D3DFMT_A8B8G8R8;
+            for (uint32_t y = 0; y < height; ++y) {
+                auto* row = static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
+                std::memcpy(row, bits + size_t { y } * width, rowBytes);
+                if (redFirst)
+                    SwapRedBlue(reinterpret_cast<uint32_t*>(row), width);
+            }
             m_readbackSurface->UnlockRect();
         }
     }

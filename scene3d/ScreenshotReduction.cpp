@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace scene3d {
 
@@ -201,7 +202,7 @@ ScreenshotReduction::~ScreenshotReduction()
 }
 
 void ScreenshotReduction::AddTile(
-    const uint32_t* pixels, int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top)
+    const uint32_t* pixels, int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top, bool redFirst)
 {
     if (!pixels) {
         WriteFinishedRows();
@@ -209,14 +210,15 @@ void ScreenshotReduction::AddTile(
     }
     const size_t count
         = static_cast<size_t>(std::max(tileWidth, 0)) * static_cast<size_t>(std::max(tileHeight, 0));
-    AddTile(tileWidth, tileHeight, left, top, [&](uint32_t* into) {
+    AddTile(tileWidth, tileHeight, left, top, [&](uint32_t* into, bool& order) {
         std::copy(pixels, pixels + count, into);
+        order = redFirst;
         return true;
     });
 }
 
 bool ScreenshotReduction::AddTile(int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top,
-    const std::function<bool(uint32_t* pixels)>& fill)
+    const std::function<bool(uint32_t* pixels, bool& redFirst)>& fill)
 {
     WriteFinishedRows();
     if (tileWidth <= 0 || tileHeight <= 0)
@@ -231,7 +233,7 @@ bool ScreenshotReduction::AddTile(int32_t tileWidth, int32_t tileHeight, int64_t
     }
     // A spare tile's memory is reused as it is: the caller writes every pixel.
     tile.pixels.resize(static_cast<size_t>(tileWidth) * static_cast<size_t>(tileHeight));
-    if (!fill(tile.pixels.data())) {
+    if (!fill(tile.pixels.data(), tile.redFirst)) {
         std::lock_guard lock(m_mutex);
         m_spare.push_back(std::move(tile.pixels));
         return false;
@@ -357,6 +359,16 @@ void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t en
     sums[1] = 0;
     for (int64_t y = firstRow; y < endRow; ++y) {
         const uint32_t* source = tile.pixels.data() + y * tile.width;
+        // A row like the one before it (the inside of a flat face, the background) sums alike:
+        // whole faces of a picture are rows of one colour.
+        if (y > firstRow
+            && std::memcmp(source, source - tile.width, static_cast<size_t>(count) * sizeof(uint32_t)) == 0) {
+            m_spreadUsed[static_cast<size_t>(y)] = m_spreadUsed[static_cast<size_t>(y - 1)];
+            if (m_spreadUsed[static_cast<size_t>(y)])
+                std::memcpy(&m_spread[static_cast<size_t>(y) * rowFloats],
+                    &m_spread[static_cast<size_t>(y - 1) * rowFloats], rowFloats * sizeof(float));
+            continue;
+        }
         // Each colour limited to its alpha on the way.
         uint32_t any = 0;
         int64_t x = 0;
@@ -449,6 +461,9 @@ void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t en
                     cell = _mm_add_ps(cell,
                         _mm_mul_ps(whole, channels(from, std::min<int64_t>(from + kMaxWholeRun, taps.To))));
             }
+            // Red first: its sums sit where blue's belong.
+            if (tile.redFirst)
+                cell = _mm_shuffle_ps(cell, cell, _MM_SHUFFLE(3, 0, 1, 2));
             _mm_storeu_ps(spread, cell);
             spread += 4;
         }
@@ -467,6 +482,8 @@ void ScreenshotReduction::SumRows(const Tile& tile, int64_t firstRow, int64_t en
             add(spread, taps.Weights[1], taps.Right, taps.Right + 1);
             for (int64_t from = taps.From; from < taps.To; from += kMaxWholeRun)
                 add(spread, taps.Weights[2], from, std::min<int64_t>(from + kMaxWholeRun, taps.To));
+            if (tile.redFirst)
+                std::swap(spread[0], spread[2]);
             spread += 4;
         }
 #endif

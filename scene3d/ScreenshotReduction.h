@@ -41,14 +41,17 @@ public:
     ScreenshotReduction& operator=(const ScreenshotReduction&) = delete;
 
     /// Hands over the tile whose top-left pixel is large pixel (left, top); only its pixels
-    /// within the large picture count. The pixels are copied; returns once the tile is queued
-    /// (waiting while too many are). Tiles must come in the order above.
-    void AddTile(const uint32_t* pixels, int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top);
+    /// within the large picture count. The pixels are ARGB words, or with `redFirst` ABGR
+    /// ones (red in the low byte); either way a colour beyond its alpha counts as the alpha.
+    /// The pixels are copied; returns once the tile is queued (waiting while too many are).
+    /// Tiles must come in the order above.
+    void AddTile(const uint32_t* pixels, int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top,
+        bool redFirst = false);
     /// As AddTile, but `fill` writes the tile's pixels (rows packed) straight into the memory
-    /// the reduction keeps them in, instead of a copy being taken; when `fill` returns false
-    /// nothing is added and false is returned.
+    /// the reduction keeps them in, instead of a copy being taken, and sets `redFirst` when it
+    /// wrote them red first; when `fill` returns false nothing is added and false is returned.
     bool AddTile(int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top,
-        const std::function<bool(uint32_t* pixels)>& fill);
+        const std::function<bool(uint32_t* pixels, bool& redFirst)>& fill);
     /// Waits for every tile handed over and writes every row still held.
     void Finish();
 
@@ -60,6 +63,7 @@ private:
         int32_t height = 0;
         int64_t left = 0;
         int64_t top = 0;
+        bool redFirst = false;
     };
     struct FinishedRow {
         int32_t row = 0;

@@ -187,7 +187,7 @@ bool ThvCanvas::TakeFrame()
     return false;
 }
 
-bool ThvCanvas::TakeFrameInto(uint32_t*, int32_t, int32_t)
+bool ThvCanvas::TakeFrameInto(uint32_t*, int32_t, int32_t, ThvFrameLayout*)
 {
     return false;
 }

@@ -75,6 +75,11 @@ using WindowHandle = void*;
 using ThvOutlineStamp = uint64_t;
 [[nodiscard]] ThvOutlineStamp hvNewOutlineStamp();
 
+/// How TakeFrameInto leaves a frame's pixels: premultiplied ARGB words, or the frame's own
+/// bytes red first (ABGR words), whose colours may exceed their alpha (a translucent clear
+/// colour writes them so); whoever reads them limits each colour to its alpha.
+enum class ThvFrameLayout { Argb, RedFirst };
+
 /// What a back end makes of a bitmap to draw with it (a device texture, say). The canvas
 /// keeps one per bitmap without looking inside; each back end derives its own.
 class ThvBitmapHandle {
@@ -216,15 +221,18 @@ public:
     /// A bitmap canvas reads each frame back into its bitmap at EndScene. While it holds its
     /// frames, EndScene only sends the frame on its way and returns, and the bitmap receives
     /// the oldest frame held at TakeFrame: the device finishes one frame while the caller
-    /// draws the next. A canvas holds at most two frames; beginning a third hands the oldest to
-    /// the bitmap first. Ending the holding drops the frames still held. The base holds none.
+    /// draws the next. A canvas holds at most three frames; beginning a fourth hands the oldest
+    /// to the bitmap first. Ending the holding drops the frames still held. The base holds none.
     virtual void SetHoldFrames(bool hold);
     /// Moves the oldest frame held into the bitmap; false when none is held.
     virtual bool TakeFrame();
     /// Moves the oldest frame held into `bits` (`width` x `height`, rows packed) instead of the
     /// bitmap, saving the caller a copy of it; false, leaving the frame held, when none is held
-    /// or the frame is of another size. The base holds none.
-    virtual bool TakeFrameInto(uint32_t* bits, int32_t width, int32_t height);
+    /// or the frame is of another size. The pixels are premultiplied ARGB, or, when `layout` is
+    /// given, whichever layout costs the canvas least, which it names there. The base holds
+    /// none.
+    virtual bool TakeFrameInto(
+        uint32_t* bits, int32_t width, int32_t height, ThvFrameLayout* layout = nullptr);
     virtual void FreeBuffer();
     /// A new size (at least 1 x 1); a buffered canvas rebuilds its back buffer. A back buffer
     /// beyond 256 Mi pixels (or beyond the memory) raises rtl::GraphicsError and leaves the

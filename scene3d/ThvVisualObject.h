@@ -299,9 +299,10 @@ public:
     bool MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t height, uint32_t clearColor, int32_t scale,
         const ScreenshotProgress& progress = {});
     /// Renders the window (offsetX, offsetY, width x height) of the object's screen rectangle
-    /// magnified by `scale` into `bitmap` through the bitmap's own canvas.
+    /// magnified by `scale` into `bitmap` through the bitmap's own canvas. `cleared`, when set,
+    /// runs once the frame is cleared, before anything is drawn into it.
     void PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t height, int32_t offsetX, int32_t offsetY,
-        float scale, uint32_t clearColor);
+        float scale, uint32_t clearColor, const std::function<void()>& cleared = {});
 
     // Picking.
     /// The nearest object of the subtree hit at the canvas pixel (x, y) among those of

@@ -14,8 +14,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 // Off-screen rendering: a tile of the object's screen picture through a bitmap's own canvas,
@@ -127,9 +127,10 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
     };
     if (progress && !progress(0, total))
         return cancel();
-    // The tile canvas holds each frame while the next tile is drawn, so the device renders one
-    // tile while this thread sends the next; each tile reaches the reduction once the one
-    // after it is drawn.
+    // The tile canvas holds each frame while the next ones are drawn, so the device renders
+    // one tile while this thread sends the next. A tile reaches the reduction while the one two
+    // after it is drawn, once that one is cleared: the device has finished it by then and
+    // renders the tile between, and reading the finished one then waits for nothing.
     ThvCanvas* tileCanvas = tile.GetCanvas();
     tileCanvas->SetHoldFrames(true);
     struct StopHolding {
@@ -140,34 +141,46 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
         int64_t left = 0;
         int64_t top = 0;
     };
-    std::optional<Place> held;
-    // Hands the tile drawn before to the reduction; false when the caller cancels.
+    std::deque<Place> held;
+    // Hands the oldest tile held to the reduction.
     const auto deliver = [&] {
         // The frame goes straight into the reduction's memory where the canvas can put it
         // there; otherwise through the tile bitmap.
         const int32_t w = tile.GetWidth();
         const int32_t h = tile.GetHeight();
-        if (!reduction.AddTile(w, h, held->left, held->top,
-                [&](uint32_t* into) { return tileCanvas->TakeFrameInto(into, w, h); })) {
+        const Place place = held.front();
+        held.pop_front();
+        if (!reduction.AddTile(w, h, place.left, place.top, [&](uint32_t* into, bool& redFirst) {
+                ThvFrameLayout layout = ThvFrameLayout::Argb;
+                const bool taken = tileCanvas->TakeFrameInto(into, w, h, &layout);
+                redFirst = layout == ThvFrameLayout::RedFirst;
+                return taken;
+            })) {
             tileCanvas->TakeFrame();
-            reduction.AddTile(tile.Bits().data(), w, h, held->left, held->top);
+            reduction.AddTile(tile.Bits().data(), w, h, place.left, place.top);
         }
-        held.reset();
         ++done;
-        return !progress || progress(done, total);
     };
+    constexpr size_t kTilesHeld = 2;
     for (int64_t top = 0; top < bigHeight; top += tileSize) {
         for (int64_t left = 0; left < bigWidth; left += tileSize) {
+            const int64_t before = done;
             PaintToBitmap(&tile, tileSize, tileSize, static_cast<int32_t>(left), static_cast<int32_t>(top),
-                magnification, clearColor);
-            if (held && !deliver())
-                return cancel();
+                magnification, clearColor, [&] {
+                    while (held.size() >= kTilesHeld)
+                        deliver();
+                });
+            held.push_back(Place { left, top });
             // The progress hook may process messages, in which the object can go away.
-            held = Place { left, top };
+            if (done != before && progress && !progress(done, total))
+                return cancel();
         }
     }
-    if (held && !deliver())
-        return cancel();
+    while (!held.empty()) {
+        deliver();
+        if (progress && !progress(done, total))
+            return cancel();
+    }
     reduction.Finish();
     bitmap->SetNeedUpdate(true);
     bitmap->OnChange(bitmap);
@@ -175,7 +188,7 @@ bool ThvVisualObject::MakeScreenshot(TwzBitmap* bitmap, int32_t width, int32_t h
 }
 
 void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t height, int32_t offsetX,
-    int32_t offsetY, float scale, uint32_t clearColor)
+    int32_t offsetY, float scale, uint32_t clearColor, const std::function<void()>& cleared)
 {
     if (!bitmap)
         return;
@@ -253,6 +266,8 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
                  hvStateLightingOn, hvStateFilterLinear, hvStateCullCCW })
             canvas->SetState(state);
         canvas->Clear(clearColor);
+        if (cleared)
+            cleared();
         // The object's own states as the render walk sets them for a child; the projection
         // preset resets the world matrix, so the matrix follows it.
         canvas->SetState(GetZWrite() ? hvStateZWriteOn : hvStateZWriteOff);

@@ -14,6 +14,11 @@ bool ValidColorFormat(D3DFORMAT format)
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
 }
 
+bool ValidPlainFormat(D3DFORMAT format)
+{
+    return ValidColorFormat(format) || format == D3DFMT_A8B8G8R8;
+}
+
 bool ValidSurfaceSize(uint32_t width, uint32_t height, uint32_t maxSide)
 {
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
@@ -222,6 +227,14 @@ template <bool SwapRedBlue> void ClampPixels(const uint32_t* from, uint32_t* to,
 }
 
 } // namespace
+
+void SwapRedBlue(uint32_t* pixels, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+    }
+}
 
 void ClampToAlpha(uint32_t* pixels, size_t count, bool swapRedBlue)
 {

@@ -14,6 +14,9 @@ namespace platform::gpu {
 
 /// The colour formats of render targets, back buffers and plain surfaces.
 [[nodiscard]] bool ValidColorFormat(D3DFORMAT format);
+/// The formats of plain surfaces: the colour formats, and D3DFMT_A8B8G8R8 for read-backs that
+/// take a frame's bytes as they are (see GetRenderTargetData).
+[[nodiscard]] bool ValidPlainFormat(D3DFORMAT format);
 
 /// Both sides at least 1 and at most `maxSide`.
 [[nodiscard]] bool ValidSurfaceSize(uint32_t width, uint32_t height, uint32_t maxSide);
@@ -139,5 +142,7 @@ void CopyRows(const uint8_t* source, int32_t sourcePitch, uint8_t* destination, 
 void ClampToAlpha(uint32_t* pixels, size_t count, bool swapRedBlue = false);
 /// The same from `from` into `to` (which may be the same pixels).
 void ClampToAlpha(const uint32_t* from, uint32_t* to, size_t count, bool swapRedBlue);
+/// Exchanges the red and the blue byte of each pixel, nothing else.
+void SwapRedBlue(uint32_t* pixels, size_t count);
 
 } // namespace platform::gpu

@@ -180,6 +180,11 @@ HRESULT GlDevice::BeginScene()
     if (m_inScene)
         return D3DERR_INVALIDCALL;
     m_inScene = true;
+    // The frame begins once every frame sent before the last one is finished: the driver then
+    // lets go of them as this one starts, and reading one of them waits for nothing.
+    if (m_pendingReads.size() > 1 && Enter())
+        for (size_t i = 0; i + 1 < m_pendingReads.size(); ++i)
+            WaitForFence(m_pendingReads[i].Fence);
     // The frame enables the lights it has; one removed since the last frame must not keep
     // shining from its old place.
     for (auto& [index, slot] : m_state.Lights)
@@ -193,12 +198,8 @@ HRESULT GlDevice::EndScene()
     if (!m_inScene)
         return D3DERR_INVALIDCALL;
     m_inScene = false;
-    if (Enter()) {
-        // Earlier frames on their way out are read before this one is sent, which a read
-        // would otherwise wait for as well.
-        CompleteReads(nullptr, true);
+    if (Enter())
         glFlush();
-    }
     return D3D_OK;
 }
 
@@ -221,7 +222,7 @@ HRESULT GlDevice::Present(const RECT*, const RECT*, WindowHandle destWindowOverr
     m_front.Width = int32_t(desc.Width);
     m_front.Height = int32_t(desc.Height);
     ReadColor(*source, reinterpret_cast<uint8_t*>(m_front.Pixels.data()), int32_t(desc.Width * 4),
-        m_readFramebuffer);
+        D3DFMT_A8R8G8B8, m_readFramebuffer);
     CallPresentHandler(destWindowOverride ? destWindowOverride : m_parameters.hDeviceWindow, m_front);
     return D3D_OK;
 }
@@ -369,7 +370,7 @@ HRESULT GlDevice::CreateOffscreenPlainSurface(
 {
     result.reset();
     // Plain surfaces are read-back destinations in system memory.
-    if (!ValidSurfaceSize(width, height, m_caps.MaxRenderbufferSize) || !ValidColorFormat(format)
+    if (!ValidSurfaceSize(width, height, m_caps.MaxRenderbufferSize) || !ValidPlainFormat(format)
         || (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH))
         return D3DERR_INVALIDCALL;
     return NewSurface(GlSurface::Kind::SystemMemory,

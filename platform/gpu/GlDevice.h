@@ -22,6 +22,8 @@ struct GlCaps {
     uint32_t MaxTextureWidth = 0; ///< the capped value reported to callers
     uint32_t MaxRenderbufferSize = 0;
     uint32_t MaxLights = 8;
+    /// The driver turns the rows of a read over itself (GL_MESA_pack_invert).
+    bool PackInvert = false;
     /// Sample counts offered for both colour and depth-stencil render buffers.
     std::vector<uint32_t> SampleCounts;
 
@@ -81,16 +83,21 @@ private:
     GlSurface* OwnSurface(const SurfacePtr& surface) const;
     /// A new surface of the description's size; `result` receives it once allocated.
     HRESULT NewSurface(GlSurface::Kind kind, const D3DSURFACE_DESC& desc, SurfacePtr& result);
-    /// Reads a single-sampled colour buffer into top-down rows at `pitch`, through the read
-    /// framebuffer of the context current now.
-    void ReadColor(const GlSurface& source, uint8_t* destination, int32_t pitch, GLuint framebuffer);
+    /// Reads a single-sampled colour buffer into top-down rows at `pitch` in `format` (as
+    /// GetRenderTargetData has it), through the read framebuffer of the context current now.
+    void ReadColor(
+        const GlSurface& source, uint8_t* destination, int32_t pitch, D3DFORMAT format, GLuint framebuffer);
     /// Reads a colour buffer whose frame the driver has finished through the reader context;
     /// false when there is none, and nothing is read.
-    [[nodiscard]] bool ReadFinishedColor(const GlSurface& source, uint8_t* destination, int32_t pitch);
+    [[nodiscard]] bool ReadFinishedColor(
+        const GlSurface& source, uint8_t* destination, int32_t pitch, D3DFORMAT format);
     /// Completes the read-backs on their way from or into `surface` (every one for null):
-    /// waits for the frame each reads, then reads it; `frameUnsent` while this context holds
-    /// a frame not yet sent, which a read in this context would send and wait for.
-    void CompleteReads(const GlSurface* surface, bool frameUnsent = false);
+    /// waits for the frame each reads, then reads it through the reader context, which leaves
+    /// a frame this context is drawing unsent.
+    void CompleteReads(const GlSurface* surface);
+    /// Waits for the fence (in steps, so that a driver that never signals cannot hang the
+    /// caller); false when it did not signal.
+    bool WaitForFence(GLsync fence);
     void Blit(const GlSurface& source, const RECT& sourceRect, const GlSurface& destination,
         const RECT& destRect, GLenum filter);
 

@@ -3,6 +3,7 @@
 #include "platform/gpu/GlDeviceShared.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::gpu {
 
@@ -85,7 +86,8 @@ HRESULT GlDevice::GetBackBuffer(
     return D3D_OK;
 }
 
-void GlDevice::ReadColor(const GlSurface& source, uint8_t* destination, int32_t pitch, GLuint framebuffer)
+void GlDevice::ReadColor(
+    const GlSurface& source, uint8_t* destination, int32_t pitch, D3DFORMAT format, GLuint framebuffer)
 {
     const D3DSURFACE_DESC& desc = source.Desc();
     m_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
@@ -93,21 +95,42 @@ void GlDevice::ReadColor(const GlSurface& source, uint8_t* destination, int32_t 
         GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, source.Renderbuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const uint32_t width = desc.Width;
+    const uint32_t height = desc.Height;
+    constexpr uint32_t kBandRows = 64;
+    if (format == D3DFMT_A8B8G8R8) {
+        // The bytes as the frame holds them, red first: the driver's own order is a plain copy,
+        // the rows turned over by the driver where it can, else band by band here.
+        if (m_caps.PackInvert && pitch == int32_t(width * 4)) {
+            glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+            glReadPixels(0, 0, GLsizei(width), GLsizei(height), GL_RGBA, GL_UNSIGNED_BYTE, destination);
+            glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+        } else {
+            m_readBand.resize(size_t(width) * std::min(height, kBandRows));
+            for (uint32_t bottom = 0; bottom < height; bottom += kBandRows) {
+                const uint32_t rows = std::min(kBandRows, height - bottom);
+                glReadPixels(0, GLint(bottom), GLsizei(width), GLsizei(rows), GL_RGBA, GL_UNSIGNED_BYTE,
+                    m_readBand.data());
+                for (uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(destination + ptrdiff_t(height - 1 - bottom - r) * pitch,
+                        m_readBand.data() + size_t(r) * width, size_t(width) * 4);
+            }
+        }
+        m_gl.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        return;
+    }
     // Reading in the driver's own channel order is a plain copy; any other order costs the
     // driver a conversion of every pixel, so red and blue are put right in the pass below.
     if (m_readOrder == ReadOrder::Unknown) {
-        GLint format = 0, type = 0;
-        glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+        GLint readFormat = 0, type = 0;
+        glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
         glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
-        m_readOrder = format == GL_RGBA && type == GL_UNSIGNED_BYTE ? ReadOrder::Rgba : ReadOrder::Bgra;
+        m_readOrder = readFormat == GL_RGBA && type == GL_UNSIGNED_BYTE ? ReadOrder::Rgba : ReadOrder::Bgra;
         DrainGlErrors();
     }
     const bool rgba = m_readOrder == ReadOrder::Rgba;
     // GL's first row is the bottom one: bands of rows are read into a small buffer and written
     // out the other way up, their colours limited to alpha on the way, in one pass.
-    const uint32_t width = desc.Width;
-    const uint32_t height = desc.Height;
-    constexpr uint32_t kBandRows = 64;
     m_readBand.resize(size_t(width) * std::min(height, kBandRows));
     for (uint32_t bottom = 0; bottom < height; bottom += kBandRows) {
         const uint32_t rows = std::min(kBandRows, height - bottom);
@@ -121,7 +144,8 @@ void GlDevice::ReadColor(const GlSurface& source, uint8_t* destination, int32_t 
     m_gl.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
 }
 
-bool GlDevice::ReadFinishedColor(const GlSurface& source, uint8_t* destination, int32_t pitch)
+bool GlDevice::ReadFinishedColor(
+    const GlSurface& source, uint8_t* destination, int32_t pitch, D3DFORMAT format)
 {
     if (!m_readerTried) {
         m_readerTried = true;
@@ -136,7 +160,7 @@ bool GlDevice::ReadFinishedColor(const GlSurface& source, uint8_t* destination, 
         (void)Enter();
         return false;
     }
-    ReadColor(source, destination, pitch, m_readerFramebuffer);
+    ReadColor(source, destination, pitch, format, m_readerFramebuffer);
     DrainGlErrors();
     // Whoever called into the device goes on in its own context.
     (void)Enter();
@@ -178,7 +202,7 @@ HRESULT GlDevice::GetRenderTargetData(const SurfacePtr& renderTarget, const Surf
     // renders after this one.
     GLsync fence = m_gl.HasFences() ? m_gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
     if (!fence) {
-        ReadColor(*source, dest->Bits(), dest->Pitch(), m_readFramebuffer);
+        ReadColor(*source, dest->Bits(), dest->Pitch(), dest->Desc().Format, m_readFramebuffer);
         return D3D_OK;
     }
     glFlush();
@@ -192,7 +216,18 @@ HRESULT GlDevice::GetRenderTargetData(const SurfacePtr& renderTarget, const Surf
     return D3D_OK;
 }
 
-void GlDevice::CompleteReads(const GlSurface* surface, bool frameUnsent)
+bool GlDevice::WaitForFence(GLsync fence)
+{
+    // Waits in steps so that a driver that never signals cannot hang the caller.
+    for (int step = 0; step < 100; ++step) {
+        const GLenum waited = m_gl.glClientWaitSync(fence, 0, GLuint64 { 100'000'000 });
+        if (waited != GL_TIMEOUT_EXPIRED)
+            return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
+    }
+    return false;
+}
+
+void GlDevice::CompleteReads(const GlSurface* surface)
 {
     if (m_pendingReads.empty())
         return;
@@ -206,24 +241,17 @@ void GlDevice::CompleteReads(const GlSurface* surface, bool frameUnsent)
     if (due.empty() || !Enter())
         return;
     for (PendingRead& read : due) {
-        // Waits in steps so that a driver that never signals cannot hang the caller: past the
-        // steps the read goes ahead, and reading waits for the frame by itself.
-        // The fence went out with its frame, so the wait sends nothing more: a frame being
-        // drawn now stays where it is until its own end.
-        bool signalled = false;
-        for (int step = 0; step < 100; ++step) {
-            const GLenum waited = m_gl.glClientWaitSync(read.Fence, 0, GLuint64 { 100'000'000 });
-            signalled = waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
-            if (waited != GL_TIMEOUT_EXPIRED)
-                break;
-        }
+        // Past the steps of the wait the read goes ahead, and reading waits for the frame by
+        // itself. The fence went out with its frame, so the wait sends nothing more: a frame
+        // being drawn now stays where it is until its own end.
+        const bool signalled = WaitForFence(read.Fence);
         m_gl.glDeleteSync(read.Fence);
         read.Destination->SetPendingRead(nullptr);
-        // Past its fence the frame is whole, and another context can read it at once,
-        // leaving a frame being drawn here where it is.
-        if (!frameUnsent || !signalled
-            || !ReadFinishedColor(*read.Source, read.Destination->Bits(), read.Destination->Pitch()))
-            ReadColor(*read.Source, read.Destination->Bits(), read.Destination->Pitch(), m_readFramebuffer);
+        // Past its fence the frame is whole, and another context can read it at once, leaving
+        // a frame being drawn here unsent.
+        GlSurface& into = *read.Destination;
+        if (!signalled || !ReadFinishedColor(*read.Source, into.Bits(), into.Pitch(), into.Desc().Format))
+            ReadColor(*read.Source, into.Bits(), into.Pitch(), into.Desc().Format, m_readFramebuffer);
     }
 }
 

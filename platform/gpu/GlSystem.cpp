@@ -75,6 +75,7 @@ std::optional<GlCaps> ProbeCaps(uint32_t maxTextureWidthCap, GlContextPtr& probe
     value = 0;
     glGetIntegerv(GL_MAX_LIGHTS, &value);
     caps.MaxLights = uint32_t(std::clamp(value, 0, 8));
+    caps.PackInvert = HasExtension(extensions, "GL_MESA_pack_invert");
     // Asking for a count the driver does not list silently gives another one, so only exact
     // matches for both attachments count as offered.
     if (has(42, "GL_ARB_internalformat_query")) {

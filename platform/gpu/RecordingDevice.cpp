@@ -792,7 +792,7 @@ HRESULT RecordingDevice::CreateOffscreenPlainSurface(
         = Join({ std::to_string(width), std::to_string(height), FormatName(format), PoolName(pool) });
     HRESULT hr = Scripted("CreateOffscreenPlainSurface");
     if (Succeeded(hr)
-        && (!ValidSize(width, height) || !ValidColorFormat(format)
+        && (!ValidSize(width, height) || !ValidPlainFormat(format)
             || (pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH)))
         hr = D3DERR_INVALIDCALL;
     if (Failed(hr))
@@ -857,9 +857,14 @@ HRESULT RecordingDevice::GetRenderTargetData(const SurfacePtr& renderTarget, con
         return Log("GetRenderTargetData", arguments, D3DERR_INVALIDCALL);
     const D3DSURFACE_DESC& desc = source->Desc();
     CopyRows(source->Bits(), source->Pitch(), dest->Bits(), dest->Pitch(), desc.Width * 4, desc.Height);
-    for (uint32_t y = 0; y < desc.Height; ++y)
-        ClampToAlpha(
-            reinterpret_cast<uint32_t*>(dest->Bits() + size_t(y) * size_t(dest->Pitch())), desc.Width);
+    const bool redFirst = dest->Desc().Format == D3DFMT_A8B8G8R8;
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dest->Bits() + size_t(y) * size_t(dest->Pitch()));
+        if (redFirst)
+            SwapRedBlue(row, desc.Width);
+        else
+            ClampToAlpha(row, desc.Width);
+    }
     return Log("GetRenderTargetData", arguments, D3D_OK);
 }
 

@@ -258,3 +258,68 @@ TEST_F(ExtrudeGlTest, WallsOfOutlinesLargerThanTheRingsAreDrawnWhole)
     for (const WallPixel& w : wall)
         EXPECT_GE(green(w.x, w.y), std::max(w.green - 8, 100)) << "at " << w.x << ", " << w.y;
 }
+
+TEST_F(ExtrudeGlTest, CapsShowTheSameWhereverTheTargetLiesAgainstTheirOutline)
+{
+    // A ring far larger than the 32 x 32 bitmap, moved under it so the bitmap shows part of
+    // its body, of its hole, of one of its edges, or of nothing: every pixel as the ring
+    // covers its centre, whatever way the cap is drawn there.
+    const TwzPolygon ring = Join(Square(0, 0, 320, 320, true), Square(120, 120, 200, 200, false));
+    // In pixel units the ring's edges fall between pixel centres, at n + 0.5.
+    const auto inRing = [](float x, float y) {
+        const auto within = [](float v, float from, float to) { return v > from + 0.5f && v < to + 0.5f; };
+        return within(x, 0, 320) && within(y, 0, 320) && !(within(x, 120, 200) && within(y, 120, 200));
+    };
+    struct Case {
+        const char* name;
+        float left, top; // the ring's point under the bitmap's top-left pixel
+    };
+    const Case cases[] = {
+        { "the body", 40, 40 },
+        { "the hole", 144, 150 },
+        { "the hole's edge", 104, 100 },
+        { "the outer edge", 300, 290 },
+        { "beside the ring", 400, 40 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeginPixels();
+        m_canvas->FillPolygon({ 160 - c.left, 160 - c.top, 0, 1 }, { 320, 320, 0, 1 },
+            MakeRect(0, 0, 320, 320), ring, 1, true, false, false);
+        m_canvas->EndScene();
+        int wrong = 0;
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x)
+                wrong += !Near(Pixel(x, y), inRing(c.left + float(x), c.top + float(y)) ? kInk : kBackground);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ExtrudeGlTest, TheNearerCapOfASolidShowsWhicheverWayItFaces)
+{
+    // A solid far wider than the bitmap, its front cap drawn first, then its back cap: with
+    // the depth test the nearer one shows, whichever of the two that is.
+    const TwzPolygon square = Square(0, 0, 1, 1, true);
+    constexpr uint32_t kFront = 0xFFFF0000;
+    constexpr uint32_t kBack = 0xFF0000FF;
+    // In pixel units depth grows away from the viewer: a box of positive depth has its front
+    // cap farther than its back cap.
+    for (const float depth : { 0.5f, -0.5f }) {
+        SCOPED_TRACE(depth);
+        BeginPixels();
+        m_canvas->SetState(hvStateZTestOn);
+        m_canvas->SetState(hvStateZWriteOn);
+        const ThvOutlineStamp stamp = hvNewOutlineStamp();
+        const auto fill = [&](uint32_t color, bool front) {
+            UseColor(*m_canvas, color);
+            m_canvas->FillKeptPolygon(
+                stamp, { 16, 16, 0.5f, 1 }, { 1000, 1000, depth, 1 }, {}, square, 1, front, !front, false);
+        };
+        fill(kFront, true);
+        fill(kBack, false);
+        m_canvas->EndScene();
+        const uint32_t nearer = depth > 0 ? kBack : kFront;
+        EXPECT_TRUE(Near(Pixel(3, 3), nearer));
+        EXPECT_TRUE(Near(Pixel(28, 20), nearer));
+    }
+}

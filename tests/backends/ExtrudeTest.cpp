@@ -146,16 +146,22 @@ TEST_F(ExtrudeTest, ACapIsFannedIntoTheStencilAndCoveredByTheBoxFace)
         EXPECT_EQ(v.NZ, 1);
     }
 
-    // The stencil is cleared before the fan flips it.
+    // The stencil is clean before the fan flips it: the frame's clear took it with the colour
+    // and the depth, and no cap has used a bit since.
+    Canvas().EndScene();
+    Log().ClearCalls();
+    ASSERT_TRUE(BeginFrame(Canvas(), 0xFF000000, false, Translation(0, 0, -40)));
+    Fill(Rectangle(0, 0, 1, 1), true, false, false);
     const std::vector<std::string>& calls = Log().Calls();
     size_t clear = calls.size(), firstDraw = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
-        if (clear == calls.size() && calls[i].find(".Clear(0, nil, 0x4,") != std::string::npos)
+        if (clear == calls.size() && calls[i].find(".Clear(0, nil, 0x7,") != std::string::npos)
             clear = i;
         if (firstDraw == calls.size() && calls[i].find(".DrawIndexedPrimitive(") != std::string::npos)
             firstDraw = i;
     }
     EXPECT_LT(clear, firstDraw) << Log().Log();
+    EXPECT_TRUE(CallsWith(Log(), ".Clear(0, nil, 0x4,").empty()) << Log().Log();
 
     const auto states = StatesAtDraws(Log());
     ASSERT_EQ(states.size(), 2u);
@@ -190,7 +196,11 @@ TEST_F(ExtrudeTest, ACapIsFannedIntoTheStencilAndCoveredByTheBoxFace)
 
 TEST_F(ExtrudeTest, CapsCountInStencilBitsOfTheirOwnClearedOnceForEightCapsAndEveryScene)
 {
-    const auto clears = [&] { return CallsWith(Log(), ".Clear(0, nil, 0x4,").size(); };
+    // Clears of the stencil alone, and of the whole frame with it.
+    const auto clears = [&] {
+        return CallsWith(Log(), ".Clear(0, nil, 0x4,").size()
+            + CallsWith(Log(), ".Clear(0, nil, 0x7,").size();
+    };
     std::vector<std::string> bits;
     for (int cap = 0; cap < 9; ++cap) {
         Log().ClearCalls();
@@ -199,14 +209,15 @@ TEST_F(ExtrudeTest, CapsCountInStencilBitsOfTheirOwnClearedOnceForEightCapsAndEv
         ASSERT_EQ(states.size(), 2u);
         EXPECT_EQ(states[0].at("D3DRS_STENCILWRITEMASK"), states[1].at("D3DRS_STENCILMASK"));
         bits.push_back(states[0].at("D3DRS_STENCILWRITEMASK"));
-        EXPECT_EQ(clears(), cap % 8 == 0 ? 1u : 0u) << cap;
+        // The frame's clear served the first eight.
+        EXPECT_EQ(clears(), cap == 8 ? 1u : 0u) << cap;
     }
     EXPECT_EQ(bits, (std::vector<std::string> { "1", "2", "4", "8", "16", "32", "64", "128", "1" }));
 
     // A new scene clears before its first cap, whatever bits the last one used.
     Canvas().EndScene();
-    ASSERT_TRUE(BeginFrame(Canvas(), 0xFF000000, false, Translation(0, 0, -40)));
     Log().ClearCalls();
+    ASSERT_TRUE(BeginFrame(Canvas(), 0xFF000000, false, Translation(0, 0, -40)));
     Fill(Rectangle(0, 0, 1, 1), false, true, false);
     EXPECT_EQ(clears(), 1u);
     EXPECT_EQ(StatesAtDraws(Log()).at(0).at("D3DRS_STENCILWRITEMASK"), "1");
@@ -732,4 +743,103 @@ TEST_F(ExtrudeTest, AKeptOutlineIsKnownByItsStampAndAnyOtherByItsPoints)
         EXPECT_EQ(Canvas().GetExtrusionBuilds(), step.builds);
         EXPECT_EQ(Draws().size(), 5u);
     }
+}
+
+TEST_F(ExtrudeTest, ACapWhoseOutlineHoldsOrMissesTheWholeTargetIsDrawnWithoutTheStencil)
+{
+    // In pixel units a ring of 640 x 480 with a hole of 240 x 180, moved about under the 64 x
+    // 48 window: each pixel the window shows lies within the ring's body, or in its hole, or
+    // the window shows an edge.
+    Canvas().SetState(hvStateScreenProjection);
+    const TwzPolygon ring = Join(Rectangle(0, 0, 640, 480), Rectangle(200, 150, 440, 330, false));
+    struct Case {
+        const char* name;
+        float left, top; // the point of the ring at the window's top-left corner
+        size_t draws; // per cap
+        const char* stencil; // at the cover
+    };
+    const Case cases[] = {
+        { "within the body", 40, 40, 1, "0" },
+        { "within the hole", 300, 200, 0, "" },
+        { "across the hole's edge", 180, 140, 2, "1" },
+        { "across the ring's outer edge", 600, 440, 2, "1" },
+    };
+    // The frame began with the stencil off; the log holds every state set since.
+    const auto at = [](const std::map<std::string, std::string>& states, const std::string& state) {
+        const auto found = states.find(state);
+        return found == states.end() ? std::string("0") : found->second;
+    };
+    for (const Case& c : cases) {
+        for (const bool front : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (front ? ", front" : ", back"));
+            Log().ClearDraws();
+            Canvas().FillPolygon(
+                { 320 - c.left, 240 - c.top, 0, 1 }, { 640, 480, 2, 1 }, {}, ring, 1, front, !front, false);
+            ASSERT_EQ(Draws().size(), c.draws);
+            if (c.draws == 0)
+                continue;
+            const auto states = StatesAtDraws(Log());
+            EXPECT_EQ(at(states.back(), "D3DRS_STENCILENABLE"), c.stencil);
+            EXPECT_EQ(at(states.back(), "D3DRS_ZWRITEENABLE"), "1") << "the cover writes depth";
+            EXPECT_EQ(Draws().back().NumVertices, 4u) << "the cover is the box face";
+        }
+    }
+}
+
+TEST_F(ExtrudeTest, AnOpaqueFrontCapHoldingTheTargetHidesTheBackCapOfItsSolid)
+{
+    // A two-sided box far wider than the view, its front face towards the camera: the shape
+    // draws its front cap, then its back cap, then its walls, in three calls. Where the front cap wrote
+    // its depth over every pixel, the back cap behind it cannot show and is left out.
+    ThvBitmap texture(2, 2);
+    const TwzPolygon square = Rectangle(0, 0, 1, 1);
+    struct Case {
+        const char* name;
+        std::function<void()> before; // the front cap
+        std::function<void()> between; // the two caps
+        float depth; // of the box: negative turns it round
+        bool hidden;
+    };
+    const Case cases[] = {
+        { "opaque and depth tested", [] {}, [] {}, 2, true },
+        // A transparent texel would keep the front cap's depth from its pixel.
+        { "textured", [&] { UseTexture(Canvas(), &texture); }, [] {}, 2, false },
+        // A transform that mirrors the solid would have the front cap culled.
+        { "one-sided", [&] { Canvas().SetState(hvStateCullCCW); }, [] {}, 2, false },
+        { "without the depth test", [] {}, [&] { Canvas().SetState(hvStateZTestOff); }, 2, false },
+        { "with the depth cleared between", [] {}, [&] { Canvas().Clear(0xFF000000); }, 2, false },
+        { "seen from behind", [] {}, [] {}, -2, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThvOutlineStamp stamp = hvNewOutlineStamp();
+        const auto fill = [&](bool front) {
+            Canvas().FillKeptPolygon(
+                stamp, { 0, 0, 0, 1 }, { 1000, 1000, c.depth, 1 }, {}, square, 1, front, !front, false);
+        };
+        Canvas().SetState(hvStateZTestOn);
+        Canvas().SetState(hvStateCullNone);
+        UseColor(Canvas(), 0xFFFFFFFF);
+        c.before();
+        fill(true);
+        c.between();
+        Log().ClearDraws();
+        fill(false);
+        EXPECT_EQ(Draws().size(), c.hidden ? 0u : 1u);
+    }
+    // Another outline's back cap is its own; a front cap that holds only part of the view hides
+    // nothing.
+    const ThvOutlineStamp stamp = hvNewOutlineStamp();
+    Canvas().SetState(hvStateZTestOn);
+    Canvas().SetState(hvStateCullNone);
+    UseColor(Canvas(), 0xFFFFFFFF);
+    Canvas().FillKeptPolygon(stamp, { 0, 0, 0, 1 }, { 1000, 1000, 2, 1 }, {}, square, 1, true, false, false);
+    Log().ClearDraws();
+    Canvas().FillKeptPolygon(
+        hvNewOutlineStamp(), { 0, 0, 0, 1 }, { 1000, 1000, 2, 1 }, {}, square, 1, false, true, false);
+    EXPECT_EQ(Draws().size(), 1u);
+    Canvas().FillKeptPolygon(stamp, { 0, 0, 0, 1 }, { 10, 10, 2, 1 }, {}, square, 1, true, false, false);
+    Log().ClearDraws();
+    Canvas().FillKeptPolygon(stamp, { 0, 0, 0, 1 }, { 10, 10, 2, 1 }, {}, square, 1, false, true, false);
+    EXPECT_EQ(Draws().size(), 2u);
 }

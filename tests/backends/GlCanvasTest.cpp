@@ -513,17 +513,51 @@ TEST_F(GlCanvasTest, HeldFramesReachTheBitmapOldestFirstWhenTaken)
     ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
     EXPECT_TRUE(Near(taken[3 * 8 + 1], kGreen, 0) && Near(taken[3 * 8 + 6], kRed, 0)) << "the oldest first";
     EXPECT_TRUE(shows(kBlack, kWhite)) << "the bitmap kept what it had";
-    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
-    EXPECT_TRUE(Near(taken[3 * 8 + 1], kBlack, 0) && Near(taken[3 * 8 + 6], kWhite, 0));
+    // Asked for the layout that costs least, the canvas gives the frame's own bytes, red
+    // first; a translucent clear colour stays beyond its alpha there.
+    const uint32_t translucent = 0x40FF2010;
+    frame(translucent, kRed);
+    ThvFrameLayout layout = ThvFrameLayout::Argb;
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6, &layout));
+    const auto redFirst = [&](uint32_t argb) {
+        return layout == ThvFrameLayout::RedFirst
+            ? (argb & 0xFF00FF00) | ((argb >> 16) & 0xFF) | ((argb & 0xFF) << 16)
+            : argb;
+    };
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], redFirst(kBlack), 0) && Near(taken[3 * 8 + 6], redFirst(kWhite), 0));
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6, &layout));
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], redFirst(kRed), 0));
+    EXPECT_EQ(taken[3 * 8 + 6], layout == ThvFrameLayout::RedFirst ? 0x401020FFu : 0x40402010u);
     EXPECT_FALSE(m_canvas->TakeFrameInto(taken.data(), 8, 6)) << "nothing more is held";
+    // Without the question, the pixels are premultiplied ARGB.
+    frame(translucent, kRed);
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
+    EXPECT_EQ(taken[3 * 8 + 6], 0x40402010u);
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], kRed, 0));
 
-    // A third frame begun while two are held hands the oldest to the bitmap first.
+    // A frame is taken whole while the next ones are drawn, once they are cleared too.
     frame(kRed, kGreen);
     frame(kGreen, kBlue);
+    ASSERT_TRUE(BeginFrame(*m_canvas, kWhite));
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], kGreen, 0) && Near(taken[3 * 8 + 6], kRed, 0));
+    m_canvas->EndScene();
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], kBlue, 0) && Near(taken[3 * 8 + 6], kGreen, 0));
+    ASSERT_TRUE(m_canvas->TakeFrameInto(taken.data(), 8, 6));
+    EXPECT_TRUE(Near(taken[3 * 8 + 1], kWhite, 0) && Near(taken[3 * 8 + 6], kWhite, 0));
+
+    // A fourth frame begun while three are held hands the oldest to the bitmap first.
+    frame(kRed, kGreen);
+    frame(kGreen, kBlue);
+    frame(kBlack, kRed);
+    EXPECT_TRUE(shows(kBlack, kWhite)) << "three frames are held";
     frame(kBlue, kWhite);
     EXPECT_TRUE(shows(kGreen, kRed));
     ASSERT_TRUE(m_canvas->TakeFrame());
     EXPECT_TRUE(shows(kBlue, kGreen));
+    ASSERT_TRUE(m_canvas->TakeFrame());
+    EXPECT_TRUE(shows(kRed, kBlack));
     ASSERT_TRUE(m_canvas->TakeFrame());
     EXPECT_TRUE(shows(kWhite, kBlue));
 

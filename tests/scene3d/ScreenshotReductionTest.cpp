@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -99,7 +100,8 @@ std::vector<uint32_t> PlainReduction(const std::vector<uint32_t>& big, int64_t b
 
 // Tiles that cut output pixels, targets at fractional positions, pictures reaching past the
 // output and supersampling below 1: every output pixel within one level of the plain mean,
-// however many threads share the work, and pixels the picture misses keep what they held.
+// however many threads share the work, and pixels the picture misses keep what they held;
+// and the same whether the tiles come as ARGB words, red first, or some of each.
 TEST(ScreenshotReduction, EqualsThePlainAreaWeightedMeanWithinOneLevel)
 {
     struct Case {
@@ -110,6 +112,8 @@ TEST(ScreenshotReduction, EqualsThePlainAreaWeightedMeanWithinOneLevel)
         int32_t tile;
         int32_t workers;
         uint32_t background;
+        // Rows repeating the one above in runs, as a flat face gives them, across tiles too.
+        bool runsOfRows = false;
     } const cases[] = {
         { "whole output, scale 3, one thread", 23, 17, MakeRect(0, 0, 23, 17), 69, 51, 16, 1, 0 },
         { "fractional target, scale 6, many threads", 31, 20, MakeRect(2.3f, 1.6f, 28.9f, 17.2f), 160, 94, 37,
@@ -133,11 +137,27 @@ TEST(ScreenshotReduction, EqualsThePlainAreaWeightedMeanWithinOneLevel)
         // A whole run wider than the sums of one difference hold.
         { "more than 256 large pixels across an output pixel", 3, 2, MakeRect(0.25f, 0, 2.25f, 2), 600, 3,
             600, 2, 0xFF808080 },
+        { "runs of like rows, scale 6", 37, 19, MakeRect(1.5f, 0.25f, 35.5f, 18.75f), 204, 111, 64, 4, 0,
+            true },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint32_t> big
+    enum class Layout { Argb, RedFirst, Mixed };
+    for (const auto& [c, layout] : [&] {
+             std::vector<std::pair<Case, Layout>> runs;
+             for (const Case& c : cases)
+                 for (const Layout layout : { Layout::Argb, Layout::RedFirst, Layout::Mixed })
+                     runs.emplace_back(c, layout);
+             return runs;
+         }()) {
+        SCOPED_TRACE(std::string(c.name)
+            + (layout == Layout::Argb            ? ", ARGB"
+                    : layout == Layout::RedFirst ? ", red first"
+                                                 : ", mixed"));
+        std::vector<uint32_t> big
             = RandomPicture(c.bigWidth, c.bigHeight, static_cast<uint32_t>(c.width * 131 + c.tile));
+        for (int64_t y = 1; c.runsOfRows && y < c.bigHeight; ++y)
+            if ((y * 7) % 11 != 0) // runs of one to several rows
+                std::copy_n(&big[static_cast<size_t>((y - 1) * c.bigWidth)], c.bigWidth,
+                    &big[static_cast<size_t>(y * c.bigWidth)]);
         TwzBitmap output(c.width, c.height);
         std::vector<uint32_t> under(static_cast<size_t>(c.width) * c.height);
         for (size_t i = 0; i < under.size(); ++i)
@@ -147,15 +167,21 @@ TEST(ScreenshotReduction, EqualsThePlainAreaWeightedMeanWithinOneLevel)
             scene3d::ScreenshotReduction reduction(
                 output, c.target, c.bigWidth, c.bigHeight, c.background, c.workers);
             std::vector<uint32_t> tile(static_cast<size_t>(c.tile) * c.tile);
+            bool redFirst = layout == Layout::RedFirst;
             for (int64_t top = 0; top < c.bigHeight; top += c.tile) {
                 for (int64_t left = 0; left < c.bigWidth; left += c.tile) {
+                    if (layout == Layout::Mixed)
+                        redFirst = !redFirst;
                     // Pixels beyond the large picture must not count: fill them with noise.
                     std::fill(tile.begin(), tile.end(), 0xFFFFFFFFu);
                     for (int64_t y = 0; y < c.tile && top + y < c.bigHeight; ++y)
                         for (int64_t x = 0; x < c.tile && left + x < c.bigWidth; ++x)
                             tile[static_cast<size_t>(y * c.tile + x)]
                                 = big[static_cast<size_t>((top + y) * c.bigWidth + left + x)];
-                    reduction.AddTile(tile.data(), c.tile, c.tile, left, top);
+                    if (redFirst)
+                        for (uint32_t& p : tile)
+                            p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+                    reduction.AddTile(tile.data(), c.tile, c.tile, left, top, redFirst);
                 }
             }
             reduction.Finish();

@@ -150,6 +150,40 @@ TEST_F(GlDeviceTest, ClearColourReadsBackAsValidPremultipliedPixel)
     }
 }
 
+TEST_F(GlDeviceTest, ReadBackRedFirstTakesTheFramesOwnBytesTopRowFirst)
+{
+    // Read into an A8B8G8R8 surface, each pixel keeps its bytes as the frame holds them, red
+    // first: a translucent clear colour stays beyond its alpha, for the reader to limit.
+    struct Case {
+        const char* name;
+        uint32_t color;
+        uint32_t argb; // as the other format reads it
+        uint32_t redFirst;
+    };
+    const Case cases[] = {
+        { "opaque", 0xFF123456, 0xFF123456, 0xFF563412 },
+        { "translucent white", 0x80FFFFFF, 0x80808080, 0x80FFFFFF },
+        { "translucent red", 0x40FF2010, 0x40402010, 0x401020FF },
+        { "fully transparent", 0x00000000, 0x00000000, 0x00000000 },
+    };
+    Painter p = Begin(8, 6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(p->Clear(0, nullptr, D3DCLEAR_TARGET, c.color, 1, 0), D3D_OK);
+        // The top two rows in another colour tell the rows' order.
+        const D3DRECT top { 0, 0, 8, 2 };
+        ASSERT_EQ(p->Clear(1, &top, D3DCLEAR_TARGET, 0xFF00FF00, 1, 0), D3D_OK);
+        const Image argb = p.ReadBack();
+        const Image red = p.ReadBack(D3DFMT_A8B8G8R8);
+        ASSERT_EQ(red.Pixels.size(), 48u);
+        for (uint32_t y = 0; y < 6; ++y) {
+            SCOPED_TRACE("row " + std::to_string(y));
+            EXPECT_EQ(argb(3, y), y < 2 ? 0xFF00FF00u : c.argb);
+            EXPECT_EQ(red(3, y), y < 2 ? 0xFF00FF00u : c.redFirst);
+        }
+    }
+}
+
 TEST_F(GlDeviceTest, ClearIgnoresWriteMasks)
 {
     Painter p = Begin(4, 4);

@@ -125,8 +125,8 @@ public:
             { 0, 1, 2, 0, 2, 3 });
     }
 
-    /// The back buffer, resolved when multisampled.
-    Image ReadBack()
+    /// The back buffer, resolved when multisampled, read into a plain surface of `format`.
+    Image ReadBack(D3DFORMAT format = D3DFMT_A8R8G8B8)
     {
         SurfacePtr back;
         EXPECT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back), D3D_OK);
@@ -139,18 +139,17 @@ public:
                 D3D_OK);
             EXPECT_EQ(m_device->StretchRect(back, nullptr, single, nullptr, D3DTEXF_LINEAR), D3D_OK);
         }
-        return Read(single);
+        return Read(single, format);
     }
 
-    /// Any single-sampled render target.
-    Image Read(const SurfacePtr& target)
+    /// Any single-sampled render target, read into a plain surface of `format`.
+    Image Read(const SurfacePtr& target, D3DFORMAT format = D3DFMT_A8R8G8B8)
     {
         D3DSURFACE_DESC desc {};
         target->GetDesc(desc);
         SurfacePtr memory;
         Image image;
-        if (m_device->CreateOffscreenPlainSurface(
-                desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, memory)
+        if (m_device->CreateOffscreenPlainSurface(desc.Width, desc.Height, format, D3DPOOL_SYSTEMMEM, memory)
                 != D3D_OK
             || m_device->GetRenderTargetData(target, memory) != D3D_OK) {
             ADD_FAILURE() << "read-back failed";

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 using namespace gputest;
 
 namespace {
@@ -403,6 +406,34 @@ TEST_F(RecordingDeviceTest, PresentCopiesTheBackBufferToTheFrontBuffer)
     const FrontBuffer& front = m_device->GetFrontBuffer();
     ASSERT_EQ(front.Pixels.size(), 8u);
     EXPECT_EQ(front.Pixels[5], 0x40404040u);
+}
+
+TEST_F(RecordingDeviceTest, ReadBackTakesEachFormatAsTheOpenGlDeviceDoes)
+{
+    // Into A8R8G8B8 each colour is limited to its alpha; into A8B8G8R8 the bytes stay as the
+    // frame holds them, red first.
+    Start();
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x40FF2010, 1, 0);
+    SurfacePtr back;
+    ASSERT_EQ(m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, back), D3D_OK);
+    const std::pair<D3DFORMAT, uint32_t> cases[]
+        = { { D3DFMT_A8R8G8B8, 0x40402010 }, { D3DFMT_A8B8G8R8, 0x401020FF } };
+    for (const auto& [format, expected] : cases) {
+        SCOPED_TRACE(FormatName(format));
+        SurfacePtr memory;
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(4, 2, format, D3DPOOL_SYSTEMMEM, memory), D3D_OK);
+        ASSERT_EQ(m_device->GetRenderTargetData(back, memory), D3D_OK);
+        D3DLOCKED_RECT locked {};
+        ASSERT_EQ(memory->LockRect(locked, nullptr, 0), D3D_OK);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, static_cast<const uint8_t*>(locked.pBits) + locked.Pitch + 4, 4);
+        memory->UnlockRect();
+        EXPECT_EQ(pixel, expected);
+    }
+    // Render targets keep to the colour formats.
+    SurfacePtr target;
+    EXPECT_EQ(m_device->CreateRenderTarget(4, 2, D3DFMT_A8B8G8R8, D3DMULTISAMPLE_NONE, 0, 0, target),
+        D3DERR_INVALIDCALL);
 }
 
 TEST_F(RecordingDeviceTest, LightsOfTheLastFrameAreOffAtTheNextBeginScene)
