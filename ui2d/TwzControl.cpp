@@ -121,7 +121,7 @@ int TwzControl::StyleNesting() const
     return nesting;
 }
 
-TwzVisualObject* TwzControl::FindStyleObject()
+TwzVisualObject* TwzControl::CopyStyleObject()
 {
     if (StyleNesting() >= kMaxStyleNesting)
         return nullptr;
@@ -202,7 +202,7 @@ void TwzControl::LoadStyle()
     m_lookupPending = false;
     rtl::Watch<TwzVisualObject> style;
     try {
-        style = FindStyleObject();
+        style = CopyStyleObject();
         if (style)
             ApplyFoundStyle(style);
     } catch (...) {
