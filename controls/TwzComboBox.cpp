@@ -329,15 +329,9 @@ void TwzComboBox::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handle
 void TwzComboBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     Inherited::KeyDown(key, keyChar, shift);
-    const int32_t count = Count();
-    if (count <= 0)
-        return;
-    const controls::ItemKeyMove move = controls::NavigateItems(key, GetItemIndex(), count, 1, true);
-    if (!move.handled)
-        return;
-    if (move.target)
-        SetItemIndex(*move.target);
-    key = 0;
+    if (const int32_t count = Count(); count > 0)
+        controls::AnswerItemKey(
+            key, GetItemIndex(), count, 1, true, [this](int32_t index) { SetItemIndex(index); });
 }
 
 void TwzComboBox::DesignDblClick()

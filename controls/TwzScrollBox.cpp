@@ -280,6 +280,8 @@ void TwzScrollBox::VScrollChange(rtl::TObject* sender)
     m_vScrollOffset = bar->GetValue();
 }
 
+void TwzScrollBox::LayoutContent() { }
+
 TwzRect TwzScrollBox::GetContentBounds()
 {
     TwzScrollContent* content = m_content.Get();
@@ -350,22 +352,22 @@ void TwzScrollBox::ScrollIntoView(TwzVisualObject& object)
     TwzRect wanted = boxRect(object);
     wanted = { wanted.Left - kFocusMargin, wanted.Top - kFocusMargin, wanted.Right + kFocusMargin,
         wanted.Bottom + kFocusMargin };
-    const auto shift = [](float nearEdge, float farEdge, float viewNear, float viewFar) {
-        float by = 0;
-        if (farEdge > viewFar)
-            by = farEdge - viewFar;
-        if (nearEdge - by < viewNear)
-            by = nearEdge - viewNear;
-        return by;
-    };
-    if (TwzScrollBar* bar = m_vScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
-        if (const float by = shift(wanted.Top, wanted.Bottom, view.Top, view.Bottom); by != 0)
-            bar->SetValue(bar->GetValue() + by);
-    }
-    if (TwzScrollBar* bar = m_hScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
-        if (const float by = shift(wanted.Left, wanted.Right, view.Left, view.Right); by != 0)
-            bar->SetValue(bar->GetValue() + by);
-    }
+    if (TwzScrollBar* bar = m_vScrollBar.Get(); BarVisible(bar) && BarEnabled(bar))
+        ScrollSpanIntoView(*bar, wanted.Top, wanted.Bottom, view.Top, view.Bottom);
+    if (TwzScrollBar* bar = m_hScrollBar.Get(); BarVisible(bar) && BarEnabled(bar))
+        ScrollSpanIntoView(*bar, wanted.Left, wanted.Right, view.Left, view.Right);
+}
+
+void TwzScrollBox::ScrollSpanIntoView(
+    TwzScrollBar& bar, float nearEdge, float farEdge, float viewNear, float viewFar)
+{
+    float by = 0;
+    if (farEdge > viewFar)
+        by = farEdge - viewFar;
+    if (nearEdge - by < viewNear)
+        by = nearEdge - viewNear;
+    if (by != 0)
+        bar.SetValue(bar.GetValue() + by);
 }
 
 void TwzScrollBox::ChildFocused(TwzVisualObject* child)
@@ -415,6 +417,7 @@ bool TwzScrollBox::BarEnabled(const TwzScrollBar* bar) const
 
 void TwzScrollBox::UpdateScrollBars()
 {
+    LayoutContent();
     TwzRect cb = GetContentBounds();
     if (RectWidth(cb) * RectHeight(cb) == 0 || !m_contentPart)
         return;
@@ -632,11 +635,11 @@ TwzVertScrollBox::TwzVertScrollBox(rtl::TComponent* owner)
     StoreResource("scrollboxstyle");
 }
 
-TwzRect TwzVertScrollBox::GetContentBounds()
+void TwzVertScrollBox::LayoutContent()
 {
+    Inherited::LayoutContent();
     if (TwzScrollContent* content = GetContent(); content && GetContentPart())
         content->SetWidth(GetContentPart()->GetWidth());
-    return Inherited::GetContentBounds();
 }
 
 TwzFramedVertScrollBox::TwzFramedVertScrollBox(rtl::TComponent* owner)
