@@ -93,7 +93,7 @@ void TwzComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, f
 {
     Inherited::MouseUp(button, shift, x, y);
     auto* popup = dynamic_cast<TwzPopup*>(GetParent());
-    rtl::Watch<TwzComboBox> combo(m_comboBox.Get());
+    TwzComboBox* combo = m_comboBox.Get();
     if (!popup || !popup->GetIsOpen() || !combo)
         return;
     rtl::Watch<TwzPopup> popupWatch(popup);
@@ -515,7 +515,6 @@ void TwzStringComboBox::Rebuild()
     TwzComboListBox* list = GetListBox();
     if (IsDestroying() || !list)
         return;
-    rtl::Watch<TwzComboListBox> listWatch(list);
     IwzScene* scene = GetScene();
     if (scene)
         scene->BeginUpdate();
@@ -525,8 +524,6 @@ void TwzStringComboBox::Rebuild()
     list->SetItemIndex(-1);
     Clear();
     m_strings.MakeItems(*this, m_itemHeight, controls::StringItems::TextFirst::No);
-    if (!listWatch)
-        return;
     RealignChildren();
     const int32_t itemCount = list->Count();
     list->SetItemIndex(index >= itemCount ? itemCount - 1 : index);

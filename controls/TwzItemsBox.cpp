@@ -74,13 +74,9 @@ void TwzItemsBoxItem::CheckClick(rtl::TObject*)
     TwzItemsBox* box = ItemsBox();
     if (!box)
         return;
-    rtl::Watch<TwzItemsBox> watch(box);
     box->FocusObject();
-    if (!watch)
-        return;
     MakeCurrentIn(*box);
-    if (watch)
-        watch->OnChangeCheck(this);
+    box->OnChangeCheck(this);
 }
 
 // ---- TwzItemsBox ----------------------------------------------------------------------------

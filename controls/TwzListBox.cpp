@@ -197,14 +197,11 @@ void TwzListBoxItem::BeforeDestruction()
 {
     TwzListBox* box = ListBox();
     if (box && !box->IsDestroying()) {
-        rtl::Watch<TwzListBox> watch(box);
         SetParent(nullptr);
         box->RealignChildren();
-        if (watch) {
-            const int32_t count = box->Count();
-            if (count <= box->GetItemIndex())
-                box->SetItemIndex(count - 1);
-        }
+        const int32_t count = box->Count();
+        if (count <= box->GetItemIndex())
+            box->SetItemIndex(count - 1);
     }
     Inherited::BeforeDestruction();
 }
@@ -535,7 +532,6 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
     if (button != TMouseButton::Left || GetMouseTracking())
         return;
     if (TwzListBoxItem* item = ItemByPoint(x, y)) {
-        rtl::Watch<TwzListBoxItem> clicked(item);
         if (GetMultiSelect()) {
             if (shift.Has(ShiftFlag::Ctrl)) {
                 item->SetIsSelected(!item->GetIsSelected());
@@ -546,7 +542,7 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
                 SelectRange(item, item);
                 SetItemIndex(item->GetIndex());
             }
-            m_anchor = clicked.Get();
+            m_anchor = item;
         } else {
             SetItemIndex(item->GetIndex());
         }

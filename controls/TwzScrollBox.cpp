@@ -435,7 +435,6 @@ void TwzScrollBox::UpdateScrollBars()
     // viewport's parent after both bars are set.
     TwzVisualObject* partParent
         = m_contentPart->GetParent() ? m_contentPart->GetParent()->AsVisual() : nullptr;
-    rtl::Watch<TwzVisualObject> partParentWatch(partParent);
     if (partParent)
         partParent->DisableRealign();
 
@@ -460,15 +459,14 @@ void TwzScrollBox::UpdateScrollBars()
     if (!m_contentPart)
         return;
 
-    if (partParentWatch) {
-        partParentWatch->EnableRealign();
-        partParentWatch->RealignChildren();
+    if (partParent) {
+        partParent->EnableRealign();
+        partParent->RealignChildren();
     }
     if (!m_contentPart)
         return;
 
     if (TwzScrollBar* bar = m_vScrollBar.Get()) {
-        rtl::Watch<TwzScrollBar> barWatch(bar);
         bar->SetEnabled(m_contentPart->GetHeight() < RectHeight(cb));
         if (m_autoHide)
             bar->SetVisible(bar->GetEnabled());
@@ -484,12 +482,10 @@ void TwzScrollBox::UpdateScrollBars()
         bar->BringToFront();
         if (bar->GetVisible()) {
             bar->SetMax(RectHeight(cb));
-            if (barWatch && m_contentPart)
+            if (m_contentPart)
                 bar->SetViewportSize(m_contentPart->GetHeight());
-            if (barWatch) {
-                bar->SetSmallChange(bar->GetViewportSize() / 5);
-                bar->SetValue(m_vScrollOffset);
-            }
+            bar->SetSmallChange(bar->GetViewportSize() / 5);
+            bar->SetValue(m_vScrollOffset);
         } else {
             bar->SetValue(0);
         }
@@ -497,7 +493,6 @@ void TwzScrollBox::UpdateScrollBars()
     if (!m_contentPart)
         return;
     if (TwzScrollBar* bar = m_hScrollBar.Get()) {
-        rtl::Watch<TwzScrollBar> barWatch(bar);
         bar->SetEnabled(m_contentPart->GetWidth() < RectWidth(cb));
         bar->GetPadding()->SetRight(0);
         if (m_autoHide)
@@ -515,9 +510,9 @@ void TwzScrollBox::UpdateScrollBars()
         bar->BringToFront();
         if (bar->GetVisible()) {
             bar->SetMax(RectWidth(cb));
-            if (barWatch && m_contentPart)
+            if (m_contentPart)
                 bar->SetViewportSize(m_contentPart->GetWidth());
-            if (barWatch && m_contentPart && m_content) {
+            if (m_contentPart && m_content) {
                 bar->SetSmallChange(bar->GetViewportSize() / 5);
                 bar->SetValue(m_contentPart->GetPosition()->GetX() - m_content->GetPosition()->GetX());
             }

@@ -374,12 +374,13 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
             collapsed = collapsed || !p->GetIsExpanded();
         if (collapsed) {
             BeginUpdate();
-            std::vector<rtl::Watch<TwzTreeViewItem>> ancestors;
+            // Taken first: an ancestor freed on the way leaves its parent, and the ones above
+            // it still open.
+            std::vector<TwzTreeViewItem*> ancestors;
             for (TwzTreeViewItem* p = item->ParentItem(); p; p = p->ParentItem())
-                ancestors.emplace_back(p);
-            for (const rtl::Watch<TwzTreeViewItem>& p : ancestors)
-                if (p)
-                    p->SetIsExpanded(true);
+                ancestors.push_back(p);
+            for (TwzTreeViewItem* p : ancestors)
+                p->SetIsExpanded(true);
             EndUpdate();
         }
         if (target)
@@ -415,11 +416,10 @@ void TwzTreeView::Clear()
 {
     BeginUpdate();
     if (TwzScrollContent* content = GetContent()) {
-        rtl::Watch<TwzScrollContent> watch(content);
-        for (size_t i = content->Children().size(); watch && i-- > 0;) {
-            if (i >= watch->Children().size())
+        for (size_t i = content->Children().size(); i-- > 0;) {
+            if (i >= content->Children().size())
                 continue;
-            if (auto* item = dynamic_cast<TwzTreeViewItem*>(watch->Children()[i]))
+            if (auto* item = dynamic_cast<TwzTreeViewItem*>(content->Children()[i]))
                 item->Free();
         }
     }
@@ -584,7 +584,6 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
     if (button != TMouseButton::Left)
         return;
     if (TwzTreeViewItem* item = ItemByPoint(x, y)) {
-        rtl::Watch<TwzTreeViewItem> clicked(item);
         if (GetMultiSelect()) {
             if (shift.Has(ShiftFlag::Ctrl)) {
                 item->SetIsSelected(!item->GetIsSelected());
@@ -595,7 +594,7 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
                 SelectRange(item, item);
                 SetSelected(item);
             }
-            m_anchor = clicked.Get();
+            m_anchor = item;
         } else {
             SetSelected(item);
         }

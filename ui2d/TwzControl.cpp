@@ -346,12 +346,11 @@ void TwzControl::UpdateBinding()
     if (m_boundControls.empty())
         return;
     const rtl::TValue value = GetData();
-    // SetData runs the bound controls' code, which may free any of them or this source.
-    std::vector<rtl::Watch<TwzControl>> targets(m_boundControls.begin(), m_boundControls.end());
-    for (rtl::Watch<TwzControl>& target : targets) {
-        if (TwzControl* control = target.Get())
-            control->SetData(value);
-    }
+    // Taken first: SetData runs the bound controls' code, and a control freed by it leaves
+    // the list.
+    const std::vector<TwzControl*> targets = m_boundControls;
+    for (TwzControl* control : targets)
+        control->SetData(value);
 }
 
 // ---- action ----------------------------------------------------------------------------------
