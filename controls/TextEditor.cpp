@@ -543,26 +543,18 @@ platform::ui::PopupMenu& TextEditor::EditMenu()
     if (!m_menu) {
         m_menu = platform::ui::PopupMenu::Create();
         platform::ui::MenuItem& items = m_menu->Items();
-        items.Add("Cut", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                CutToClipboard();
-        });
-        items.Add("Copy", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                CopyToClipboard();
-        });
-        items.Add("Paste", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                PasteFromClipboard();
-        });
-        items.Add("Delete", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                DeleteSelection();
-        });
-        items.Add("Select All", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                SelectAll();
-        });
+        // A command runs once the menu's loop has returned, which may have freed the host.
+        const auto add = [&](const char* caption, void (TextEditor::*command)()) {
+            items.Add(caption, [this, command, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
+                if (alive)
+                    (this->*command)();
+            });
+        };
+        add("Cut", &TextEditor::CutToClipboard);
+        add("Copy", &TextEditor::CopyToClipboard);
+        add("Paste", &TextEditor::PasteFromClipboard);
+        add("Delete", &TextEditor::DeleteSelection);
+        add("Select All", &TextEditor::SelectAll);
     }
     return *m_menu;
 }
