@@ -603,13 +603,7 @@ void TwzMemo::ScrollToCaretHorz()
                 fitting -= step;
                 step *= 2;
             }
-            while (fitting - tooWide > 1) {
-                const int32_t middle = tooWide + (fitting - tooWide) / 2;
-                if (fits(middle))
-                    fitting = middle;
-                else
-                    tooWide = middle;
-            }
+            fitting = controls::FirstFittingPlace(tooWide, fitting, fits);
             // The view never starts with the second half of a pair.
             if (controls::SplitsUnitPair(s, fitting - 1))
                 ++fitting;
