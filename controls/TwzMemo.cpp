@@ -617,12 +617,18 @@ void TwzMemo::ScrollToCaretHorz()
         bar->SetValue(PrefixWidth(m_caret.Line, std::clamp(m_firstVisibleChar - 1, 0, length)));
 }
 
-TwzRect TwzMemo::GetContentBounds()
+void TwzMemo::LayoutContent()
 {
-    TwzRect bounds = Inherited::GetContentBounds();
+    Inherited::LayoutContent();
     // Wrapping depends on the width.
     if ((m_wordWrap && RectWidth(ContentRect()) != m_wrapWidth) || (!m_linesMeasured && GetCanvas()))
         RebuildKeepingPlaces();
+    ScrollToCaretHorz();
+}
+
+TwzRect TwzMemo::GetContentBounds()
+{
+    TwzRect bounds = Inherited::GetContentBounds();
     if (LineCount() > 0)
         bounds.Bottom = bounds.Top + static_cast<float>(LineHeight()) * static_cast<float>(LineCount());
     if (!m_wordWrap) {
@@ -630,7 +636,6 @@ TwzRect TwzMemo::GetContentBounds()
         if (widest > RectWidth(bounds))
             bounds.Right = bounds.Left + widest + 10;
     }
-    ScrollToCaretHorz();
     return bounds;
 }
 
