@@ -133,7 +133,7 @@ void PutPicture(TwzStorage& store, const char* key, TwzBitmap* picture,
         item.SetAsBinary(stored);
         return;
     }
-    rtl::TMemoryStream& block = item.GetAsBinary();
+    rtl::TMemoryStream& block = item.MakeBinary();
     block.SetSize(0);
     if (shown) {
         picture->SaveToStream(block);
@@ -542,7 +542,7 @@ Design ReadDesign(const std::string& fileName)
         d.faces[i].mode = Narrow(store.GetItem(faceKeys[i][0]));
         d.faces[i].color = ColorText(store, faceKeys[i][1]);
         // The bytes leave the store rather than being copied: the store's copy is gone with it.
-        std::vector<uint8_t> bytes = store.GetItem(faceKeys[i][2]).GetAsBinary().Release();
+        std::vector<uint8_t> bytes = store.GetItem(faceKeys[i][2]).MakeBinary().Release();
         if (!bytes.empty())
             d.faces[i].stored = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
     }

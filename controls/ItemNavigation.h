@@ -20,4 +20,20 @@ struct ItemKeyMove {
 [[nodiscard]] ItemKeyMove NavigateItems(
     uint16_t key, int32_t index, int32_t count, int32_t columns, bool leftRight);
 
+/// A list's answer to `key` by NavigateItems: the entry it moves to goes to `moveTo`, then
+/// the key is cleared, also where the list cannot move further. False, leaving the key
+/// alone, for a key the list does not answer.
+template <class MoveTo>
+bool AnswerItemKey(
+    uint16_t& key, int32_t index, int32_t count, int32_t columns, bool leftRight, MoveTo&& moveTo)
+{
+    const ItemKeyMove move = NavigateItems(key, index, count, columns, leftRight);
+    if (!move.handled)
+        return false;
+    if (move.target)
+        moveTo(*move.target);
+    key = 0;
+    return true;
+}
+
 } // namespace controls

@@ -182,14 +182,20 @@ void TextEditor::RemoveAt(int32_t index, int32_t count)
     m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
 }
 
-void TextEditor::InsertText(std::u16string_view text)
+std::pair<std::u16string, int32_t> TextEditor::TextWithoutSelection() const
 {
-    if (m_readOnly)
-        return;
     const int32_t start = std::clamp(GetSelStart(), 0, Length());
     std::u16string changed = m_text;
     changed.erase(
         static_cast<size_t>(start), static_cast<size_t>(std::min(GetSelLength(), Length() - start)));
+    return { std::move(changed), start };
+}
+
+void TextEditor::InsertText(std::u16string_view text)
+{
+    if (m_readOnly)
+        return;
+    auto [changed, start] = TextWithoutSelection();
     changed.insert(static_cast<size_t>(start), text);
     SetText(changed);
     SetCaretPosition(start + static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - start)));
@@ -200,10 +206,7 @@ void TextEditor::DeleteSelection()
 {
     if (m_readOnly)
         return;
-    const int32_t start = std::clamp(GetSelStart(), 0, Length());
-    std::u16string changed = m_text;
-    changed.erase(
-        static_cast<size_t>(start), static_cast<size_t>(std::min(GetSelLength(), Length() - start)));
+    const auto [changed, start] = TextWithoutSelection();
     SetCaretPosition(start);
     SetText(changed);
     m_selLength = 0;
@@ -348,15 +351,8 @@ void TextEditor::ScrollToCaret()
                 if (first == m_firstVisible || run > kMaxShownChars)
                     break;
             }
-            if (tooWide >= m_firstVisible) {
-                while (fitting - tooWide > 1) {
-                    const int32_t middle = tooWide + (fitting - tooWide) / 2;
-                    if (fits(middle))
-                        fitting = middle;
-                    else
-                        tooWide = middle;
-                }
-            }
+            if (tooWide >= m_firstVisible)
+                fitting = FirstFittingPlace(tooWide, fitting, fits);
             // The line never starts with the second half of a pair.
             if (SplitsPair(fitting - 1))
                 ++fitting;
@@ -543,26 +539,18 @@ platform::ui::PopupMenu& TextEditor::EditMenu()
     if (!m_menu) {
         m_menu = platform::ui::PopupMenu::Create();
         platform::ui::MenuItem& items = m_menu->Items();
-        items.Add("Cut", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                CutToClipboard();
-        });
-        items.Add("Copy", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                CopyToClipboard();
-        });
-        items.Add("Paste", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                PasteFromClipboard();
-        });
-        items.Add("Delete", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                DeleteSelection();
-        });
-        items.Add("Select All", [this, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
-            if (alive)
-                SelectAll();
-        });
+        // A command runs once the menu's loop has returned, which may have freed the host.
+        const auto add = [&](const char* caption, void (TextEditor::*command)()) {
+            items.Add(caption, [this, command, alive = rtl::Watch<rtl::TComponent>(&m_host)] {
+                if (alive)
+                    (this->*command)();
+            });
+        };
+        add("Cut", &TextEditor::CutToClipboard);
+        add("Copy", &TextEditor::CopyToClipboard);
+        add("Paste", &TextEditor::PasteFromClipboard);
+        add("Delete", &TextEditor::DeleteSelection);
+        add("Select All", &TextEditor::SelectAll);
     }
     return *m_menu;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace rtl {
 class TComponent;
@@ -176,6 +177,8 @@ private:
     /// The characters `from` (1-based) through `to`, empty when `to` < `from`.
     [[nodiscard]] std::u16string_view Span(int32_t from, int32_t to) const;
     void RemoveAt(int32_t index, int32_t count);
+    /// The text with the selection taken out, and the place where the selection began.
+    [[nodiscard]] std::pair<std::u16string, int32_t> TextWithoutSelection() const;
 
     /// The width of a run of the text; with Password, one letter "a" per character.
     [[nodiscard]] float SpanWidth(std::u16string_view text);

@@ -55,6 +55,21 @@ namespace controls {
     return SplitsUnitPair(text, int64_t(index) - 1) ? index - 2 : index - 1;
 }
 
+/// The first place from which a text running to a fixed end fits, found by halving between
+/// `tooWide`, a place from which it does not, and a later `fitting`, from which it does:
+/// `fits` is false before some place and true from it on.
+template <class Fits> [[nodiscard]] int32_t FirstFittingPlace(int32_t tooWide, int32_t fitting, Fits&& fits)
+{
+    while (fitting - tooWide > 1) {
+        const int32_t middle = tooWide + (fitting - tooWide) / 2;
+        if (fits(middle))
+            fitting = middle;
+        else
+            tooWide = middle;
+    }
+    return fitting;
+}
+
 /// Typed characters as they come, one unit at a time: a character outside the basic plane
 /// arrives as its two halves, and goes in whole once both are here; a half without its
 /// partner is dropped.

@@ -93,7 +93,7 @@ void TwzComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, f
 {
     Inherited::MouseUp(button, shift, x, y);
     auto* popup = dynamic_cast<TwzPopup*>(GetParent());
-    rtl::Watch<TwzComboBox> combo(m_comboBox.Get());
+    TwzComboBox* combo = m_comboBox.Get();
     if (!popup || !popup->GetIsOpen() || !combo)
         return;
     rtl::Watch<TwzPopup> popupWatch(popup);
@@ -329,15 +329,9 @@ void TwzComboBox::MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handle
 void TwzComboBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     Inherited::KeyDown(key, keyChar, shift);
-    const int32_t count = Count();
-    if (count <= 0)
-        return;
-    const controls::ItemKeyMove move = controls::NavigateItems(key, GetItemIndex(), count, 1, true);
-    if (!move.handled)
-        return;
-    if (move.target)
-        SetItemIndex(*move.target);
-    key = 0;
+    if (const int32_t count = Count(); count > 0)
+        controls::AnswerItemKey(
+            key, GetItemIndex(), count, 1, true, [this](int32_t index) { SetItemIndex(index); });
 }
 
 void TwzComboBox::DesignDblClick()
@@ -521,7 +515,6 @@ void TwzStringComboBox::Rebuild()
     TwzComboListBox* list = GetListBox();
     if (IsDestroying() || !list)
         return;
-    rtl::Watch<TwzComboListBox> listWatch(list);
     IwzScene* scene = GetScene();
     if (scene)
         scene->BeginUpdate();
@@ -531,8 +524,6 @@ void TwzStringComboBox::Rebuild()
     list->SetItemIndex(-1);
     Clear();
     m_strings.MakeItems(*this, m_itemHeight, controls::StringItems::TextFirst::No);
-    if (!listWatch)
-        return;
     RealignChildren();
     const int32_t itemCount = list->Count();
     list->SetItemIndex(index >= itemCount ? itemCount - 1 : index);

@@ -111,12 +111,13 @@ void TwzImageViewer::SetBitmapScale(float value)
     ScrollToCenter();
 }
 
-TwzRect TwzImageViewer::GetContentBounds()
+void TwzImageViewer::LayoutContent()
 {
+    Inherited::LayoutContent();
     TwzImage* image = m_image.Get();
     TwzBitmap* bitmap = GetBitmap();
     if (!image || !bitmap)
-        return Inherited::GetContentBounds();
+        return;
     const float width = float(bitmap->GetWidth()) * m_bitmapScale;
     const float height = float(bitmap->GetHeight()) * m_bitmapScale;
     image->SetBounds(0, 0, width, height);
@@ -132,6 +133,14 @@ TwzRect TwzImageViewer::GetContentBounds()
     const TwzRect box = image->GetParentedRect();
     if (TwzRectangle* background = m_background.Get())
         background->SetBounds(box.Left, box.Top, RectWidth(box), RectHeight(box));
+}
+
+TwzRect TwzImageViewer::GetContentBounds()
+{
+    TwzImage* image = m_image.Get();
+    if (!image || !GetBitmap())
+        return Inherited::GetContentBounds();
+    const TwzRect box = image->GetParentedRect();
     return { std::min(box.Left, 0.0f), std::min(box.Top, 0.0f), std::max(box.Right, 0.0f),
         std::max(box.Bottom, 0.0f) };
 }

@@ -31,8 +31,10 @@ public:
     /// The scale that fits the picture into the viewport, at most 1.
     void BestFit();
 
-    /// The picture's box, centred in the viewport in a direction where it is smaller; always
-    /// includes the origin.
+    /// Sizes the picture to BitmapScale and centres it in the viewport in a direction where
+    /// it is smaller; the background follows it.
+    void LayoutContent() override;
+    /// The picture's box, always including the origin.
     [[nodiscard]] TwzRect GetContentBounds() override;
     /// With MouseScaling each notch changes the scale by 0.04 and does not scroll.
     void MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled) override;

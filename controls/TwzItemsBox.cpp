@@ -1,16 +1,22 @@
 // What list boxes and tree views share: the items' check parts and states, the boxes'
-// switches, events and selection brush.
+// switches, events and selection brush, sorting and scrolling an item into view.
 
 #include "controls/TwzItemsBox.h"
 
+#include "graphics/TwzBounds.h"
 #include "graphics/TwzBrush.h"
 #include "ui2d/TwzBrushObject.h"
 
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopedAssign.h"
+#include "platform/ui/Locale.h"
 
 namespace {
 
 constexpr uint32_t kDefaultSelectionColor = 0x802A8ADF;
+
+// SortChildren takes a plain function: the box being sorted is kept here meanwhile.
+TwzItemsBox* g_sortingBox = nullptr;
 
 } // namespace
 
@@ -68,13 +74,9 @@ void TwzItemsBoxItem::CheckClick(rtl::TObject*)
     TwzItemsBox* box = ItemsBox();
     if (!box)
         return;
-    rtl::Watch<TwzItemsBox> watch(box);
     box->FocusObject();
-    if (!watch)
-        return;
     MakeCurrentIn(*box);
-    if (watch)
-        watch->OnChangeCheck(this);
+    box->OnChangeCheck(this);
 }
 
 // ---- TwzItemsBox ----------------------------------------------------------------------------
@@ -133,4 +135,49 @@ void TwzItemsBox::KillFocus()
     Inherited::KillFocus();
     if (m_hideSelectionUnfocused && CurrentItem())
         InvalidateObject();
+}
+
+// ---- sorting and scrolling ------------------------------------------------------------------
+
+int TwzItemsBox::CompareTexts(const TwzItemsBoxItem& a, const TwzItemsBoxItem& b)
+{
+    return platform::ui::CompareTextLocale(a.GetText(), b.GetText());
+}
+
+int TwzItemsBox::CompareWhileSorting(TwzObject* a, TwzObject* b)
+{
+    return g_sortingBox ? g_sortingBox->CompareItems(a, b) : 0;
+}
+
+void TwzItemsBox::SortItems()
+{
+    TwzScrollContent* content = GetContent();
+    if (!content)
+        return;
+    const rtl::ScopedAssign sorting(g_sortingBox, this);
+    content->SortChildren(&CompareWhileSorting);
+}
+
+void TwzItemsBox::ScrollItemIntoView(TwzVisualObject& item, bool horizontal)
+{
+    ScrollItemAlong(item, true);
+    if (horizontal)
+        ScrollItemAlong(item, false);
+}
+
+void TwzItemsBox::ScrollItemAlong(TwzVisualObject& item, bool vertical)
+{
+    TwzScrollBar* bar = vertical ? GetVScrollBar() : GetHScrollBar();
+    // Asked for each axis: the style, and the content part with it, goes when a handler of
+    // the first axis's bar replaces it.
+    TwzVisualObject* part = GetContentPart();
+    if (!bar || !part || !GetContent())
+        return;
+    // The item's place is read for each axis anew: the first one moved the content.
+    const TwzPoint p = part->AbsoluteToLocal(item.LocalToAbsolute({ 0, 0 }));
+    const TwzRect pad = item.GetPadding()->GetRect();
+    if (vertical)
+        ScrollSpanIntoView(*bar, p.Y, p.Y + pad.Top + pad.Bottom + item.GetHeight(), 0, part->GetHeight());
+    else
+        ScrollSpanIntoView(*bar, p.X, p.X + pad.Left + pad.Right + item.GetWidth(), 0, part->GetWidth());
 }

@@ -93,8 +93,38 @@ protected:
     [[nodiscard]] virtual TwzItemsBoxItem* CurrentItem() = 0;
     /// Shows or hides the check parts of the items.
     virtual void ShowCheckParts(bool visible) = 0;
+    /// The order of two children of the content object when the box sorts them: negative
+    /// when `a` goes first.
+    [[nodiscard]] virtual int CompareItems(TwzObject* a, TwzObject* b) = 0;
+    /// For CompareItems: two items of class `Item` by `onCompare` when it is assigned, else
+    /// by their texts in the user's locale, case ignored; anything else compares equal.
+    template <class Item, class CompareEvent>
+    [[nodiscard]] static int CompareItemsBy(const CompareEvent& onCompare, TwzObject* a, TwzObject* b)
+    {
+        auto* item1 = dynamic_cast<Item*>(a);
+        auto* item2 = dynamic_cast<Item*>(b);
+        if (!item1 || !item2)
+            return 0;
+        if (!onCompare)
+            return CompareTexts(*item1, *item2);
+        int32_t result = 0;
+        onCompare(item1, item2, result);
+        return result;
+    }
+    /// Orders the children of the content object by CompareItems.
+    void SortItems();
+    /// Scrolls the least that shows `item` (inside the content object) with its padding: down
+    /// the vertical bar and, with `horizontal`, along the horizontal one. Its near edges win
+    /// where it is larger than the viewport.
+    void ScrollItemIntoView(TwzVisualObject& item, bool horizontal);
 
 private:
+    [[nodiscard]] static int CompareTexts(const TwzItemsBoxItem& a, const TwzItemsBoxItem& b);
+    /// The comparison SortChildren runs: the sorting box's CompareItems.
+    [[nodiscard]] static int CompareWhileSorting(TwzObject* a, TwzObject* b);
+    /// ScrollItemIntoView along one axis.
+    void ScrollItemAlong(TwzVisualObject& item, bool vertical);
+
     bool m_hideSelectionUnfocused = true;
     bool m_showCheckboxes = false;
     bool m_sorted = false;

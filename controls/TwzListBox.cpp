@@ -12,15 +12,14 @@
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/ScopeExit.h"
-#include "platform/rtl/ScopedAssign.h"
 #include "platform/rtl/Text.h"
-#include "platform/ui/Locale.h"
 #include "platform/ui/Types.h"
 #include "ui2d/Library2D.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -61,23 +60,6 @@ constexpr rtl::TEventInfo kListBoxEvents[] = {
     RTL_EVENT(TwzListBox, OnCompare),
 };
 
-// SortChildren takes a plain function: the list box being sorted is kept here meanwhile.
-TwzListBox* g_sortingBox = nullptr;
-
-int CompareItems(TwzObject* a, TwzObject* b)
-{
-    auto* item1 = dynamic_cast<TwzListBoxItem*>(a);
-    auto* item2 = dynamic_cast<TwzListBoxItem*>(b);
-    if (!item1 || !item2)
-        return 0;
-    if (g_sortingBox && g_sortingBox->OnCompare) {
-        int32_t result = 0;
-        g_sortingBox->OnCompare(item1, item2, result);
-        return result;
-    }
-    return platform::ui::CompareTextLocale(item1->GetText(), item2->GetText());
-}
-
 /// The whole number of cells of `cell` that fit into `extent`, at least 1; a stored size
 /// that is not finite or yields more cells than an index can count still gives a number.
 int32_t CellsThatFit(float extent, float cell)
@@ -86,6 +68,62 @@ int32_t CellsThatFit(float extent, float cell)
     if (!(cells >= 1))
         return 1;
     return static_cast<int32_t>(std::min(cells, double(std::numeric_limits<int32_t>::max())));
+}
+
+/// The visual children of the content object, in child order: the cells of the layout.
+std::vector<TwzVisualObject*> Cells(TwzObject& content)
+{
+    std::vector<TwzVisualObject*> cells;
+    for (TwzObject* child : content.Children())
+        if (TwzVisualObject* visual = child->AsVisual())
+            cells.push_back(visual);
+    return cells;
+}
+
+/// The cells in lines of `perLine`, the lines stacked downwards (`rows`) or to
+/// the right: the depth of each line, that of its deepest cell with its padding.
+std::vector<float> LineDepths(const std::vector<TwzVisualObject*>& cells, size_t perLine, bool rows)
+{
+    std::vector<float> depths((cells.size() + perLine - 1) / perLine, 0);
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const TwzRect pad = cells[k]->GetPadding()->GetRect();
+        const float depth = rows ? pad.Top + cells[k]->GetHeight() + pad.Bottom
+                                 : pad.Left + cells[k]->GetWidth() + pad.Right;
+        float& line = depths[k / perLine];
+        line = std::max(line, depth);
+    }
+    return depths;
+}
+
+/// Places and numbers the items among `cells` in the lines LineDepths measured, every cell
+/// `across` long across its line and as deep as the line, less its padding along the depth.
+/// The depth of all lines.
+float PlaceLines(const std::vector<TwzVisualObject*>& cells, size_t perLine, const std::vector<float>& depths,
+    float across, bool rows)
+{
+    int32_t index = 0;
+    float start = 0;
+    for (size_t line = 0; line < depths.size(); ++line) {
+        for (size_t c = 0; c < perLine; ++c) {
+            const size_t k = line * perLine + c;
+            if (k >= cells.size())
+                break;
+            auto* item = dynamic_cast<TwzListBoxItem*>(cells[k]);
+            if (!item)
+                continue;
+            const TwzRect pad = item->GetPadding()->GetRect();
+            const float offset = static_cast<float>(c) * across;
+            item->SetIndex(index++);
+            if (rows)
+                item->SetBounds(
+                    offset + pad.Left, start + pad.Top, across, depths[line] - pad.Top - pad.Bottom);
+            else
+                item->SetBounds(
+                    start + pad.Left, offset + pad.Top, depths[line] - pad.Left - pad.Right, across);
+        }
+        start += depths[line];
+    }
+    return start;
 }
 
 void SetCheckVisibleRecursive(TwzObject& parent, bool visible)
@@ -159,14 +197,11 @@ void TwzListBoxItem::BeforeDestruction()
 {
     TwzListBox* box = ListBox();
     if (box && !box->IsDestroying()) {
-        rtl::Watch<TwzListBox> watch(box);
         SetParent(nullptr);
         box->RealignChildren();
-        if (watch) {
-            const int32_t count = box->Count();
-            if (count <= box->GetItemIndex())
-                box->SetItemIndex(count - 1);
-        }
+        const int32_t count = box->Count();
+        if (count <= box->GetItemIndex())
+            box->SetItemIndex(count - 1);
     }
     Inherited::BeforeDestruction();
 }
@@ -302,44 +337,6 @@ void TwzListBox::SetListStyle(TwzListStyle value)
 
 // ---- current item ---------------------------------------------------------------------------
 
-void TwzListBox::ScrollIntoView(TwzListBoxItem& item)
-{
-    if (!GetContent() || !GetContentPart())
-        return;
-    rtl::Watch<TwzListBoxItem> watch(&item);
-    if (TwzScrollBar* bar = GetVScrollBar(); bar && !ScrollAxisIntoView(item, *bar, true))
-        return;
-    if (!watch || !GetContent() || !GetContentPart())
-        return;
-    if (TwzScrollBar* bar = GetHScrollBar())
-        ScrollAxisIntoView(item, *bar, false);
-}
-
-bool TwzListBox::ScrollAxisIntoView(TwzListBoxItem& item, TwzScrollBar& bar, bool vertical)
-{
-    const auto along = [vertical](const TwzPosition& p) { return vertical ? p.GetY() : p.GetX(); };
-    const auto extent
-        = [vertical](const TwzVisualObject& o) { return vertical ? o.GetHeight() : o.GetWidth(); };
-    rtl::Watch<TwzListBoxItem> watch(&item);
-    const TwzRect pad = item.GetPadding()->GetRect();
-    const float padding = vertical ? pad.Top + pad.Bottom : pad.Left + pad.Right;
-    {
-        const TwzVisualObject& part = *GetContentPart();
-        const float limit = along(*part.GetPosition()) + extent(part);
-        const float far
-            = along(*item.GetPosition()) + along(*GetContent()->GetPosition()) + padding + extent(item);
-        if (far > limit)
-            bar.SetValue(bar.GetValue() + far - limit);
-    }
-    if (!watch || !GetContent() || !GetContentPart())
-        return false;
-    const float nearEdge = along(*item.GetPosition()) + along(*GetContent()->GetPosition());
-    const float start = along(*GetContentPart()->GetPosition());
-    if (nearEdge < start)
-        bar.SetValue(bar.GetValue() + nearEdge - start);
-    return true;
-}
-
 void TwzListBox::SetItemIndex(int32_t value)
 {
     if (value == m_itemIndex)
@@ -355,7 +352,7 @@ void TwzListBox::SetItemIndex(int32_t value)
     m_itemIndex = value;
     rtl::Watch<TwzListBoxItem> item(ItemByIndex(value));
     if (item)
-        ScrollIntoView(*item);
+        ScrollItemIntoView(*item, true);
     if (m_itemIndex >= 0 && item)
         item->SetIsSelected(true);
     if (GetUpdateCount() != 0)
@@ -383,13 +380,37 @@ void TwzListBox::Clear()
 
 // ---- layout ---------------------------------------------------------------------------------
 
-void TwzListBox::SortItems()
+int TwzListBox::CompareItems(TwzObject* a, TwzObject* b)
 {
+    return CompareItemsBy<TwzListBoxItem>(OnCompare, a, b);
+}
+
+void TwzListBox::LayoutContent()
+{
+    Inherited::LayoutContent();
+    m_itemBounds.reset();
+    TwzVisualObject* part = GetContentPart();
+    if (GetUpdateCount() > 0 || !part || !GetContent())
+        return;
+    const TwzRect viewport = part->GetLocalRect();
+    if (GetSorted())
+        SortItems();
     TwzScrollContent* content = GetContent();
     if (!content)
         return;
-    const rtl::ScopedAssign sorting(g_sortingBox, this);
-    content->SortChildren(&CompareItems);
+    if (!GetMultiSelect())
+        if (TwzListBoxItem* item = Selected())
+            item->SetIsSelected(true);
+
+    // Every item's resize would lay the content out again; once afterwards is enough.
+    content->DisableRealign();
+    TwzRect bounds = viewport;
+    if (m_listStyle == wzListVertical)
+        LayoutVertical(viewport, bounds);
+    else
+        LayoutHorizontal(viewport, bounds);
+    content->EnableRealign();
+    m_itemBounds = bounds;
 }
 
 TwzRect TwzListBox::GetContentBounds()
@@ -397,41 +418,14 @@ TwzRect TwzListBox::GetContentBounds()
     TwzVisualObject* part = GetContentPart();
     if (GetUpdateCount() > 0 || !part)
         return GetLocalRect();
-    const TwzRect viewport = part->GetLocalRect();
-    TwzScrollContent* content = GetContent();
-    if (!content)
-        return viewport;
-    if (GetSorted()) {
-        SortItems();
-        if (!GetContent())
-            return viewport;
-    }
-    if (!GetMultiSelect())
-        if (TwzListBoxItem* item = Selected())
-            item->SetIsSelected(true);
-
-    // Every item's resize would lay the content out again; once afterwards is enough.
-    rtl::Watch<TwzScrollContent> contentWatch(content);
-    content->DisableRealign();
-    TwzRect result = viewport;
-    if (m_listStyle == wzListVertical)
-        LayoutVertical(viewport, result);
-    else
-        LayoutHorizontal(viewport, result);
-    if (contentWatch)
-        contentWatch->EnableRealign();
-    return result;
+    return m_itemBounds.value_or(part->GetLocalRect());
 }
 
 void TwzListBox::LayoutVertical(const TwzRect& viewport, TwzRect& result)
 {
     TwzScrollContent* content = GetContent();
     const float wv = RectWidth(viewport);
-    std::vector<TwzVisualObject*> cells;
-    for (TwzObject* child : content->Children()) {
-        if (TwzVisualObject* visual = child->AsVisual())
-            cells.push_back(visual);
-    }
+    const std::vector<TwzVisualObject*> cells = Cells(*content);
     if (m_itemWidth != 0) {
         m_columns = CellsThatFit(wv, m_itemWidth);
         for (TwzVisualObject* cell : cells) {
@@ -447,36 +441,12 @@ void TwzListBox::LayoutVertical(const TwzRect& viewport, TwzRect& result)
     }
 
     const size_t columns = static_cast<size_t>(m_columns);
-    const size_t rows = (cells.size() + columns - 1) / columns;
-    std::vector<float> rowHeights(rows, 0);
-    for (size_t k = 0; k < cells.size(); ++k) {
-        const TwzRect pad = cells[k]->GetPadding()->GetRect();
-        float& h = rowHeights[k / columns];
-        h = std::max(h, pad.Top + cells[k]->GetHeight() + pad.Bottom);
-    }
-    float total = 0;
-    for (float h : rowHeights)
-        total += h;
+    const std::vector<float> rowHeights = LineDepths(cells, columns, true);
+    const float total = std::accumulate(rowHeights.begin(), rowHeights.end(), 0.0f);
     content->SetHeight(total);
 
     const float cw = m_itemWidth != 0 ? m_itemWidth : wv / static_cast<float>(m_columns);
-    int32_t index = 0;
-    float top = 0;
-    for (size_t r = 0; r < rows; ++r) {
-        for (size_t c = 0; c < columns; ++c) {
-            const size_t k = r * columns + c;
-            if (k >= cells.size())
-                break;
-            auto* item = dynamic_cast<TwzListBoxItem*>(cells[k]);
-            if (!item)
-                continue;
-            const TwzRect pad = item->GetPadding()->GetRect();
-            const float height = rowHeights[r] - pad.Top - pad.Bottom;
-            item->SetIndex(index++);
-            item->SetBounds(static_cast<float>(c) * cw + pad.Left, top + pad.Top, cw, height);
-        }
-        top += rowHeights[r];
-    }
+    PlaceLines(cells, columns, rowHeights, cw, true);
     if (total > 0)
         result.Bottom = viewport.Top + total;
     if (m_itemWidth != 0)
@@ -487,11 +457,7 @@ void TwzListBox::LayoutHorizontal(const TwzRect& viewport, TwzRect& result)
 {
     TwzScrollContent* content = GetContent();
     const float hv = RectHeight(viewport);
-    std::vector<TwzVisualObject*> cells;
-    for (TwzObject* child : content->Children()) {
-        if (TwzVisualObject* visual = child->AsVisual())
-            cells.push_back(visual);
-    }
+    const std::vector<TwzVisualObject*> cells = Cells(*content);
     if (m_itemHeight != 0) {
         const TwzRect ownPad = GetPadding()->GetRect();
         m_columns = CellsThatFit(hv - ownPad.Top - ownPad.Bottom, m_itemHeight);
@@ -506,36 +472,14 @@ void TwzListBox::LayoutHorizontal(const TwzRect& viewport, TwzRect& result)
     }
 
     const size_t perGroup = static_cast<size_t>(m_columns);
-    const size_t groups = (cells.size() + perGroup - 1) / perGroup;
-    std::vector<float> groupWidths(groups, 0);
-    for (size_t k = 0; k < cells.size(); ++k) {
-        const TwzRect pad = cells[k]->GetPadding()->GetRect();
-        float& w = groupWidths[k / perGroup];
-        w = std::max(w, pad.Left + cells[k]->GetWidth() + pad.Right);
-    }
+    const std::vector<float> groupWidths = LineDepths(cells, perGroup, false);
 
     const int32_t count = Count();
     if (m_itemIndex > count - 1)
         m_itemIndex = count - 1;
 
     const float rh = m_itemHeight != 0 ? m_itemHeight : hv / static_cast<float>(m_columns);
-    int32_t index = 0;
-    float left = 0;
-    for (size_t g = 0; g < groups; ++g) {
-        for (size_t c = 0; c < perGroup; ++c) {
-            const size_t k = g * perGroup + c;
-            if (k >= cells.size())
-                break;
-            auto* item = dynamic_cast<TwzListBoxItem*>(cells[k]);
-            if (!item)
-                continue;
-            const TwzRect pad = item->GetPadding()->GetRect();
-            item->SetIndex(index++);
-            item->SetBounds(left + pad.Left, static_cast<float>(c) * rh + pad.Top,
-                groupWidths[g] - pad.Left - pad.Right, rh);
-        }
-        left += groupWidths[g];
-    }
+    const float left = PlaceLines(cells, perGroup, groupWidths, rh, false);
     if (left > 0)
         result.Right = viewport.Left + left;
     if (m_itemHeight != 0)
@@ -576,15 +520,9 @@ void TwzListBox::PaintContent(TwzCanvas& canvas, const TwzRect&)
 void TwzListBox::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
     Inherited::KeyDown(key, keyChar, shift);
-    const int32_t count = Count();
-    if (count <= 0)
-        return;
-    const controls::ItemKeyMove move = controls::NavigateItems(key, m_itemIndex, count, m_columns, true);
-    if (!move.handled)
-        return;
-    if (move.target)
-        SetItemIndex(*move.target);
-    key = 0;
+    if (const int32_t count = Count(); count > 0)
+        controls::AnswerItemKey(
+            key, m_itemIndex, count, m_columns, true, [this](int32_t index) { SetItemIndex(index); });
 }
 
 void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
@@ -594,7 +532,6 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
     if (button != TMouseButton::Left || GetMouseTracking())
         return;
     if (TwzListBoxItem* item = ItemByPoint(x, y)) {
-        rtl::Watch<TwzListBoxItem> clicked(item);
         if (GetMultiSelect()) {
             if (shift.Has(ShiftFlag::Ctrl)) {
                 item->SetIsSelected(!item->GetIsSelected());
@@ -605,7 +542,7 @@ void TwzListBox::MouseDown(TMouseButton button, TShiftState shift, float x, floa
                 SelectRange(item, item);
                 SetItemIndex(item->GetIndex());
             }
-            m_anchor = clicked.Get();
+            m_anchor = item;
         } else {
             SetItemIndex(item->GetIndex());
         }

@@ -2,6 +2,8 @@
 
 #include "controls/TwzItemsBox.h"
 
+#include <optional>
+
 class TwzListBox;
 
 /// How a list box lays out its items: in rows, top to bottom (several items a row with
@@ -97,7 +99,10 @@ public:
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     /// End, Home and the arrows move the current item; a handled key is cleared.
     void KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift) override;
-    /// The item layout.
+    /// The item layout: sorts when Sorted, marks the current item selected, sizes and places
+    /// the items and numbers them.
+    void LayoutContent() override;
+    /// What the last item layout found the items to cover.
     [[nodiscard]] TwzRect GetContentBounds() override;
     /// The selection, under the items.
     void PaintContent(TwzCanvas& canvas, const TwzRect& rect) override;
@@ -109,18 +114,13 @@ protected:
     ~TwzListBox() override;
     [[nodiscard]] TwzItemsBoxItem* CurrentItem() override { return Selected(); }
     void ShowCheckParts(bool visible) override;
+    [[nodiscard]] int CompareItems(TwzObject* a, TwzObject* b) override;
 
 private:
     /// Calls `fn` with every item of the content object, in child order.
     template <class F> void ForEachItem(F&& fn);
-    void ScrollIntoView(TwzListBoxItem& item);
-    /// Moves `bar` so that the item's far and then its near edge along one axis lie within
-    /// the content part; false when a handler on the way took the item, the content or the
-    /// part away.
-    bool ScrollAxisIntoView(TwzListBoxItem& item, TwzScrollBar& bar, bool vertical);
     void LayoutVertical(const TwzRect& viewport, TwzRect& result);
     void LayoutHorizontal(const TwzRect& viewport, TwzRect& result);
-    void SortItems();
     [[nodiscard]] bool ShowsSelection() const;
 
     int32_t m_itemIndex = 0;
@@ -130,6 +130,8 @@ private:
     float m_itemHeight = 0;
     TwzListStyle m_listStyle = wzListVertical;
     rtl::Watch<TwzListBoxItem> m_anchor;
+    /// The content's bounds by the last item layout; none while there was none to make.
+    std::optional<TwzRect> m_itemBounds;
 };
 
 /// A list box in columns, left to right; its style is "listboxstyle".

@@ -603,13 +603,7 @@ void TwzMemo::ScrollToCaretHorz()
                 fitting -= step;
                 step *= 2;
             }
-            while (fitting - tooWide > 1) {
-                const int32_t middle = tooWide + (fitting - tooWide) / 2;
-                if (fits(middle))
-                    fitting = middle;
-                else
-                    tooWide = middle;
-            }
+            fitting = controls::FirstFittingPlace(tooWide, fitting, fits);
             // The view never starts with the second half of a pair.
             if (controls::SplitsUnitPair(s, fitting - 1))
                 ++fitting;
@@ -623,12 +617,18 @@ void TwzMemo::ScrollToCaretHorz()
         bar->SetValue(PrefixWidth(m_caret.Line, std::clamp(m_firstVisibleChar - 1, 0, length)));
 }
 
-TwzRect TwzMemo::GetContentBounds()
+void TwzMemo::LayoutContent()
 {
-    TwzRect bounds = Inherited::GetContentBounds();
+    Inherited::LayoutContent();
     // Wrapping depends on the width.
     if ((m_wordWrap && RectWidth(ContentRect()) != m_wrapWidth) || (!m_linesMeasured && GetCanvas()))
         RebuildKeepingPlaces();
+    ScrollToCaretHorz();
+}
+
+TwzRect TwzMemo::GetContentBounds()
+{
+    TwzRect bounds = Inherited::GetContentBounds();
     if (LineCount() > 0)
         bounds.Bottom = bounds.Top + static_cast<float>(LineHeight()) * static_cast<float>(LineCount());
     if (!m_wordWrap) {
@@ -636,7 +636,6 @@ TwzRect TwzMemo::GetContentBounds()
         if (widest > RectWidth(bounds))
             bounds.Right = bounds.Left + widest + 10;
     }
-    ScrollToCaretHorz();
     return bounds;
 }
 

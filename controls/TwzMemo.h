@@ -239,9 +239,11 @@ public:
     void MouseWheel(TShiftState shift, int32_t wheelDelta, bool& handled) override;
     void KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift) override;
     void ContextMenu(const TwzPoint& point) override;
-    /// The scroll box's extent of the content (the caret included), then the lines' height
-    /// and, unwrapped, the widest line's width. With WordWrap the lines are first wrapped
-    /// anew when the content's width changed (edits keep them wrapped in between).
+    /// With WordWrap the lines are wrapped anew when the content's width changed (edits keep
+    /// them wrapped in between); then the view follows the caret along the line.
+    void LayoutContent() override;
+    /// The scroll box's extent of the content (the caret mark included), then the lines'
+    /// height and, unwrapped, the widest line's width.
     [[nodiscard]] TwzRect GetContentBounds() override;
 
 protected:

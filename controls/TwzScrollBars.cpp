@@ -43,11 +43,7 @@ void TwzScrollBar::SetValue(float value)
 {
     if (value == m_value)
         return;
-    m_value = value;
-    if (m_value > m_max - m_viewportSize)
-        m_value = m_max - m_viewportSize;
-    if (m_value < m_min)
-        m_value = m_min;
+    m_value = controls::ValueInRange(value, m_min, m_max, m_viewportSize);
     if (!BoundControls().empty())
         UpdateBinding();
     OnChange(this);
@@ -73,8 +69,7 @@ void TwzScrollBar::SetMax(float value)
         m_max = m_min + 0.001f;
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
-    if (m_viewportSize > m_max - m_min)
-        m_viewportSize = m_max - m_min;
+    m_viewportSize = controls::ViewportInRange(m_viewportSize, m_min, m_max);
     RealignChildren();
 }
 
@@ -82,9 +77,7 @@ void TwzScrollBar::SetViewportSize(float value)
 {
     if (value == m_viewportSize)
         return;
-    m_viewportSize = value;
-    if (m_viewportSize > m_max - m_min)
-        m_viewportSize = m_max - m_min;
+    m_viewportSize = controls::ViewportInRange(value, m_min, m_max);
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
     RealignChildren();
@@ -113,12 +106,8 @@ rtl::TValue TwzScrollBar::GetData()
 
 void TwzScrollBar::SetData(const rtl::TValue& value)
 {
-    if (VariantIsMethod(value)) {
-        OnChange = VariantToMethod<rtl::TNotifyEvent>(value);
-        return;
-    }
-    if (std::optional<double> number = rtl::FromValue<double>(value))
-        SetValue(static_cast<float>(*number));
+    if (const std::optional<float> number = controls::ValueData(value, OnChange))
+        SetValue(*number);
 }
 
 void TwzScrollBar::TrackChanged(rtl::TObject* sender)

@@ -280,6 +280,8 @@ void TwzScrollBox::VScrollChange(rtl::TObject* sender)
     m_vScrollOffset = bar->GetValue();
 }
 
+void TwzScrollBox::LayoutContent() { }
+
 TwzRect TwzScrollBox::GetContentBounds()
 {
     TwzScrollContent* content = m_content.Get();
@@ -350,22 +352,22 @@ void TwzScrollBox::ScrollIntoView(TwzVisualObject& object)
     TwzRect wanted = boxRect(object);
     wanted = { wanted.Left - kFocusMargin, wanted.Top - kFocusMargin, wanted.Right + kFocusMargin,
         wanted.Bottom + kFocusMargin };
-    const auto shift = [](float nearEdge, float farEdge, float viewNear, float viewFar) {
-        float by = 0;
-        if (farEdge > viewFar)
-            by = farEdge - viewFar;
-        if (nearEdge - by < viewNear)
-            by = nearEdge - viewNear;
-        return by;
-    };
-    if (TwzScrollBar* bar = m_vScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
-        if (const float by = shift(wanted.Top, wanted.Bottom, view.Top, view.Bottom); by != 0)
-            bar->SetValue(bar->GetValue() + by);
-    }
-    if (TwzScrollBar* bar = m_hScrollBar.Get(); BarVisible(bar) && BarEnabled(bar)) {
-        if (const float by = shift(wanted.Left, wanted.Right, view.Left, view.Right); by != 0)
-            bar->SetValue(bar->GetValue() + by);
-    }
+    if (TwzScrollBar* bar = m_vScrollBar.Get(); BarVisible(bar) && BarEnabled(bar))
+        ScrollSpanIntoView(*bar, wanted.Top, wanted.Bottom, view.Top, view.Bottom);
+    if (TwzScrollBar* bar = m_hScrollBar.Get(); BarVisible(bar) && BarEnabled(bar))
+        ScrollSpanIntoView(*bar, wanted.Left, wanted.Right, view.Left, view.Right);
+}
+
+void TwzScrollBox::ScrollSpanIntoView(
+    TwzScrollBar& bar, float nearEdge, float farEdge, float viewNear, float viewFar)
+{
+    float by = 0;
+    if (farEdge > viewFar)
+        by = farEdge - viewFar;
+    if (nearEdge - by < viewNear)
+        by = nearEdge - viewNear;
+    if (by != 0)
+        bar.SetValue(bar.GetValue() + by);
 }
 
 void TwzScrollBox::ChildFocused(TwzVisualObject* child)
@@ -415,6 +417,7 @@ bool TwzScrollBox::BarEnabled(const TwzScrollBar* bar) const
 
 void TwzScrollBox::UpdateScrollBars()
 {
+    LayoutContent();
     TwzRect cb = GetContentBounds();
     if (RectWidth(cb) * RectHeight(cb) == 0 || !m_contentPart)
         return;
@@ -432,7 +435,6 @@ void TwzScrollBox::UpdateScrollBars()
     // viewport's parent after both bars are set.
     TwzVisualObject* partParent
         = m_contentPart->GetParent() ? m_contentPart->GetParent()->AsVisual() : nullptr;
-    rtl::Watch<TwzVisualObject> partParentWatch(partParent);
     if (partParent)
         partParent->DisableRealign();
 
@@ -457,15 +459,14 @@ void TwzScrollBox::UpdateScrollBars()
     if (!m_contentPart)
         return;
 
-    if (partParentWatch) {
-        partParentWatch->EnableRealign();
-        partParentWatch->RealignChildren();
+    if (partParent) {
+        partParent->EnableRealign();
+        partParent->RealignChildren();
     }
     if (!m_contentPart)
         return;
 
     if (TwzScrollBar* bar = m_vScrollBar.Get()) {
-        rtl::Watch<TwzScrollBar> barWatch(bar);
         bar->SetEnabled(m_contentPart->GetHeight() < RectHeight(cb));
         if (m_autoHide)
             bar->SetVisible(bar->GetEnabled());
@@ -481,12 +482,10 @@ void TwzScrollBox::UpdateScrollBars()
         bar->BringToFront();
         if (bar->GetVisible()) {
             bar->SetMax(RectHeight(cb));
-            if (barWatch && m_contentPart)
+            if (m_contentPart)
                 bar->SetViewportSize(m_contentPart->GetHeight());
-            if (barWatch) {
-                bar->SetSmallChange(bar->GetViewportSize() / 5);
-                bar->SetValue(m_vScrollOffset);
-            }
+            bar->SetSmallChange(bar->GetViewportSize() / 5);
+            bar->SetValue(m_vScrollOffset);
         } else {
             bar->SetValue(0);
         }
@@ -494,7 +493,6 @@ void TwzScrollBox::UpdateScrollBars()
     if (!m_contentPart)
         return;
     if (TwzScrollBar* bar = m_hScrollBar.Get()) {
-        rtl::Watch<TwzScrollBar> barWatch(bar);
         bar->SetEnabled(m_contentPart->GetWidth() < RectWidth(cb));
         bar->GetPadding()->SetRight(0);
         if (m_autoHide)
@@ -512,9 +510,9 @@ void TwzScrollBox::UpdateScrollBars()
         bar->BringToFront();
         if (bar->GetVisible()) {
             bar->SetMax(RectWidth(cb));
-            if (barWatch && m_contentPart)
+            if (m_contentPart)
                 bar->SetViewportSize(m_contentPart->GetWidth());
-            if (barWatch && m_contentPart && m_content) {
+            if (m_contentPart && m_content) {
                 bar->SetSmallChange(bar->GetViewportSize() / 5);
                 bar->SetValue(m_contentPart->GetPosition()->GetX() - m_content->GetPosition()->GetX());
             }
@@ -632,11 +630,11 @@ TwzVertScrollBox::TwzVertScrollBox(rtl::TComponent* owner)
     StoreResource("scrollboxstyle");
 }
 
-TwzRect TwzVertScrollBox::GetContentBounds()
+void TwzVertScrollBox::LayoutContent()
 {
+    Inherited::LayoutContent();
     if (TwzScrollContent* content = GetContent(); content && GetContentPart())
         content->SetWidth(GetContentPart()->GetWidth());
-    return Inherited::GetContentBounds();
 }
 
 TwzFramedVertScrollBox::TwzFramedVertScrollBox(rtl::TComponent* owner)

@@ -98,8 +98,11 @@ public:
     // ---- hooks, in this order ---------------------------------------------------------------
     virtual void HScrollChange(rtl::TObject* sender);
     virtual void VScrollChange(rtl::TObject* sender);
-    /// The area the content covers, in content coordinates: the viewport united with every
-    /// visible child's box.
+    /// The step of every realignment that arranges the content before its bounds are read:
+    /// where a box sorts, numbers, sizes or places what it holds. Nothing here.
+    virtual void LayoutContent();
+    /// The area the content covers as it is laid out, in content coordinates: the viewport
+    /// united with every visible child's box. Reading it changes nothing.
     [[nodiscard]] virtual TwzRect GetContentBounds();
     /// Called by the content object before its children paint, in content coordinates,
     /// clipped to the viewport. Empty here.
@@ -122,6 +125,11 @@ protected:
     }
     /// The movement of the last mouse move of a tracking press.
     [[nodiscard]] TwzPoint GetLastDelta() const { return m_lastDelta; }
+    /// Moves `bar` the least that brings the span from `nearEdge` to `farEdge` within the
+    /// view from `viewNear` to `viewFar`, all along the bar's axis in one coordinate system;
+    /// the near edge wins when the span is the longer.
+    static void ScrollSpanIntoView(
+        TwzScrollBar& bar, float nearEdge, float farEdge, float viewNear, float viewFar);
 
 private:
     void UpdateScrollBars();
@@ -165,7 +173,8 @@ class TwzVertScrollBox : public TwzScrollBox {
 public:
     explicit TwzVertScrollBox(rtl::TComponent* owner);
 
-    [[nodiscard]] TwzRect GetContentBounds() override;
+    /// Then the content object takes the viewport's width.
+    void LayoutContent() override;
 
 protected:
     ~TwzVertScrollBox() override = default;

@@ -227,8 +227,9 @@ void TwzTabControl::RealignChildren()
         return;
     rtl::ScopedAssign realigning(this, m_realigning, true);
 
-    // The visible headers, numbered in child order, and the row height.
-    std::vector<rtl::Watch<TwzTabItem>> items;
+    // The visible headers, numbered in child order, and the row height. Taken first: the
+    // pages are brought to the front on the way.
+    std::vector<TwzTabItem*> items;
     float rowHeight = 0;
     for (TwzObject* child : Children()) {
         auto* item = dynamic_cast<TwzTabItem*>(child);
@@ -260,10 +261,7 @@ void TwzTabControl::RealignChildren()
         headerWidth /= static_cast<float>(items.size());
 
     float x = 0;
-    for (const rtl::Watch<TwzTabItem>& watched : items) {
-        TwzTabItem* item = watched.Get();
-        if (!item)
-            continue;
+    for (TwzTabItem* item : items) {
         item->SetAlign(vaNone);
         if (TwzVisualObject* page = item->GetLayout()) {
             const bool shown = m_itemIndex == item->GetTabIndex();
@@ -274,8 +272,6 @@ void TwzTabControl::RealignChildren()
             if (shown)
                 page->BringToFront();
         }
-        if (!watched)
-            return;
         const TwzBounds& padding = *item->GetPadding();
         item->SetBounds(padding.GetLeft() + x, padding.GetTop(), m_fullSize ? headerWidth : item->GetWidth(),
             rowHeight - padding.GetTop() - padding.GetBottom());
@@ -293,8 +289,9 @@ void TwzTabControl::PaintChildren()
     }
     // The current header sits out the ordinary pass (hidden without the repaint SetVisible
     // would ask for) and is painted last, over the background, the pages and the others.
+    // A header freed by code the painting runs is painted no further (the control goes
+    // with it when it is freed).
     rtl::Watch<TwzTabItem> tab(current);
-    rtl::Watch<TwzTabControl> self(this);
     current->StoreVisible(false);
     {
         rtl::ScopeExit showTab([&] {
@@ -305,7 +302,7 @@ void TwzTabControl::PaintChildren()
     }
     if (!tab)
         return;
-    TwzCanvas* canvas = self ? GetCanvas() : nullptr;
+    TwzCanvas* canvas = GetCanvas();
     if (!canvas || !tab->GetScene())
         return;
     canvas->SetMatrix(tab->GetAbsoluteMatrix());

@@ -58,6 +58,17 @@ float Quantise(float value, float frequency)
 
 } // namespace
 
+std::optional<float> controls::ValueData(const rtl::TValue& value, rtl::TNotifyEvent& onChange)
+{
+    if (VariantIsMethod(value)) {
+        onChange = VariantToMethod<rtl::TNotifyEvent>(value);
+        return std::nullopt;
+    }
+    if (std::optional<double> number = rtl::FromValue<double>(value))
+        return static_cast<float>(*number);
+    return std::nullopt;
+}
+
 RTL_IMPLEMENT_CLASS(TwzThumb, .props = kThumbProps)
 RTL_IMPLEMENT_CLASS(TwzCustomTrack)
 RTL_IMPLEMENT_CLASS(TwzTrack, .props = kTrackProps, .events = kTrackEvents)
@@ -162,11 +173,7 @@ void TwzCustomTrack::SetValue(float value)
         value = Quantise(value, m_frequency);
     if (value == m_value)
         return;
-    m_value = value;
-    if (m_value > m_max - m_viewportSize)
-        m_value = m_max - m_viewportSize;
-    if (m_value < m_min)
-        m_value = m_min;
+    m_value = controls::ValueInRange(value, m_min, m_max, m_viewportSize);
     const bool dragging = IsDragging();
     if (dragging)
         OnTracking(this);
@@ -200,8 +207,7 @@ void TwzCustomTrack::SetMax(float value)
     m_max = value;
     if (m_max < m_min)
         m_max = m_min + 0.001f;
-    if (m_viewportSize > m_max - m_min)
-        m_viewportSize = m_max - m_min;
+    m_viewportSize = controls::ViewportInRange(m_viewportSize, m_min, m_max);
     if (m_value > m_max - m_viewportSize)
         m_value = m_max - m_viewportSize;
     RealignChildren();
@@ -211,9 +217,7 @@ void TwzCustomTrack::SetViewportSize(float value)
 {
     if (value == m_viewportSize)
         return;
-    m_viewportSize = value;
-    if (m_viewportSize > m_max - m_min)
-        m_viewportSize = m_max - m_min;
+    m_viewportSize = controls::ViewportInRange(value, m_min, m_max);
     if (m_value > m_max - m_viewportSize)
         SetValue(m_max - m_viewportSize);
     RealignChildren();
@@ -243,12 +247,8 @@ rtl::TValue TwzCustomTrack::GetData()
 
 void TwzCustomTrack::SetData(const rtl::TValue& value)
 {
-    if (VariantIsMethod(value)) {
-        OnChange = VariantToMethod<rtl::TNotifyEvent>(value);
-        return;
-    }
-    if (std::optional<double> number = rtl::FromValue<double>(value))
-        SetValue(static_cast<float>(*number));
+    if (const std::optional<float> number = controls::ValueData(value, OnChange))
+        SetValue(*number);
 }
 
 TwzRect TwzCustomTrack::GetThumbRect()

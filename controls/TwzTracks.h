@@ -4,11 +4,35 @@
 #include "ui2d/TwzControl.h"
 
 #include <cstdint>
+#include <optional>
 
 enum TwzOrientation : int32_t { wzHorizontal, wzVertical };
 RTL_ENUM(TwzOrientation, "wzHorizontal", "wzVertical");
 
 class TwzCustomTrack;
+
+namespace controls {
+
+/// `value` kept where a viewport from it fits into the range from `min` to `max`: at most
+/// `max - viewport`, and at least `min`, which wins where the viewport is the longer.
+[[nodiscard]] constexpr float ValueInRange(float value, float min, float max, float viewport)
+{
+    if (value > max - viewport)
+        value = max - viewport;
+    return value < min ? min : value;
+}
+
+/// A viewport no longer than the range from `min` to `max`.
+[[nodiscard]] constexpr float ViewportInRange(float viewport, float min, float max)
+{
+    return viewport > max - min ? max - min : viewport;
+}
+
+/// What SetData of a scroll bar or a track takes: a method value becomes `onChange`, and a
+/// value that reads as a number is the new value.
+[[nodiscard]] std::optional<float> ValueData(const rtl::TValue& value, rtl::TNotifyEvent& onChange);
+
+} // namespace controls
 
 /// The part of a track's style that the pointer drags. The track it belongs to is set by the
 /// track whenever the track looks it up.

@@ -9,7 +9,6 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
-#include "platform/ui/Locale.h"
 #include "platform/ui/Types.h"
 #include "ui2d/TwzContent.h"
 
@@ -45,23 +44,6 @@ constexpr rtl::TEventInfo kTreeViewEvents[] = {
     RTL_EVENT(TwzTreeView, OnChangeCheck),
     RTL_EVENT(TwzTreeView, OnCompare),
 };
-
-/// The tree whose top-level items are being sorted (GUI thread only).
-TwzTreeView* g_sortingTree = nullptr;
-
-int CompareItems(TwzObject* a, TwzObject* b)
-{
-    auto* item1 = dynamic_cast<TwzTreeViewItem*>(a);
-    auto* item2 = dynamic_cast<TwzTreeViewItem*>(b);
-    if (!item1 || !item2)
-        return 0;
-    if (g_sortingTree && g_sortingTree->OnCompare) {
-        int32_t result = 0;
-        g_sortingTree->OnCompare(item1, item2, result);
-        return result;
-    }
-    return platform::ui::CompareTextLocale(item1->GetText(), item2->GetText());
-}
 
 template <class F> void ForEachChildItem(TwzObject& parent, F&& f)
 {
@@ -376,22 +358,6 @@ void TwzTreeView::SelectRange(TwzTreeViewItem* item1, TwzTreeViewItem* item2)
             item->SetIsSelected(static_cast<int32_t>(row) >= lo && static_cast<int32_t>(row) <= hi);
 }
 
-void TwzTreeView::ScrollIntoView(TwzTreeViewItem& item)
-{
-    TwzVisualObject* part = GetContentPart();
-    TwzScrollBar* bar = GetVScrollBar();
-    if (!part || !bar)
-        return;
-    const TwzPoint p = part->AbsoluteToLocal(item.LocalToAbsolute({ 0, 0 }));
-    rtl::Watch<TwzScrollBar> watch(bar);
-    if (p.Y < 0)
-        bar->SetValue(bar->GetValue() + p.Y);
-    const TwzBounds& padding = *item.GetPadding();
-    const float bottom = p.Y + padding.GetTop() + padding.GetBottom() + item.GetHeight();
-    if (watch && bottom > part->GetHeight())
-        watch->SetValue(watch->GetValue() + bottom - part->GetHeight());
-}
-
 void TwzTreeView::SetSelected(TwzTreeViewItem* item)
 {
     if (item == m_selected.Get())
@@ -408,17 +374,17 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
             collapsed = collapsed || !p->GetIsExpanded();
         if (collapsed) {
             BeginUpdate();
-            std::vector<rtl::Watch<TwzTreeViewItem>> ancestors;
+            // Taken first: an ancestor freed on the way leaves its parent, and the ones above
+            // it still open.
+            std::vector<TwzTreeViewItem*> ancestors;
             for (TwzTreeViewItem* p = item->ParentItem(); p; p = p->ParentItem())
-                ancestors.emplace_back(p);
-            for (const rtl::Watch<TwzTreeViewItem>& p : ancestors)
-                if (p)
-                    p->SetIsExpanded(true);
+                ancestors.push_back(p);
+            for (TwzTreeViewItem* p : ancestors)
+                p->SetIsExpanded(true);
             EndUpdate();
         }
-        if (target) {
-            ScrollIntoView(*target);
-        }
+        if (target)
+            ScrollItemIntoView(*target, false);
         if (target)
             target->SetIsSelected(true);
     }
@@ -450,11 +416,10 @@ void TwzTreeView::Clear()
 {
     BeginUpdate();
     if (TwzScrollContent* content = GetContent()) {
-        rtl::Watch<TwzScrollContent> watch(content);
-        for (size_t i = content->Children().size(); watch && i-- > 0;) {
-            if (i >= watch->Children().size())
+        for (size_t i = content->Children().size(); i-- > 0;) {
+            if (i >= content->Children().size())
                 continue;
-            if (auto* item = dynamic_cast<TwzTreeViewItem*>(watch->Children()[i]))
+            if (auto* item = dynamic_cast<TwzTreeViewItem*>(content->Children()[i]))
                 item->Free();
         }
     }
@@ -512,52 +477,58 @@ void TwzTreeView::PlaceItem(TwzTreeViewItem& item, float x, float& y, float view
     });
 }
 
+int TwzTreeView::CompareItems(TwzObject* a, TwzObject* b)
+{
+    return CompareItemsBy<TwzTreeViewItem>(OnCompare, a, b);
+}
+
+void TwzTreeView::LayoutContent()
+{
+    Inherited::LayoutContent();
+    TwzVisualObject* part = GetContentPart();
+    TwzScrollContent* content = GetContent();
+    if (GetUpdateCount() > 0 || !part || !content) {
+        NumberRows();
+        return;
+    }
+    const float viewportWidth = RectWidth(part->GetLocalRect());
+    if (GetSorted())
+        SortItems();
+    NumberRows();
+    // Every item's resize would lay the content out again; once afterwards is enough. The
+    // top-level items are taken first: placing them runs code that may change the list.
+    content->DisableRealign();
+    float y = 0;
+    std::vector<TwzTreeViewItem*> top;
+    ForEachChildItem(*content, [&](TwzTreeViewItem& item) { top.push_back(&item); });
+    for (TwzTreeViewItem* item : top)
+        PlaceItem(*item, 0, y, viewportWidth);
+    content->EnableRealign();
+    m_rowsHeight = y;
+
+    // The selection leaves items hidden by a collapse.
+    TwzTreeViewItem* selected = m_selected.Get();
+    if (selected && !selected->GetVisible()) {
+        TwzTreeViewItem* visible = nullptr;
+        for (TwzTreeViewItem* p = selected->ParentItem(); p && !visible; p = p->ParentItem())
+            if (p->GetVisible())
+                visible = p;
+        if (visible) {
+            SetSelected(visible);
+        } else if (selected->ParentItem()) {
+            SetSelected(ItemByVisibleIndex(selected->m_globalIndex));
+        }
+    }
+}
+
 TwzRect TwzTreeView::GetContentBounds()
 {
     TwzVisualObject* part = GetContentPart();
-    if (GetUpdateCount() > 0 || !part) {
-        NumberRows();
+    if (GetUpdateCount() > 0 || !part)
         return GetLocalRect();
-    }
     TwzRect r = part->GetLocalRect();
-    const float viewportWidth = r.Right - r.Left;
-    TwzScrollContent* content = GetContent();
-    if (!content) {
-        NumberRows();
-    } else {
-        if (GetSorted()) {
-            g_sortingTree = this;
-            content->SortChildren(&CompareItems);
-            g_sortingTree = nullptr;
-        }
-        NumberRows();
-        // Every item's resize would lay the content out again; once afterwards is enough.
-        rtl::Watch<TwzScrollContent> contentWatch(content);
-        content->DisableRealign();
-        float y = 0;
-        std::vector<rtl::Watch<TwzTreeViewItem>> top;
-        ForEachChildItem(*content, [&](TwzTreeViewItem& item) { top.emplace_back(&item); });
-        for (const rtl::Watch<TwzTreeViewItem>& item : top)
-            if (item)
-                PlaceItem(*item, 0, y, viewportWidth);
-        if (contentWatch)
-            contentWatch->EnableRealign();
-        r.Bottom = r.Top + y;
-
-        // The selection leaves items hidden by a collapse.
-        TwzTreeViewItem* selected = m_selected.Get();
-        if (selected && !selected->GetVisible()) {
-            TwzTreeViewItem* visible = nullptr;
-            for (TwzTreeViewItem* p = selected->ParentItem(); p && !visible; p = p->ParentItem())
-                if (p->GetVisible())
-                    visible = p;
-            if (visible) {
-                SetSelected(visible);
-            } else if (selected->ParentItem()) {
-                SetSelected(ItemByVisibleIndex(selected->m_globalIndex));
-            }
-        }
-    }
+    if (GetContent())
+        r.Bottom = r.Top + m_rowsHeight;
     if (r.Bottom - r.Top == 0)
         r.Bottom = r.Top + 1;
     return r;
@@ -602,13 +573,8 @@ void TwzTreeView::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
         key = 0;
         return;
     }
-    const controls::ItemKeyMove move
-        = controls::NavigateItems(key, selected->m_globalIndex, m_rowCount, 1, false);
-    if (!move.handled)
-        return;
-    if (move.target)
-        SetSelected(ItemByVisibleIndex(*move.target));
-    key = 0;
+    controls::AnswerItemKey(key, selected->m_globalIndex, m_rowCount, 1, false,
+        [this](int32_t row) { SetSelected(ItemByVisibleIndex(row)); });
 }
 
 void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, float y)
@@ -618,7 +584,6 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
     if (button != TMouseButton::Left)
         return;
     if (TwzTreeViewItem* item = ItemByPoint(x, y)) {
-        rtl::Watch<TwzTreeViewItem> clicked(item);
         if (GetMultiSelect()) {
             if (shift.Has(ShiftFlag::Ctrl)) {
                 item->SetIsSelected(!item->GetIsSelected());
@@ -629,7 +594,7 @@ void TwzTreeView::MouseDown(TMouseButton button, TShiftState shift, float x, flo
                 SelectRange(item, item);
                 SetSelected(item);
             }
-            m_anchor = clicked.Get();
+            m_anchor = item;
         } else {
             SetSelected(item);
         }

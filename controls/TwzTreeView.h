@@ -117,7 +117,10 @@ public:
     void MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY) override;
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift) override;
-    /// The item layout: the content is as wide as the viewport and as tall as the rows.
+    /// The item layout: sorts the top-level items when Sorted, numbers the rows, places the
+    /// items, hides the children of collapsed ones and moves the selection off a hidden item.
+    void LayoutContent() override;
+    /// The content as wide as the viewport and as tall as the rows of the last item layout.
     [[nodiscard]] TwzRect GetContentBounds() override;
     /// The selection, under the items.
     void PaintContent(TwzCanvas& canvas, const TwzRect& rect) override;
@@ -128,16 +131,19 @@ protected:
     [[nodiscard]] TwzItemsBoxItem* CurrentItem() override { return m_selected.Get(); }
     /// Every item at every depth that is in a tree.
     void ShowCheckParts(bool visible) override;
+    /// Two top-level items.
+    [[nodiscard]] int CompareItems(TwzObject* a, TwzObject* b) override;
 
 private:
     /// Every row item in row order (top-level items, then the rows of expanded ones).
     void CollectRows(std::vector<TwzTreeViewItem*>& rows);
     void PlaceItem(TwzTreeViewItem& item, float x, float& y, float viewportWidth);
-    void ScrollIntoView(TwzTreeViewItem& item);
 
     bool m_mouseSelecting = false;
     rtl::Watch<TwzTreeViewItem> m_selected;
     float m_itemHeight = 0;
     int32_t m_rowCount = 0;
+    /// The height of the rows at the last item layout.
+    float m_rowsHeight = 0;
     rtl::Watch<TwzTreeViewItem> m_anchor;
 };

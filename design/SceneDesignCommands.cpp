@@ -437,7 +437,7 @@ void SceneDesignMode::EditStyle(bool custom)
     // A copy of a control's current style, moved into the sheet as `name`.
     const auto copyStyle = [&](TwzControl& c, const std::string& name) -> TwzVisualObject* {
         TwzObject* root = watchedSheet ? watchedSheet->GetRoot() : nullptr;
-        TwzVisualObject* clone = root ? c.FindStyleObject() : nullptr;
+        TwzVisualObject* clone = root ? c.CopyStyleObject() : nullptr;
         if (!clone)
             return nullptr;
         // The sheet's tree frees it, not the control it was made for.

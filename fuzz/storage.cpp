@@ -47,7 +47,7 @@ std::string Snapshot(const TwzStorage& storage)
         out.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
         out += '\0';
         if (item.GetValueType() == rtl::vaBinary) {
-            const auto bytes = item.GetAsBinary().Bytes();
+            const auto bytes = item.GetAsBinary();
             out.append(bytes.begin(), bytes.end());
         }
     }
@@ -152,8 +152,8 @@ void CheckFileRoundTrip(const TwzStorage& storage)
                 std::abort();
             break;
         case Kind::Binary: {
-            const auto x = a.GetAsBinary().Bytes();
-            const auto y = b.GetAsBinary().Bytes();
+            const auto x = a.GetAsBinary();
+            const auto y = b.GetAsBinary();
             if (!std::equal(x.begin(), x.end(), y.begin(), y.end()))
                 std::abort();
             break;
@@ -168,7 +168,7 @@ void LoadAndCheck(rtl::TStream& input)
 {
     TwzStorage storage;
     storage.GetItem("seed").SetAsString(u"kept");
-    storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+    storage.GetItem("pic").MakeBinary().WriteBuffer("kept", 4);
     const std::string before = Snapshot(storage);
     try {
         storage.LoadFromStream(input);
@@ -198,7 +198,7 @@ void CheckStreamedText(
 {
     TwzStorage storage;
     storage.GetItem("seed").SetAsString(u"kept");
-    storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+    storage.GetItem("pic").MakeBinary().WriteBuffer("kept", 4);
     const std::string before = Snapshot(storage);
     rtl::TConstMemoryStream text(data, size);
     try {
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             LoadAndCheck(binary);
             TwzStorage storage;
             storage.GetItem("seed").SetAsString(u"kept");
-            storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+            storage.GetItem("pic").MakeBinary().WriteBuffer("kept", 4);
             binary.SetPosition(0);
             try {
                 storage.LoadFromStream(binary);

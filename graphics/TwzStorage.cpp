@@ -169,14 +169,7 @@ void TwzStorageItem::SetAsBoolean(bool value)
     m_valueType = value ? rtl::vaTrue : rtl::vaFalse;
 }
 
-rtl::TMemoryStream& TwzStorageItem::GetAsBinary()
-{
-    // Asking for the block makes the item a binary one, also when the caller only reads it.
-    MakeBinary();
-    return *m_binary;
-}
-
-void TwzStorageItem::MakeBinary()
+rtl::TMemoryStream& TwzStorageItem::MakeBinary()
 {
     m_valueType = rtl::vaBinary;
     if (!m_binary)
@@ -185,18 +178,19 @@ void TwzStorageItem::MakeBinary()
         m_binary->Adopt(*m_sharedBinary);
         m_sharedBinary.reset();
     }
+    return *m_binary;
 }
 
 void TwzStorageItem::SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes)
 {
     m_valueType = rtl::vaBinary;
-    // A caller may still hold the stream from GetAsBinary: it stays, empty.
+    // A caller may still hold the stream from MakeBinary: it stays, empty.
     if (m_binary)
         m_binary->Clear();
     m_sharedBinary = std::move(bytes);
 }
 
-std::span<const uint8_t> TwzStorageItem::BinaryBytes() const
+std::span<const uint8_t> TwzStorageItem::GetAsBinary() const
 {
     if (m_sharedBinary)
         return *m_sharedBinary;
@@ -247,7 +241,7 @@ void TwzStorageItem::WriteValue(rtl::TValueWriter& writer) const
         writer.WriteValue(m_valueType);
         break;
     case rtl::vaBinary:
-        writer.WriteBinary(BinaryBytes());
+        writer.WriteBinary(GetAsBinary());
         break;
     default:
         break; // no value yet: nothing has a written form
@@ -280,10 +274,10 @@ void TwzStorageItem::Apply(StoredValue& value)
         m_asString = std::move(value.text);
         break;
     case rtl::vaBinary: {
-        // The same stream object: a caller may still hold it from GetAsBinary.
+        // The same stream object: a caller may still hold it from MakeBinary.
         // The bytes move over: a picture's block is too large to be held twice.
         m_sharedBinary.reset();
-        GetAsBinary().Adopt(std::move(value.bytes));
+        MakeBinary().Adopt(std::move(value.bytes));
         break;
     }
     default:
@@ -423,7 +417,7 @@ void TwzStorage::Write(rtl::TStream& stream, Form* form) const
             entry.item->WriteValue(writer);
             continue;
         }
-        const std::span<const uint8_t> bytes = entry.item->BinaryBytes();
+        const std::span<const uint8_t> bytes = entry.item->GetAsBinary();
         if (bytes.size() > std::numeric_limits<uint32_t>::max())
             throw rtl::WriteError("Value too large for the stream");
         writer.WriteValue(rtl::vaBinary);

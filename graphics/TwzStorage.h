@@ -48,15 +48,15 @@ public:
     /// True exactly when the kind is vaTrue.
     [[nodiscard]] bool GetAsBoolean() const { return m_valueType == rtl::vaTrue; }
     void SetAsBoolean(bool value);
-    /// Makes the item binary (also when only reading) and returns its block, created empty
-    /// on first use and owned by the item. The caller writes or reads (and rewinds) it;
+    /// The bytes of the block; empty for an item that never had one.
+    [[nodiscard]] std::span<const uint8_t> GetAsBinary() const;
+    /// The item becomes a binary one, with an empty block unless it has one already, and
+    /// hands over its block, owned by the item, for the caller to write or read (and rewind);
     /// loading leaves it positioned at its start.
-    rtl::TMemoryStream& GetAsBinary();
-    /// The item becomes a binary one, with an empty block unless it has one already.
-    void MakeBinary();
+    rtl::TMemoryStream& MakeBinary();
     /// Makes the item binary with `bytes` as its block, shared rather than copied: a design's
     /// pictures run to hundreds of megabytes. The bytes must not change while the item holds
-    /// them; GetAsBinary gives a copy of them to write or read.
+    /// them; MakeBinary gives a copy of them to write or read.
     void SetAsBinary(std::shared_ptr<const std::vector<uint8_t>> bytes);
 
     /// Writes the value code and payload of the kind; an item without a value writes
@@ -77,8 +77,6 @@ private:
     struct StoredValue;
 
     void Apply(StoredValue& value);
-    // The block, shared or held.
-    [[nodiscard]] std::span<const uint8_t> BinaryBytes() const;
 
     rtl::TValueType m_valueType = rtl::vaNull;
     std::u16string m_asString;

@@ -121,7 +121,7 @@ int TwzControl::StyleNesting() const
     return nesting;
 }
 
-TwzVisualObject* TwzControl::FindStyleObject()
+TwzVisualObject* TwzControl::CopyStyleObject()
 {
     if (StyleNesting() >= kMaxStyleNesting)
         return nullptr;
@@ -202,7 +202,7 @@ void TwzControl::LoadStyle()
     m_lookupPending = false;
     rtl::Watch<TwzVisualObject> style;
     try {
-        style = FindStyleObject();
+        style = CopyStyleObject();
         if (style)
             ApplyFoundStyle(style);
     } catch (...) {
@@ -346,12 +346,11 @@ void TwzControl::UpdateBinding()
     if (m_boundControls.empty())
         return;
     const rtl::TValue value = GetData();
-    // SetData runs the bound controls' code, which may free any of them or this source.
-    std::vector<rtl::Watch<TwzControl>> targets(m_boundControls.begin(), m_boundControls.end());
-    for (rtl::Watch<TwzControl>& target : targets) {
-        if (TwzControl* control = target.Get())
-            control->SetData(value);
-    }
+    // Taken first: SetData runs the bound controls' code, and a control freed by it leaves
+    // the list.
+    const std::vector<TwzControl*> targets = m_boundControls;
+    for (TwzControl* control : targets)
+        control->SetData(value);
 }
 
 // ---- action ----------------------------------------------------------------------------------

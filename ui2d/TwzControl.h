@@ -68,8 +68,9 @@ public:
     [[nodiscard]] TwzVisualObject* GetAppliedStyle() const { return m_appliedStyle.Get(); }
     /// True until the next LoadStyle has run the lookup.
     [[nodiscard]] bool GetStyleLookupPending() const { return m_lookupPending; }
-    /// The lookup described above: a new copy owned by the control, or null.
-    [[nodiscard]] TwzVisualObject* FindStyleObject();
+    /// The lookup described above, reading the built-in style when it is not loaded yet,
+    /// and a copy of what it found: a new object owned by the control, or null.
+    [[nodiscard]] TwzVisualObject* CopyStyleObject();
     /// The class-derived style name of a class ("TwzButton" gives "Buttonstyle").
     [[nodiscard]] static std::string ClassStyleName(const rtl::TClassInfo& info);
 

@@ -294,7 +294,7 @@ std::string PictureDesign(TfrmMain& form, const char* name, int pictures, const 
         { "frameback", "framebackbitmap", "frameBack" },
     };
     for (int i = 0; i < 6; ++i) {
-        rtl::TMemoryStream& block = store.GetItem(kFaces[i][1]).GetAsBinary();
+        rtl::TMemoryStream& block = store.GetItem(kFaces[i][1]).MakeBinary();
         block.SetSize(0);
         if (i >= pictures)
             continue;

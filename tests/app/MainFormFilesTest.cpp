@@ -129,7 +129,7 @@ void WriteDesignWithPictures(const std::string& from, const std::string& to, con
     TwzStorage store;
     store.LoadFromFile(from);
     for (const auto& [key, bytes] : pictures) {
-        rtl::TMemoryStream& block = store.GetItem(key).GetAsBinary();
+        rtl::TMemoryStream& block = store.GetItem(key).MakeBinary();
         block.SetSize(0);
         block.WriteBuffer(bytes.data(), bytes.size());
         block.SetPosition(0);
@@ -584,7 +584,7 @@ std::unique_ptr<TwzBitmap> Photo(int32_t width, int32_t height, uint8_t alpha = 
 
 std::vector<uint8_t> BlockOf(TwzStorage& store, const char* key)
 {
-    const std::span<const uint8_t> bytes = store.GetItem(key).GetAsBinary().Bytes();
+    const std::span<const uint8_t> bytes = store.GetItem(key).GetAsBinary();
     return { bytes.begin(), bytes.end() };
 }
 
@@ -674,7 +674,7 @@ TEST_F(MainFormTest, ADesignSavedUnchangedKeepsItsPicturesAndShowsTheSamePixels)
     for (const char* key : kPictureKeys) {
         SCOPED_TRACE(key);
         if (std::string(key) == "leftbitmap") {
-            rtl::TMemoryStream& block = changed.GetItem(key).GetAsBinary();
+            rtl::TMemoryStream& block = changed.GetItem(key).MakeBinary();
             EXPECT_EQ(TwzBitmap::GetStreamImageSize(block), MakePoint(400, 100)) << "stored whole";
         } else {
             EXPECT_EQ(BlockOf(changed, key), BlockOf(original, key));
@@ -726,9 +726,9 @@ TEST_F(MainFormTest, PicturesChosenForTheFacesShowTheSamePixelsAfterSavingAndLoa
     // Stored whole: the sides' stripes keep all their 300 pixels.
     TwzStorage store;
     store.LoadFromFile(file);
-    EXPECT_EQ(TwzBitmap::GetStreamImageSize(store.GetItem("leftbitmap").GetAsBinary()), MakePoint(300, 19));
+    EXPECT_EQ(TwzBitmap::GetStreamImageSize(store.GetItem("leftbitmap").MakeBinary()), MakePoint(300, 19));
     EXPECT_EQ(
-        TwzBitmap::GetStreamImageSize(store.GetItem("frameleftbitmap").GetAsBinary()), MakePoint(1000, 33));
+        TwzBitmap::GetStreamImageSize(store.GetItem("frameleftbitmap").MakeBinary()), MakePoint(1000, 33));
 }
 
 // A face texture has at most hvMaxTextureWidth pixels along each edge; a larger picture is

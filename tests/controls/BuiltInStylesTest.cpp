@@ -389,7 +389,7 @@ TEST_F(BuiltInStyles, EveryControlTakesItsStyleFindsItsPartsAndPaintsInItsRectan
         control->SetParent(root);
         control->LoadStyle();
         Settle();
-        TwzVisualObject* source = control->FindStyleObject();
+        TwzVisualObject* source = control->CopyStyleObject();
         if (*row.style) {
             ASSERT_NE(source, nullptr);
             EXPECT_TRUE(rtl::SameText(source->GetResourceName(), row.style)) << source->GetResourceName();

@@ -381,6 +381,10 @@ TEST_F(ListBoxTest, SortedByTextOrByTheCompareEvent)
     EXPECT_EQ(Texts(*list), (std::vector<std::string> { "A", "b", "c" }));
     EXPECT_EQ(list->ItemByIndex(0)->GetPosition()->GetY(), 0);
     list->OnCompare.Bind<&TListLog::CompareBackwards>(events);
+    const TwzRect bounds = list->GetContentBounds();
+    EXPECT_EQ(Texts(*list), (std::vector<std::string> { "A", "b", "c" }))
+        << "reading the bounds sorts nothing";
+    EXPECT_EQ(list->GetContentBounds(), bounds);
     list->RealignChildren();
     EXPECT_EQ(Texts(*list), (std::vector<std::string> { "c", "b", "A" }));
 }

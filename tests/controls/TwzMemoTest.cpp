@@ -469,6 +469,11 @@ TEST_F(MemoTest, CaretMovesScrollTheTextIntoView)
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->GetParent(), memo->GetContent());
     EXPECT_NEAR(mark->GetPosition()->GetY() + memo->GetContent()->GetPosition()->GetY(), caret.Y, 1);
+    // Reading the content's extent leaves the view where the bar put it.
+    hbar->SetValue(0);
+    const TwzRect bounds = memo->GetContentBounds();
+    EXPECT_FLOAT_EQ(memo->HScrollValue(), 0);
+    EXPECT_EQ(memo->GetContentBounds(), bounds);
 
     Key(vk::kHome, Ctrl());
     EXPECT_FLOAT_EQ(memo->VScrollValue(), 0);

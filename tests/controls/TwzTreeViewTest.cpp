@@ -358,6 +358,9 @@ TEST_F(TreeViews, SortingOrdersTheTopLevelOnly)
         }
     } reverse;
     tree->OnCompare.Bind<&Reverse::Compare>(&reverse);
+    const TwzRect bounds = tree->GetContentBounds();
+    EXPECT_EQ(Rows(), "A b z y c") << "reading the bounds sorts nothing";
+    EXPECT_EQ(tree->GetContentBounds(), bounds);
     tree->RealignChildren();
     EXPECT_EQ(Rows(), "c b z y A");
     tree->OnCompare = {};

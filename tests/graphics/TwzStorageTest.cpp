@@ -93,7 +93,7 @@ std::string Snapshot(const TwzStorage& storage)
             + std::to_string(item->GetAsInteger()) + ", float " + std::to_string(item->GetAsFloat())
             + ", text '" + rtl::Utf16ToUtf8(item->GetAsString()) + "'";
         if (item->GetValueType() == rtl::vaBinary)
-            out += ", " + std::to_string(item->GetAsBinary().GetSize()) + " bytes";
+            out += ", " + std::to_string(item->GetAsBinary().size()) + " bytes";
         out += "\n";
     }
     return out;
@@ -111,12 +111,12 @@ void FillEveryKind(TwzStorage& storage)
     storage.GetItem("big").SetAsInteger(-2147483647 - 1);
     storage.GetItem("background").SetAsBoolean(true);
     storage.GetItem("framevis").SetAsBoolean(false);
-    rtl::TMemoryStream& picture = storage.GetItem("frontbitmap").GetAsBinary();
+    rtl::TMemoryStream& picture = storage.GetItem("frontbitmap").MakeBinary();
     for (int i = 0; i < 100; ++i) {
         const auto b = static_cast<uint8_t>(i * 37);
         picture.WriteBuffer(&b, 1);
     }
-    storage.GetItem("leftbitmap").GetAsBinary();
+    storage.GetItem("leftbitmap").MakeBinary();
 }
 
 // ---- items ------------------------------------------------------------------------------
@@ -161,11 +161,18 @@ TEST(TwzStorageItem, KindsShareNothing)
     item.SetAsFloat(2.5f);
     EXPECT_FALSE(item.GetAsBoolean()) << "True only while the kind is True";
     EXPECT_EQ(item.GetValueType(), rtl::vaSingle);
+    EXPECT_TRUE(item.GetAsBinary().empty());
+    EXPECT_EQ(item.GetValueType(), rtl::vaSingle) << "reading the bytes changes nothing";
 
-    rtl::TMemoryStream& block = item.GetAsBinary();
-    EXPECT_EQ(item.GetValueType(), rtl::vaBinary) << "asking for the block makes the item binary";
+    rtl::TMemoryStream& block = item.MakeBinary();
+    EXPECT_EQ(item.GetValueType(), rtl::vaBinary);
     EXPECT_EQ(block.GetSize(), 0);
-    EXPECT_EQ(&item.GetAsBinary(), &block) << "one block per item";
+    EXPECT_EQ(&item.MakeBinary(), &block) << "one block per item";
+    block.WriteBuffer("xy", 2);
+    item.SetAsInteger(3);
+    EXPECT_EQ(std::string(item.GetAsBinary().begin(), item.GetAsBinary().end()), "xy")
+        << "the block keeps its last bytes";
+    EXPECT_EQ(item.GetValueType(), rtl::vaInt32);
 }
 
 // ---- binary form ------------------------------------------------------------------------
@@ -206,8 +213,8 @@ TEST(TwzStorage, ValuesAreWrittenInTheirStreamForm)
         { "the empty text", [](TwzStorageItem& i) { i.SetAsString(u""); }, { 18, 0, 0, 0, 0 } },
         { "False", [](TwzStorageItem& i) { i.SetAsBoolean(false); }, { 8 } },
         { "True", [](TwzStorageItem& i) { i.SetAsBoolean(true); }, { 9 } },
-        { "a new block", [](TwzStorageItem& i) { i.GetAsBinary(); }, { 10, 0, 0, 0, 0 } },
-        { "a block, whatever its position", [](TwzStorageItem& i) { i.GetAsBinary().WriteBuffer("xyz", 3); },
+        { "a new block", [](TwzStorageItem& i) { i.MakeBinary(); }, { 10, 0, 0, 0, 0 } },
+        { "a block, whatever its position", [](TwzStorageItem& i) { i.MakeBinary().WriteBuffer("xyz", 3); },
             { 10, 3, 0, 0, 0, 'x', 'y', 'z' } },
     };
     for (const Case& c : cases) {
@@ -320,10 +327,10 @@ TEST(TwzStorage, LoadingReadsEveryKindIntoItsField)
 TEST(TwzStorage, ALoadedBlockIsTheSameStreamRewound)
 {
     TwzStorage storage;
-    rtl::TMemoryStream& block = storage.GetItem("pic").GetAsBinary();
+    rtl::TMemoryStream& block = storage.GetItem("pic").MakeBinary();
     block.WriteBuffer("old content", 11);
     Load(storage, StreamOf({ 3, 'p', 'i', 'c', 10, 2, 0, 0, 0, 'n', 'w' }));
-    EXPECT_EQ(&storage.GetItem("pic").GetAsBinary(), &block) << "a caller's reference stays valid";
+    EXPECT_EQ(&storage.GetItem("pic").MakeBinary(), &block) << "a caller's reference stays valid";
     EXPECT_EQ(block.GetSize(), 2);
     EXPECT_EQ(block.GetPosition(), 0);
     EXPECT_EQ(std::string(block.Bytes().begin(), block.Bytes().end()), "nw");
@@ -402,7 +409,7 @@ TEST(TwzStorage, ASharedBlockIsWrittenAsItsBytesAndNeverChanged)
 {
     const auto shared = std::make_shared<const Bytes>(Bytes { 0x89, 'P', 'N', 'G', 0, 0xFF });
     TwzStorage storage;
-    rtl::TMemoryStream& held = storage.GetItem("pic").GetAsBinary();
+    rtl::TMemoryStream& held = storage.GetItem("pic").MakeBinary();
     held.WriteBuffer("old", 3);
     storage.GetItem("pic").SetAsBinary(shared);
     EXPECT_EQ(storage.GetItem("pic").GetValueType(), rtl::vaBinary);
@@ -410,9 +417,10 @@ TEST(TwzStorage, ASharedBlockIsWrittenAsItsBytesAndNeverChanged)
     const fs::path file = OutputFolder("shared") / "shared.qgf";
     storage.SaveToFile(file.string());
     EXPECT_EQ(ReadFile(file), "object Root\r\n  pic = {\r\n    89504E4700FF\r\n  }\r\nend\r\n");
+    EXPECT_EQ(storage.GetItem("pic").GetAsBinary().data(), shared->data()) << "read without a copy";
 
     // Asked for as a stream, the item gives the bytes to change; the shared ones stay.
-    rtl::TMemoryStream& block = storage.GetItem("pic").GetAsBinary();
+    rtl::TMemoryStream& block = storage.GetItem("pic").MakeBinary();
     EXPECT_EQ(&block, &held) << "a caller's reference stays valid";
     EXPECT_EQ(Bytes(block.Bytes().begin(), block.Bytes().end()), *shared);
     block.SetPosition(block.GetSize());
@@ -437,7 +445,7 @@ TEST(TwzStorage, DamagedStreamsChangeNothing)
 
     TwzStorage target;
     target.GetItem("text").SetAsString(u"kept");
-    target.GetItem("frontbitmap").GetAsBinary().WriteBuffer("kept", 4);
+    target.GetItem("frontbitmap").MakeBinary().WriteBuffer("kept", 4);
     const std::string before = Snapshot(target);
 
     // The last byte closes the children, which the storage does not read.
@@ -497,11 +505,10 @@ TEST(TwzStorage, EveryKindRoundTripsThroughAFile)
     EXPECT_EQ(back.GetItem("big").GetAsInteger(), -2147483647 - 1);
     EXPECT_TRUE(back.GetItem("background").GetAsBoolean());
     EXPECT_EQ(back.GetItem("framevis").GetValueType(), rtl::vaFalse);
-    const auto& picture = back.GetItem("frontbitmap").GetAsBinary();
-    const auto& original = storage.GetItem("frontbitmap").GetAsBinary();
-    EXPECT_TRUE(std::equal(
-        picture.Bytes().begin(), picture.Bytes().end(), original.Bytes().begin(), original.Bytes().end()));
-    EXPECT_EQ(back.GetItem("leftbitmap").GetAsBinary().GetSize(), 0);
+    const auto picture = back.GetItem("frontbitmap").GetAsBinary();
+    const auto original = storage.GetItem("frontbitmap").GetAsBinary();
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), original.begin(), original.end()));
+    EXPECT_EQ(back.GetItem("leftbitmap").GetAsBinary().size(), 0u);
     EXPECT_EQ(back.GetItems().GetCount(), storage.GetItems().GetCount()) << "no item was lost or added";
 
     // Saving what was loaded writes the same file.
@@ -518,7 +525,7 @@ TEST(TwzStorage, FileTextHasOneLinePerItem)
     storage.GetItem("size").SetAsFloat(1.5f);
     storage.GetItem("count").SetAsInteger(-3);
     storage.GetItem("on").SetAsBoolean(true);
-    storage.GetItem("pic").GetAsBinary().WriteBuffer("\x01\xAB", 2);
+    storage.GetItem("pic").MakeBinary().WriteBuffer("\x01\xAB", 2);
     storage.SaveToFile((folder / "t.qgf").string());
     EXPECT_EQ(ReadFile(folder / "t.qgf"),
         "object Root\r\n"
@@ -543,7 +550,7 @@ TEST(TwzStorage, AFileIsTheTextOfItsBinaryFormWhateverTheSizesOfItsBlocks)
     std::string expected = "object Root\r\n  first = 'before'\r\n";
     for (const size_t size : { 0, 1, 31, 32, 33, 32 * 1024 - 1, 32 * 1024 + 5, 100000 }) {
         const std::string name = "pic" + std::to_string(size);
-        rtl::TMemoryStream& block = storage.GetItem(name).GetAsBinary();
+        rtl::TMemoryStream& block = storage.GetItem(name).MakeBinary();
         expected += "  " + name + " = {\r\n";
         std::string line;
         for (size_t i = 0; i < size; ++i) {
@@ -594,8 +601,8 @@ TEST(TwzStorage, HandWrittenDesignFilesLoadWhateverTheCaseOfTheirKeys)
         EXPECT_EQ(storage.GetItem("fontsize").GetAsFloat(), 36.5f);
         EXPECT_EQ(storage.GetItem("framecorner").GetAsInteger(), 3);
         EXPECT_FALSE(storage.GetItem("frametopleft").GetAsBoolean());
-        const rtl::TMemoryStream& picture = storage.GetItem("frontbitmap").GetAsBinary();
-        EXPECT_EQ(std::string(picture.Bytes().begin(), picture.Bytes().end()), "\x89PNG\r\n\x1A\n");
+        const auto picture = storage.GetItem("frontbitmap").GetAsBinary();
+        EXPECT_EQ(std::string(picture.begin(), picture.end()), "\x89PNG\r\n\x1A\n");
         EXPECT_EQ(storage.GetItem("missing").GetValueType(), rtl::vaNull)
             << "a key the file lacks reads empty";
     }
@@ -715,14 +722,14 @@ TEST(TwzStorage, TextReadInPiecesGivesWhatItsBinaryFormGivesAndABadOneChangesNot
             SCOPED_TRACE(chunk);
             TwzStorage storage;
             storage.GetItem("text").SetAsString(u"kept");
-            storage.GetItem("pic").GetAsBinary().WriteBuffer("kept", 4);
+            storage.GetItem("pic").MakeBinary().WriteBuffer("kept", 4);
             rtl::TConstMemoryStream text(c.text.data(), c.text.size());
             if (!c.cause) {
                 storage.LoadFromText(text, chunk);
                 EXPECT_EQ(Snapshot(storage), expected);
-                const auto bytes = storage.GetItem("pic").GetAsBinary().Bytes();
+                const auto bytes = storage.GetItem("pic").GetAsBinary();
                 EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), picture.begin(), picture.end()));
-                const auto odd = storage.GetItem("odd").GetAsBinary().Bytes();
+                const auto odd = storage.GetItem("odd").GetAsBinary();
                 EXPECT_EQ(Bytes(odd.begin(), odd.end()), (Bytes { 0xAB, 0xCD, 0xEF }));
                 EXPECT_EQ(storage.GetItem("listed").GetValueType(), rtl::vaList);
                 EXPECT_EQ(text.GetPosition(), static_cast<int64_t>(c.text.size() - 2))
@@ -820,7 +827,7 @@ TEST(TwzStorage, ASaveThatFailsHalfWayLeavesTheOldFileIntact)
 
     TwzStorage bigger;
     FillEveryKind(bigger);
-    bigger.GetItem("frontbitmap").GetAsBinary().SetSize(64 * 1024);
+    bigger.GetItem("frontbitmap").MakeBinary().SetSize(64 * 1024);
     {
         const testsupport::FileSizeLimit limit(4096);
         EXPECT_THROW(bigger.SaveToFile(path.string()), rtl::WriteError);
