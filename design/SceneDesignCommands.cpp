@@ -11,6 +11,7 @@
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Properties.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/Streams.h"
@@ -189,7 +190,7 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
     else
         m_host.AddObject(created);
     // An object the insertion's handlers freed (with the host, or alone) is neither named nor
-    // selected.
+    // selected; a selection they freed takes nothing designed into it.
     if (!object)
         return;
     NameObject(*object, className);
@@ -456,9 +457,8 @@ void SceneDesignMode::EditStyle(bool custom)
             return;
         std::vector<TwzObject*> inside;
         clone->AddObjectsToList(inside);
-        std::vector<rtl::Watch<TwzObject>> watched(inside.begin(), inside.end());
-        for (const rtl::Watch<TwzObject>& entry : watched) {
-            TwzControl* inner = entry ? entry->AsControl() : nullptr;
+        for (TwzObject* entry : rtl::LiveSnapshot(inside)) {
+            TwzControl* inner = entry->AsControl();
             if (!inner || inner == control.Get())
                 continue;
             std::string name = styleNameOf(*inner);

@@ -8,6 +8,7 @@
 #include "design/SceneDesignGeometry.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Window.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
@@ -495,9 +496,8 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
     TwzObject* parent = selection ? selection->GetParent() : nullptr;
     if (!GetSnapToLines() || !parent)
         return;
-    const std::vector<rtl::Watch<TwzObject>> siblings(parent->Children().begin(), parent->Children().end());
-    for (const rtl::Watch<TwzObject>& sibling : siblings) {
-        TwzVisualObject* s = sibling ? sibling->AsVisual() : nullptr;
+    for (TwzObject* sibling : rtl::LiveSnapshot(parent->Children())) {
+        TwzVisualObject* s = sibling->AsVisual();
         if (!s || s == selection.Get())
             continue;
         const Box a = BoxOf(*selection);

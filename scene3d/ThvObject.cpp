@@ -4,6 +4,7 @@
 #include "scene3d/ThvScene.h"
 
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
@@ -111,15 +112,6 @@ bool ThvObject::IsSelfOrAncestorOf(const ThvObject* other) const
     return false;
 }
 
-std::vector<rtl::Watch<ThvObject>> ThvObject::ChildSnapshot() const
-{
-    std::vector<rtl::Watch<ThvObject>> snapshot;
-    snapshot.reserve(m_children.size());
-    for (ThvObject* child : m_children)
-        snapshot.emplace_back(child);
-    return snapshot;
-}
-
 void ThvObject::LeavePlace()
 {
     if (m_parent)
@@ -201,20 +193,15 @@ void ThvObject::SendToBack()
 
 void ThvObject::ProcessTick(double time, double deltaTime)
 {
-    // Handlers run inside the walk and may free children or this object: walk a snapshot
-    // whose entries turn null when freed (with this object too).
-    const std::vector<rtl::Watch<ThvObject>> children = ChildSnapshot();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (ThvObject* child = it->Get())
-            child->ProcessTick(time, deltaTime);
-    }
+    // Handlers run inside the walk and may free children or this object.
+    for (ThvObject* child : rtl::LiveSnapshot(m_children, rtl::WalkOrder::Backward))
+        child->ProcessTick(time, deltaTime);
     OnTick(this, time, deltaTime);
 }
 
 void ThvObject::StartAnimation(const std::string& name)
 {
-    for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
-        ThvObject* child = watched.Get();
+    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
         if (animation
             && (rtl::SameText(child->GetName(), name) || rtl::SameText(child->m_resourceName, name)))
@@ -224,8 +211,7 @@ void ThvObject::StartAnimation(const std::string& name)
 
 void ThvObject::StopAnimation(const std::string& name)
 {
-    for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
-        ThvObject* child = watched.Get();
+    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
         if (animation
             && (rtl::SameText(child->GetName(), name) || rtl::SameText(child->m_resourceName, name)))
@@ -236,10 +222,7 @@ void ThvObject::StopAnimation(const std::string& name)
 void ThvObject::StartTriggerAnimation(ThvObject* instance, const std::string& trigger)
 {
     StopTriggerAnimation(instance);
-    for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
-        ThvObject* child = watched.Get();
-        if (!child)
-            continue;
+    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
         if (auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child))
             animation->StartTrigger(instance, trigger);
         else if (child->ReceivesParentTriggers())
@@ -249,10 +232,7 @@ void ThvObject::StartTriggerAnimation(ThvObject* instance, const std::string& tr
 
 void ThvObject::StopTriggerAnimation(ThvObject* instance)
 {
-    for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
-        ThvObject* child = watched.Get();
-        if (!child)
-            continue;
+    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
         if (auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child)) {
             if (!animation->GetTrigger().empty())
                 animation->Stop();
@@ -264,8 +244,7 @@ void ThvObject::StopTriggerAnimation(ThvObject* instance)
 
 void ThvObject::StopAnimations(const std::string& propertyName)
 {
-    for (const rtl::Watch<ThvObject>& watched : ChildSnapshot()) {
-        ThvObject* child = watched.Get();
+    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
         auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
         auto* property = dynamic_cast<scene3d::IPropertyAnimation*>(child);
         if (animation && property && rtl::SameText(property->GetPropertyName(), propertyName))

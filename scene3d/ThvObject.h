@@ -152,8 +152,6 @@ private:
     void LeavePlace();
     /// Takes the parent's scene link, then each child the same, recursively.
     void PropagateScene();
-    /// The children as they are now, each turning null when it is freed.
-    [[nodiscard]] std::vector<rtl::Watch<ThvObject>> ChildSnapshot() const;
 
     std::string m_resourceName;
     std::vector<ThvObject*> m_children; // owned by the tree

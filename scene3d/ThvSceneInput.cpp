@@ -13,6 +13,7 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
 
@@ -251,40 +252,34 @@ void ThvScene::MoveFocus(bool backwards)
         }
     }
 
-    // Entries are watched: focusing one runs handlers that may free others.
-    std::vector<rtl::Watch<rtl::TComponent>> watched;
-    watched.reserve(list.size());
-    for (rtl::TObject* entry : list)
-        watched.emplace_back(dynamic_cast<rtl::TComponent*>(entry));
-
-    const auto tryEntry = [&](int i) {
-        rtl::TComponent* entry = watched[static_cast<size_t>(i)];
-        if (!entry)
-            return false;
-        if (auto* visual = dynamic_cast<ThvVisualObject*>(entry)) {
-            if (!visual->GetVisible() || !visual->GetCanFocused() || visual == m_focused
-                || IsDesignObject(visual))
-                return false;
-            visual->SetFocus();
-            return true;
-        }
-        for (scene3d::IObjectLayer* layer : layers) {
-            if (layer->FocusEntry(entry))
-                return true;
-        }
-        return false;
-    };
-
     // Tab goes from the entry after the current one to the end, then wraps around from the
     // first; Shift+Tab the other way. Without a current entry the whole list is searched.
+    std::vector<rtl::TObject*> order;
+    order.reserve(list.size());
     for (int step = 1; step <= count; ++step) {
         int i = 0;
         if (c < 0)
             i = backwards ? count - step : step - 1;
         else
             i = ((backwards ? c - step : c + step) % count + count) % count;
-        if (tryEntry(i))
+        order.push_back(list[static_cast<size_t>(i)]);
+    }
+
+    // Focusing an entry runs handlers that may free others, or move the focus elsewhere: the
+    // walk goes on over those still there.
+    const auto component = [](rtl::TObject* entry) { return dynamic_cast<rtl::TComponent*>(entry); };
+    for (rtl::TComponent* entry : rtl::LiveSnapshot<rtl::TComponent>(order, component)) {
+        if (auto* visual = dynamic_cast<ThvVisualObject*>(entry)) {
+            if (!visual->GetVisible() || !visual->GetCanFocused() || visual == m_focused
+                || IsDesignObject(visual))
+                continue;
+            visual->SetFocus();
             return;
+        }
+        for (scene3d::IObjectLayer* layer : layers) {
+            if (layer->FocusEntry(entry))
+                return;
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "scene3d/ThvSceneDesign.h"
 #include "scene3d/ThvVisualObject.h"
 
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/ScopedAssign.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -78,10 +79,10 @@ void ThvScene::Render()
 
         // Objects may change the tree while they draw: the walks go over what was there, and
         // skip what has gone since.
-        std::vector<rtl::Watch<ThvObject>> roots(m_objects.begin(), m_objects.end());
-        for (const rtl::Watch<ThvObject>& root : roots) {
-            auto* visual = root ? root->AsVisual() : nullptr;
-            if (!visual || !visual->GetVisible())
+        const rtl::LiveSnapshot<ThvVisualObject> roots(
+            m_objects, [](ThvObject* root) { return root->AsVisual(); });
+        for (ThvVisualObject* visual : roots) {
+            if (!visual->GetVisible())
                 continue;
             canvas->SetMatrix(visual->GetAbsoluteMatrix());
             visual->ApplyLights();
@@ -92,9 +93,8 @@ void ThvScene::Render()
                      hvStateLightingOn, hvStateFilterLinear, hvStateCullCCW })
                 canvas->SetState(state);
             canvas->Clear(m_fillColor);
-            for (const rtl::Watch<ThvObject>& root : roots) {
-                auto* visual = root ? root->AsVisual() : nullptr;
-                if (!visual || !visual->GetVisible())
+            for (ThvVisualObject* visual : roots) {
+                if (!visual->GetVisible())
                     continue;
                 canvas->SetMatrix(visual->GetAbsoluteMatrix());
                 visual->BeforePaint();

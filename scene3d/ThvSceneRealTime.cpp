@@ -8,6 +8,7 @@
 #include "scene3d/ThvPhysics.h"
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Application.h"
 
 #include <chrono>
@@ -87,11 +88,8 @@ void ThvScene::RealTimeStep()
 
     // Ticks may change the tree, free objects or the scene itself: the walk goes over the
     // roots as they were and skips those gone since.
-    const std::vector<rtl::Watch<ThvObject>> roots(m_objects.begin(), m_objects.end());
-    for (const rtl::Watch<ThvObject>& root : roots) {
-        if (ThvObject* object = root.Get())
-            object->ProcessTick(m_time, m_deltaTime);
-    }
+    for (ThvObject* root : rtl::LiveSnapshot(m_objects))
+        root->ProcessTick(m_time, m_deltaTime);
     // A scene freed by its frame steps and draws nothing more: it is out of its window.
     if (IsFreed())
         return;

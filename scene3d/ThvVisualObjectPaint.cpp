@@ -9,6 +9,8 @@
 #include "scene3d/ThvPosition.h"
 #include "scene3d/ThvScene.h"
 
+#include "platform/rtl/LiveSnapshot.h"
+
 #include <cmath>
 #include <vector>
 
@@ -16,16 +18,13 @@ namespace {
 
 constexpr uint32_t kDragOverHighlight = 0xB2005ACC;
 
-/// The visual children as they are now, each turning null when it is freed: handlers run
-/// inside the walks and may change the tree.
-std::vector<rtl::Watch<ThvVisualObject>> VisualChildren(const ThvObject& object)
+/// The visual children as they are now, for walks that run handlers: they may change the
+/// tree, and what they free is skipped.
+rtl::LiveSnapshot<ThvVisualObject> VisualChildren(
+    const ThvObject& object, rtl::WalkOrder order = rtl::WalkOrder::Forward)
 {
-    std::vector<rtl::Watch<ThvVisualObject>> list;
-    for (ThvObject* child : object.Children()) {
-        if (auto* visual = child->AsVisual())
-            list.emplace_back(visual);
-    }
-    return list;
+    return rtl::LiveSnapshot<ThvVisualObject>(
+        object.Children(), [](ThvObject* child) { return child->AsVisual(); }, order);
 }
 
 // The walk of both searches through the tree: the children first, the last child first, each
@@ -33,10 +32,8 @@ std::vector<rtl::Watch<ThvVisualObject>> VisualChildren(const ThvObject& object)
 template <class Ask> ThvVisualObject* NearestChildHit(const ThvVisualObject& parent, bool design, Ask ask)
 {
     ThvVisualObject* result = nullptr;
-    const std::vector<rtl::Watch<ThvVisualObject>> children = VisualChildren(parent);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        ThvVisualObject* child = it->Get();
-        if (!child || !(child->GetVisible() || design))
+    for (ThvVisualObject* child : VisualChildren(parent, rtl::WalkOrder::Backward)) {
+        if (!(child->GetVisible() || design))
             continue;
         if (design && (child->GetLocked() || parent.GetDesignHide()))
             continue;
@@ -93,18 +90,14 @@ void ThvVisualObject::SetVisible(bool value)
 
 void ThvVisualObject::VisitChildren()
 {
-    for (const rtl::Watch<ThvVisualObject>& child : VisualChildren(*this)) {
-        if (child)
-            child->VisitChildren();
-    }
+    for (ThvVisualObject* child : VisualChildren(*this))
+        child->VisitChildren();
 }
 
 void ThvVisualObject::ApplyLights()
 {
-    for (const rtl::Watch<ThvVisualObject>& child : VisualChildren(*this)) {
-        if (child)
-            child->ApplyLights();
-    }
+    for (ThvVisualObject* child : VisualChildren(*this))
+        child->ApplyLights();
 }
 
 void ThvVisualObject::BeforePaint()
@@ -129,10 +122,7 @@ void ThvVisualObject::RenderChildrenAt(const ThvMatrix& parentMatrix)
 void ThvVisualObject::RenderChildrenWith(const ThvMatrix* parentMatrix)
 {
     const bool design = InDesignMode();
-    for (const rtl::Watch<ThvVisualObject>& watched : VisualChildren(*this)) {
-        ThvVisualObject* child = watched.Get();
-        if (!child)
-            continue;
+    for (ThvVisualObject* child : VisualChildren(*this)) {
         if (!(child->m_visible || (design && !child->m_locked)))
             continue;
         if (design && child->m_designHide)
@@ -157,6 +147,8 @@ void ThvVisualObject::RenderChildrenWith(const ThvMatrix* parentMatrix)
                                               : child->GetAbsoluteMatrix();
         canvas->SetMatrix(matrix);
 
+        // A child its own paint handlers free is drawn no further.
+        const rtl::Watch<ThvVisualObject> watched(child);
         child->BeforePaint();
         if (!watched)
             continue;

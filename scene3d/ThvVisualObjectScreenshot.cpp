@@ -8,6 +8,7 @@
 #include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Numbers.h"
 
 #include <algorithm>
@@ -240,21 +241,18 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
     TempCanvasGuard guard(*this);
     SetTempCanvas(canvas);
 
-    std::vector<rtl::Watch<ThvVisualObject>> lightRoots;
+    // The same lights as on the screen, wherever they are in the scene.
+    const rtl::LiveSnapshot<ThvVisualObject> lightRoots(
+        sceneCanvas ? scene->Objects() : std::span<ThvObject* const> {}, [](ThvObject* root) {
+            auto* visual = dynamic_cast<ThvVisualObject*>(root);
+            return visual && visual->GetVisible() ? visual : nullptr;
+        });
     if (sceneCanvas) {
         canvas->ResetScene();
         canvas->SetLighting(scene->GetLighting());
         canvas->SetAmbientColor(hvStrToColor(scene->GetAmbientColor()));
         canvas->SetViewMatrices(sceneCanvas->GetViewMatrix(), sceneCanvas->GetCameraMatrix());
-        // The same lights as on the screen, wherever they are in the scene.
-        for (ThvObject* root : scene->Objects()) {
-            auto* visual = dynamic_cast<ThvVisualObject*>(root);
-            if (visual && visual->GetVisible())
-                lightRoots.emplace_back(visual);
-        }
-        for (const rtl::Watch<ThvVisualObject>& root : lightRoots) {
-            if (!root)
-                continue;
+        for (ThvVisualObject* root : lightRoots) {
             canvas->SetMatrix(root->GetAbsoluteMatrix());
             root->SetTempCanvas(canvas);
             root->ApplyLights();
@@ -283,9 +281,7 @@ void ThvVisualObject::PaintToBitmap(ThvBitmap* bitmap, int32_t width, int32_t he
         canvas->EndScene();
     }
 
-    for (const rtl::Watch<ThvVisualObject>& root : lightRoots) {
-        if (root)
-            root->SetTempCanvas(nullptr);
-    }
+    for (ThvVisualObject* root : lightRoots)
+        root->SetTempCanvas(nullptr);
     bitmap->SetNeedUpdate(true);
 }

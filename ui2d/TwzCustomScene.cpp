@@ -9,6 +9,7 @@
 #include "graphics/TwzCanvas.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SceneDrags.h"
 #include "platform/ui/SceneHostAdapter.h"
@@ -160,7 +161,7 @@ bool TwzCustomScene::PresentsLayered() const
 void TwzCustomScene::UpdateActions()
 {
     // The walk enters only what shows: a hidden object hides its subtree's controls too.
-    std::vector<rtl::Watch<TwzControl>> controls;
+    std::vector<TwzControl*> controls;
     const auto collect = [&](const auto& self, TwzObject& object) -> void {
         if (TwzVisualObject* visual = object.AsVisual(); visual && !visual->GetVisible())
             return;
@@ -172,10 +173,8 @@ void TwzCustomScene::UpdateActions()
     for (TwzObject* root : m_roots)
         collect(collect, *root);
     // An action's update handler may free controls further down the list.
-    for (const rtl::Watch<TwzControl>& control : controls) {
-        if (control)
-            control->InitiateAction();
-    }
+    for (TwzControl* control : rtl::LiveSnapshot(controls))
+        control->InitiateAction();
 }
 
 void TwzCustomScene::WindowCreated()

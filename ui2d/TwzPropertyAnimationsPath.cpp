@@ -144,12 +144,9 @@ void TwzPathAnimation::ProcessAnimation()
     float x = 0;
     float y = 0;
     m_spline->SplineXY(parameter, x, y);
-    rtl::Watch<TwzObject> watched(moved);
     position.SetX(m_startPoint.X + x);
-    if (!watched)
-        return;
     position.SetY(m_startPoint.Y + y);
-    if (!watched || !m_rotate || t == 0 || t == 1)
+    if (!m_rotate || t == 0 || t == 1)
         return;
     const TwzPoint now = position.GetPoint();
     if (now.X == old.X || now.Y == old.Y)

@@ -8,6 +8,8 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/InputRouter.h"
 
+#include <functional>
+
 using namespace scenetest;
 using platform::ui::MouseButton;
 using platform::ui::Point;
@@ -409,9 +411,12 @@ public:
     std::vector<bool> focusable;
     rtl::TObject* focusedEntry = nullptr;
 
+    std::function<bool(rtl::TObject*)> refuses; // runs first: true refuses the entry
     rtl::TObject* GetFocused() const override { return focusedEntry; }
     bool FocusEntry(rtl::TObject* entry) override
     {
+        if (refuses && refuses(entry))
+            return false;
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i] == entry && focusable[i]) {
                 GetScene()->SetFocused(this);
@@ -527,6 +532,34 @@ TEST_F(InputFixture, TabReachesTheFocusableObjectsOfALayer)
     Type("Tab");
     EXPECT_EQ(scene->GetFocused(), a);
     EXPECT_EQ(Only(Events(), { "focus2d" }), (Lines { "focus2d Edit1", "focus2d Edit2" }));
+}
+
+// An entry the layer refuses may have run handlers that freed entries after it: the walk goes
+// on past them to the next one still there.
+TEST_F(InputFixture, TabSkipsTheEntriesThatARefusedEntryFreed)
+{
+    TProbe* a = Box("A", 10, 10, 5, 5);
+    a->SetCanFocused(true);
+    auto* layer = new TFakeLayer(owner.get());
+    layer->SetName("Layer");
+    root->AddObject(layer);
+    for (const char* name : { "Edit1", "Edit2", "Edit3" }) {
+        auto* entry = new rtl::TComponent(owner.get());
+        entry->SetName(name);
+        layer->entries.push_back(entry);
+        layer->focusable.push_back(true);
+    }
+    layer->refuses = [&](rtl::TObject* entry) {
+        if (entry != layer->entries[0])
+            return false;
+        layer->entries[1]->Free();
+        return true;
+    };
+    a->SetFocus();
+    Events();
+    Type("Tab");
+    EXPECT_EQ(layer->focusedEntry, layer->entries[2]);
+    EXPECT_EQ(Only(Events(), { "focus2d" }), (Lines { "focus2d Edit3" }));
 }
 
 TEST_F(InputFixture, FocusMovesWithKillFocusBeforeEnterFocus)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace ui2dtest;
@@ -394,6 +395,42 @@ TEST_F(TwzPropertyAnimations, PathMovesTheParentAlongTheSplineAndTurnsIt)
     const float finalAngle = painted->GetRotateAngle();
     a->Start(); // progress 0 along the previous spline from the previous start point
     EXPECT_FLOAT_EQ(painted->GetRotateAngle(), finalAngle);
+    scene->SetCanvas(nullptr);
+}
+
+// The step goes on after each coordinate it writes, whose handlers may free the moved object
+// and the animation inside it: the rest of the step still finds them whole, and no tick after
+// it runs the animation again.
+TEST_F(TwzPropertyAnimations, APathStepWhoseMoveFreesTheObjectRunsToItsEnd)
+{
+    TwzBitmap surface(8, 8);
+    TwzCanvasGdiPlus canvas(&surface);
+    scene->SetCanvas(&canvas);
+    auto* a = Make<TwzPathAnimation>("", 0.4f);
+    a->SetRotate(true);
+    a->GetPath()->MoveTo({ 0, 0 });
+    a->GetPath()->LineTo({ 10, 10 });
+    a->Start();
+    struct Freer : rtl::TObject {
+        explicit Freer(TwzVisualObject* object)
+            : victim(object)
+        { }
+        void Moved(rtl::TObject*)
+        {
+            ++moves;
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+        TwzVisualObject* victim;
+        int moves = 0;
+    } freer { painted };
+    painted->GetPosition()->OnChange.Bind<&Freer::Moved>(&freer);
+    Advance(50);
+    EXPECT_TRUE(a->IsFreed());
+    const int moves = freer.moves;
+    EXPECT_GE(moves, 1);
+    Advance(50);
+    EXPECT_EQ(freer.moves, moves);
     scene->SetCanvas(nullptr);
 }
 
