@@ -1,10 +1,14 @@
 #include "platform/gpu/GlContext.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +49,43 @@ GlFunctions LoadFunctions(bool& complete)
     return f;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+/// Where Mesa looks for its drivers first: the first folder of LIBGL_DRIVERS_PATH, else "dri"
+/// beside the EGL library; empty when neither is known.
+std::string DriverFolder()
+{
+    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path)
+        return std::string(path, std::strcspn(path, ":"));
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&eglGetProcAddress), &info) || !info.dli_fname)
+        return {};
+    const std::string egl = info.dli_fname;
+    const size_t slash = egl.rfind('/');
+    return slash == std::string::npos ? std::string() : egl.substr(0, slash) + "/dri";
+}
+#endif
+
+/// Loads Mesa's driver library, and the compiler library it links, before EGL does, binding
+/// each of their symbols in their own libraries first. EGL loads the driver into the process's
+/// global scope, where every one of the compiler library's tens of thousands of symbol
+/// references would first be looked up in each of the program's own eighty libraries (the
+/// toolkit's): a third of the driver's start. EGL then finds the library loaded and only takes
+/// it into the global scope. The soft rasteriser's file is every Mesa driver's of the same
+/// build (one file, many names), and a missing one is left for EGL to find as it always does.
+/// Never under AddressSanitizer, whose allocator such a library would bypass.
+void PreloadDriver()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::string folder = DriverFolder();
+    if (folder.empty())
+        return;
+    // NOTE: never closed: the driver stays loaded as long as the display, which lives on.
+    static void* const driver
+        = dlopen((folder + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    (void)driver;
+#endif
+}
+
 } // namespace
 
 EGLDisplay SharedDisplay()
@@ -52,6 +93,7 @@ EGLDisplay SharedDisplay()
     // NOTE: the display is never terminated: eglTerminate unloads the driver, which leaks the
     // driver's own allocations and would cost a reload for every later canvas.
     static const EGLDisplay display = [] {
+        PreloadDriver();
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getPlatformDisplay)
