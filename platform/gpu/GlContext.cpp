@@ -21,16 +21,34 @@ namespace {
 thread_local uint64_t t_currentSerial = 0;
 std::atomic<uint64_t> g_lastSerial { 0 };
 
-/// The contexts Create made that are alive, for a new one to share with.
+/// The contexts Create made that are alive, for a new one to share with, and the one context
+/// kept when the last of them went.
 struct LiveContexts {
-    std::mutex Mutex;
+    // Recursive: a context that fails while Create holds it goes under it.
+    std::recursive_mutex Mutex;
     std::vector<std::weak_ptr<GlContext>> Contexts;
+    /// Kept rather than destroyed: destroying a context that has drawn costs milliseconds (the
+    /// driver frees every shader it compiled for it), mostly at the end of the process, which
+    /// gives all of it back at once anyway. A later context shares with it, so the group's
+    /// programs live on for the devices to come. At most one.
+    EGLContext Kept = EGL_NO_CONTEXT;
+    std::shared_ptr<GlProgramCache> KeptPrograms;
 };
 
 LiveContexts& Live()
 {
-    static LiveContexts live;
-    return live;
+    // NOTE: never destroyed, like the display: a context may go after the process's other
+    // objects at its end (one probed ahead and never taken).
+    static LiveContexts* const live = new LiveContexts;
+    return *live;
+}
+
+/// Whether no context Create made is alive any more and none is kept: the one going then
+/// stays, as the kept one. Under the lock.
+bool KeepsLast(LiveContexts& live)
+{
+    std::erase_if(live.Contexts, [](const std::weak_ptr<GlContext>& c) { return c.expired(); });
+    return live.Contexts.empty() && live.Kept == EGL_NO_CONTEXT;
 }
 
 GlFunctions LoadFunctions(bool& complete)
@@ -164,22 +182,28 @@ std::shared_ptr<GlContext> GlContext::Create()
     std::shared_ptr<GlContext> partner = live.Contexts.empty() ? nullptr : live.Contexts.front().lock();
     const std::vector<EGLint> attributes = ContextAttributes(display);
     EGLContext context = EGL_NO_CONTEXT;
-    if (partner && partner->m_gl)
+    std::shared_ptr<GlProgramCache> programs;
+    if (partner && partner->m_gl) {
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, partner->m_context, attributes.data());
+        programs = partner->m_programs;
+    } else if (!partner && live.Kept != EGL_NO_CONTEXT) {
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, live.Kept, attributes.data());
+        programs = live.KeptPrograms;
+    }
     if (context == EGL_NO_CONTEXT) {
-        partner.reset();
+        programs = std::make_shared<GlProgramCache>();
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes.data());
     }
     if (context == EGL_NO_CONTEXT)
         return Unavailable("no OpenGL 2.1 compatibility context");
     const GlFunctions* gl = SharedFunctions();
-    std::shared_ptr<GlContext> result(new GlContext(
-        display, context, gl, partner ? partner->m_programs : std::make_shared<GlProgramCache>()));
+    std::shared_ptr<GlContext> result(new GlContext(display, context, gl, std::move(programs)));
     if (!gl)
         return Unavailable("the driver lacks OpenGL functions this program needs");
     if (!result->MakeCurrent())
         return Unavailable("the OpenGL context cannot be made current");
     live.Contexts.push_back(result);
+    result->m_listed = true;
     return result;
 }
 
@@ -205,11 +229,19 @@ GlContext::GlContext(
 
 GlContext::~GlContext()
 {
+    LiveContexts& live = Live();
+    std::unique_lock lock(live.Mutex);
+    const bool keep = m_listed && KeepsLast(live);
+    if (keep) {
+        live.Kept = m_context;
+        live.KeptPrograms = m_programs;
+    }
+    lock.unlock();
     if (m_gl && MakeCurrent()) {
         for (GLuint sampler : m_samplers)
             if (sampler)
                 m_gl->glDeleteSamplers(1, &sampler);
-        // The last context of the group takes its programs with it.
+        // The last context of the group takes its programs with it; the kept one holds them.
         if (m_programs.use_count() == 1) {
             m_gl->glUseProgram(0);
             for (const auto& [key, entry] : m_programs->Programs)
@@ -221,7 +253,8 @@ GlContext::~GlContext()
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (t_currentSerial == m_serial)
         t_currentSerial = 0;
-    eglDestroyContext(m_display, m_context);
+    if (!keep)
+        eglDestroyContext(m_display, m_context);
 }
 
 bool GlContext::MakeCurrent()
