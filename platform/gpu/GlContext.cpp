@@ -1,10 +1,14 @@
 #include "platform/gpu/GlContext.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,16 +21,34 @@ namespace {
 thread_local uint64_t t_currentSerial = 0;
 std::atomic<uint64_t> g_lastSerial { 0 };
 
-/// The contexts Create made that are alive, for a new one to share with.
+/// The contexts Create made that are alive, for a new one to share with, and the one context
+/// kept when the last of them went.
 struct LiveContexts {
-    std::mutex Mutex;
+    // Recursive: a context that fails while Create holds it goes under it.
+    std::recursive_mutex Mutex;
     std::vector<std::weak_ptr<GlContext>> Contexts;
+    /// Kept rather than destroyed: destroying a context that has drawn costs milliseconds (the
+    /// driver frees every shader it compiled for it), mostly at the end of the process, which
+    /// gives all of it back at once anyway. A later context shares with it, so the group's
+    /// programs live on for the devices to come. At most one.
+    EGLContext Kept = EGL_NO_CONTEXT;
+    std::shared_ptr<GlProgramCache> KeptPrograms;
 };
 
 LiveContexts& Live()
 {
-    static LiveContexts live;
-    return live;
+    // NOTE: never destroyed, like the display: a context may go after the process's other
+    // objects at its end (one probed ahead and never taken).
+    static LiveContexts* const live = new LiveContexts;
+    return *live;
+}
+
+/// Whether no context Create made is alive any more and none is kept: the one going then
+/// stays, as the kept one. Under the lock.
+bool KeepsLast(LiveContexts& live)
+{
+    std::erase_if(live.Contexts, [](const std::weak_ptr<GlContext>& c) { return c.expired(); });
+    return live.Contexts.empty() && live.Kept == EGL_NO_CONTEXT;
 }
 
 GlFunctions LoadFunctions(bool& complete)
@@ -45,6 +67,43 @@ GlFunctions LoadFunctions(bool& complete)
     return f;
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+/// Where Mesa looks for its drivers first: the first folder of LIBGL_DRIVERS_PATH, else "dri"
+/// beside the EGL library; empty when neither is known.
+std::string DriverFolder()
+{
+    if (const char* path = std::getenv("LIBGL_DRIVERS_PATH"); path && *path)
+        return std::string(path, std::strcspn(path, ":"));
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&eglGetProcAddress), &info) || !info.dli_fname)
+        return {};
+    const std::string egl = info.dli_fname;
+    const size_t slash = egl.rfind('/');
+    return slash == std::string::npos ? std::string() : egl.substr(0, slash) + "/dri";
+}
+#endif
+
+/// Loads Mesa's driver library, and the compiler library it links, before EGL does, binding
+/// each of their symbols in their own libraries first. EGL loads the driver into the process's
+/// global scope, where every one of the compiler library's tens of thousands of symbol
+/// references would first be looked up in each of the program's own eighty libraries (the
+/// toolkit's): a third of the driver's start. EGL then finds the library loaded and only takes
+/// it into the global scope. The soft rasteriser's file is every Mesa driver's of the same
+/// build (one file, many names), and a missing one is left for EGL to find as it always does.
+/// Never under AddressSanitizer, whose allocator such a library would bypass.
+void PreloadDriver()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    const std::string folder = DriverFolder();
+    if (folder.empty())
+        return;
+    // NOTE: never closed: the driver stays loaded as long as the display, which lives on.
+    static void* const driver
+        = dlopen((folder + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    (void)driver;
+#endif
+}
+
 } // namespace
 
 EGLDisplay SharedDisplay()
@@ -52,6 +111,7 @@ EGLDisplay SharedDisplay()
     // NOTE: the display is never terminated: eglTerminate unloads the driver, which leaks the
     // driver's own allocations and would cost a reload for every later canvas.
     static const EGLDisplay display = [] {
+        PreloadDriver();
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
         if (!getPlatformDisplay)
@@ -122,22 +182,28 @@ std::shared_ptr<GlContext> GlContext::Create()
     std::shared_ptr<GlContext> partner = live.Contexts.empty() ? nullptr : live.Contexts.front().lock();
     const std::vector<EGLint> attributes = ContextAttributes(display);
     EGLContext context = EGL_NO_CONTEXT;
-    if (partner && partner->m_gl)
+    std::shared_ptr<GlProgramCache> programs;
+    if (partner && partner->m_gl) {
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, partner->m_context, attributes.data());
+        programs = partner->m_programs;
+    } else if (!partner && live.Kept != EGL_NO_CONTEXT) {
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, live.Kept, attributes.data());
+        programs = live.KeptPrograms;
+    }
     if (context == EGL_NO_CONTEXT) {
-        partner.reset();
+        programs = std::make_shared<GlProgramCache>();
         context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes.data());
     }
     if (context == EGL_NO_CONTEXT)
         return Unavailable("no OpenGL 2.1 compatibility context");
     const GlFunctions* gl = SharedFunctions();
-    std::shared_ptr<GlContext> result(new GlContext(
-        display, context, gl, partner ? partner->m_programs : std::make_shared<GlProgramCache>()));
+    std::shared_ptr<GlContext> result(new GlContext(display, context, gl, std::move(programs)));
     if (!gl)
         return Unavailable("the driver lacks OpenGL functions this program needs");
     if (!result->MakeCurrent())
         return Unavailable("the OpenGL context cannot be made current");
     live.Contexts.push_back(result);
+    result->m_listed = true;
     return result;
 }
 
@@ -163,11 +229,19 @@ GlContext::GlContext(
 
 GlContext::~GlContext()
 {
+    LiveContexts& live = Live();
+    std::unique_lock lock(live.Mutex);
+    const bool keep = m_listed && KeepsLast(live);
+    if (keep) {
+        live.Kept = m_context;
+        live.KeptPrograms = m_programs;
+    }
+    lock.unlock();
     if (m_gl && MakeCurrent()) {
         for (GLuint sampler : m_samplers)
             if (sampler)
                 m_gl->glDeleteSamplers(1, &sampler);
-        // The last context of the group takes its programs with it.
+        // The last context of the group takes its programs with it; the kept one holds them.
         if (m_programs.use_count() == 1) {
             m_gl->glUseProgram(0);
             for (const auto& [key, entry] : m_programs->Programs)
@@ -179,7 +253,8 @@ GlContext::~GlContext()
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (t_currentSerial == m_serial)
         t_currentSerial = 0;
-    eglDestroyContext(m_display, m_context);
+    if (!keep)
+        eglDestroyContext(m_display, m_context);
 }
 
 bool GlContext::MakeCurrent()

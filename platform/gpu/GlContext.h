@@ -137,6 +137,7 @@ private:
     EGLContext m_context;
     const GlFunctions* m_gl;
     uint64_t m_serial; // distinct for every context the process makes
+    bool m_listed = false; // made by Create and working: one that may be kept when it goes
     std::array<GLuint, 4> m_samplers {};
     /// Held by every context of the share group; the last one to go deletes the programs.
     std::shared_ptr<GlProgramCache> m_programs;

@@ -598,8 +598,9 @@ TEST_F(GlDeviceTest, EveryArrangementOfLightsShadesByTheLightsItHas)
 
 // The lit programs belong to all devices at once: what one device made serves another, after
 // its maker is gone too, and when the bound on their number makes them all anew every device
-// goes on shading by its own lights. Every third arrangement has a point light out of its
-// range, which only the lit program leaves dark.
+// goes on shading by its own lights; a device made once every other one is gone finds them
+// still. Every third arrangement has a point light out of its range, which only the lit
+// program leaves dark.
 TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
 {
     D3DMATERIAL9 material {};
@@ -644,25 +645,31 @@ TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
         EXPECT_TRUE(Near(p.ReadBack()(1, 1), Gray(level), 2));
     };
 
-    Painter a = Begin(4, 4);
-    lit(a);
     {
-        Painter maker = Begin(4, 4);
-        lit(maker);
+        Painter a = Begin(4, 4);
+        lit(a);
+        {
+            Painter maker = Begin(4, 4);
+            lit(maker);
+            for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
+                shade(maker, arrangement, "maker");
+        }
         for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
-            shade(maker, arrangement, "maker");
+            shade(a, arrangement, "after the maker went");
+        // Past the bound another device makes them all anew while this one has one bound.
+        Painter other = Begin(4, 4);
+        lit(other);
+        shade(a, 3, "before");
+        for (uint32_t arrangement = 12; arrangement < 90; ++arrangement)
+            shade(other, arrangement, "other");
+        shade(a, 3, "after");
+        shade(a, 6, "after");
+        shade(other, 3, "other after");
     }
-    for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
-        shade(a, arrangement, "after the maker went");
-    // Past the bound another device makes them all anew while this one has one bound.
-    Painter other = Begin(4, 4);
-    lit(other);
-    shade(a, 3, "before");
-    for (uint32_t arrangement = 12; arrangement < 90; ++arrangement)
-        shade(other, arrangement, "other");
-    shade(a, 3, "after");
-    shade(a, 6, "after");
-    shade(other, 3, "other after");
+    Painter later = Begin(4, 4);
+    lit(later);
+    for (uint32_t arrangement = 0; arrangement < 90; arrangement += 7)
+        shade(later, arrangement, "after every device went");
 }
 
 TEST_F(GlDeviceTest, SpotLightsFadeBetweenTheirConesAndLightsEndAtTheirRange)
