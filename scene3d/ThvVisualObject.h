@@ -349,7 +349,9 @@ public:
     /// true here; an object layer takes it only through the 2D object pressed.
     [[nodiscard]] virtual bool TakesFocusOnPress() const { return true; }
     void SetFocus();
+    /// Captures the mouse through the scene.
     void Capture();
+    /// Releases the capture, only when this object holds it.
     void ReleaseCapture();
 
     [[nodiscard]] bool GetCanFocused() const { return m_canFocused; }
