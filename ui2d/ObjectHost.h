@@ -65,6 +65,11 @@ public:
     [[nodiscard]] rtl::TComponent* GetComponent() const override { return &m_self; }
     /// Sizes the first root, when visual, to the host after its own scale.
     void RefitRoot();
+    /// The whole surface the objects paint on, in its pixels.
+    [[nodiscard]] TwzRect SurfaceRect() const
+    {
+        return { 0, 0, static_cast<float>(SurfaceWidth()), static_cast<float>(SurfaceHeight()) };
+    }
     /// The topmost visual object under a point of the host; null when none. Hidden roots
     /// count while the host is designed.
     [[nodiscard]] TwzVisualObject* ObjectAtScenePoint(const TwzPoint& p);
