@@ -411,6 +411,11 @@ protected:
 
     /// True when the scene is being designed.
     [[nodiscard]] bool InDesignMode() const;
+    /// The designer's marker of an object with no look of its own (a camera, a light): an
+    /// unlit cube 0.8 across in `color`, drawn with lighting off. The canvas to draw the rest
+    /// of the marker on, which turns the lighting on again after; null when no marker shows
+    /// (no canvas, the scene not designed, or the design rig's own object).
+    [[nodiscard]] ThvCanvas* BeginDesignMarker(uint32_t color);
     /// The visual parent, or null.
     [[nodiscard]] ThvVisualObject* GetVisualParent() const;
     /// The physics engine of the scene, or null.
