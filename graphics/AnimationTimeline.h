@@ -195,6 +195,15 @@ public:
     void Start() override { StartRun(); }
     /// See StopRun: the end value of the current direction is written.
     void Stop() override { StopRun(true); }
+    /// Starts a run made for one call (AnimateFloat): a hidden parent starts nothing, so the
+    /// end value is written at once instead. A handler may free the animation.
+    void StartOrFinish()
+    {
+        rtl::Watch<TimelineAnimation> watched(this);
+        Start();
+        if (watched && !GetRunning() && ParentHidden())
+            JumpToEnd();
+    }
     void Loaded() override
     {
         Object::Loaded();
@@ -214,6 +223,33 @@ protected:
 
     std::string m_trigger;
 };
+
+/// The animation of the objects' AnimateFloat: a new `FloatAnimation` child of `parent`, from
+/// the property's current value to `newValue`.
+template <class FloatAnimation, class Object>
+FloatAnimation* NewFloatAnimation(Object& parent, const std::string& propertyName, float newValue,
+    float duration, TwzAnimationType animationType, TwzInterpolationType interpolation)
+{
+    auto* animation = new FloatAnimation(&parent);
+    animation->SetParent(&parent);
+    animation->SetDuration(duration);
+    animation->SetAnimationType(animationType);
+    animation->SetInterpolation(interpolation);
+    animation->SetPropertyName(propertyName);
+    animation->SetStartFromCurrent(true);
+    animation->SetStopValue(newValue);
+    return animation;
+}
+
+/// The end of an animation made for one call: one still running writes its end value (when
+/// nothing could move it on), and it is freed. Nothing when it is gone already.
+template <class Animation> void FinishAndFree(rtl::Watch<Animation>& watched)
+{
+    if (watched && watched->GetRunning())
+        watched->Stop();
+    if (watched)
+        watched->Free();
+}
 
 // The animations a clock holds: they join it at a start and leave it when they end, are
 // stopped or are freed; the clock does not own them.
