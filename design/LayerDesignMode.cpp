@@ -2,10 +2,7 @@
 
 #include "controls/TwzLayouts.h"
 #include "layers/ThvObjectLayer.h"
-#include "platform/rtl/Exceptions.h"
 #include "scene3d/ThvScene.h"
-#include "ui2d/Library2D.h"
-#include "ui2d/SceneDesignerHook.h"
 #include "ui2d/TwzCustomScene.h"
 #include "ui2d/TwzVisualObject.h"
 
@@ -18,26 +15,9 @@ LayerDesignMode::LayerDesignMode(ThvCustomObjectLayer& layer)
     , m_layer(layer)
 { }
 
-TwzVisualObject* LayerDesignMode::ObjectAt(const TwzPoint& p)
+TwzVisualObject* LayerDesignMode::NewRoot(rtl::TComponent* owner)
 {
-    return m_layer.ObjectAtLayerPoint(p.X, p.Y);
-}
-
-void LayerDesignMode::CreateRoot()
-{
-    auto* root = new TwzLayout(m_layer.GetOwner());
-    if (SceneDesigner) {
-        try {
-            root->SetName(SceneDesigner->UniqueName(m_layer.GetOwner(), "Root"));
-        } catch (const rtl::ComponentError&) { }
-    }
-    m_layer.AddObject(root);
-    m_layer.RealignRoot();
-}
-
-void LayerDesignMode::RefitRoot()
-{
-    m_layer.RealignRoot();
+    return new TwzLayout(owner);
 }
 
 platform::ui::Point LayerDesignMode::MenuScreenPoint()
@@ -72,43 +52,6 @@ platform::ui::Form* LayerDesignMode::DialogOwner()
 {
     ThvScene* scene = m_layer.GetScene();
     return scene ? scene->GetParentForm() : nullptr;
-}
-
-void LayerDesignMode::RaiseDesignChange()
-{
-    m_layer.OnDesignChange(&m_layer);
-}
-
-bool LayerDesignMode::GetSnapGridShow() const
-{
-    return m_layer.GetDesignSnapGridShow();
-}
-
-bool LayerDesignMode::GetSnapToGrid() const
-{
-    return m_layer.GetDesignSnapToGrid();
-}
-
-bool LayerDesignMode::GetSnapToLines() const
-{
-    return m_layer.GetDesignSnapToLines();
-}
-
-float LayerDesignMode::GetGridSize() const
-{
-    return m_layer.GetGridSize();
-}
-
-void LayerDesignMode::SetSnapSettings(bool show, bool toGrid, bool toLines)
-{
-    m_layer.SetDesignSnapGridShow(show);
-    m_layer.SetDesignSnapToGrid(toGrid);
-    m_layer.SetDesignSnapToLines(toLines);
-}
-
-TwzRect LayerDesignMode::ClientRect() const
-{
-    return { 0, 0, static_cast<float>(m_layer.PixelWidth()), static_cast<float>(m_layer.PixelHeight()) };
 }
 
 void InstallDesignModes()

@@ -15,9 +15,7 @@ public:
     explicit LayerDesignMode(ThvCustomObjectLayer& layer);
 
 protected:
-    [[nodiscard]] TwzVisualObject* ObjectAt(const TwzPoint& p) override;
-    void CreateRoot() override;
-    void RefitRoot() override;
+    [[nodiscard]] TwzVisualObject* NewRoot(rtl::TComponent* owner) override;
     [[nodiscard]] platform::ui::Point MenuScreenPoint() override;
     [[nodiscard]] platform::ui::SceneHost* MenuOwner() override;
     [[nodiscard]] TwzPoint MenuPoint(platform::ui::Point screen) override;
@@ -25,13 +23,6 @@ protected:
     [[nodiscard]] std::string LoadFilter() const override;
     [[nodiscard]] bool LoadInsertsObject() const override { return false; }
     [[nodiscard]] platform::ui::Form* DialogOwner() override;
-    void RaiseDesignChange() override;
-    [[nodiscard]] bool GetSnapGridShow() const override;
-    [[nodiscard]] bool GetSnapToGrid() const override;
-    [[nodiscard]] bool GetSnapToLines() const override;
-    [[nodiscard]] float GetGridSize() const override;
-    void SetSnapSettings(bool show, bool toGrid, bool toLines) override;
-    [[nodiscard]] TwzRect ClientRect() const override;
 
 private:
     ThvCustomObjectLayer& m_layer;

@@ -20,6 +20,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
+#include "ui2d/ObjectHost.h"
 #include "ui2d/SceneDesignerHook.h"
 #include "ui2d/TwzBackground.h"
 #include "ui2d/TwzControl.h"
@@ -31,7 +32,8 @@
 
 namespace design {
 
-using detail::VisualParentOf;
+// The geometry the design mode shares between its files.
+using namespace detail;
 
 namespace {
 
@@ -149,12 +151,12 @@ void SceneDesignMode::BuildMenu()
     edit.Add("Copy to clipboard", command([](SceneDesignMode& mode) { mode.CopyCommand(); }));
     edit.Add("Paste from clipboard", command([](SceneDesignMode& mode) { mode.PasteCommand(); }));
 
-    const bool toGrid = GetSnapToGrid();
-    const bool toLines = GetSnapToLines();
+    const bool toGrid = m_host.GetDesignSnapToGrid();
+    const bool toLines = m_host.GetDesignSnapToLines();
     platform::ui::MenuItem& grid = items.Add("Grid");
     grid.Add("Show snap grid", command([](SceneDesignMode& mode) { mode.GridCommand(true, false, false); }))
         .Checked
-        = GetSnapGridShow();
+        = m_host.GetDesignSnapGridShow();
     const auto radio = [&](const char* caption, bool checked, bool gridOn, bool linesOn) {
         platform::ui::MenuItem& item = grid.Add(caption,
             command([gridOn, linesOn](SceneDesignMode& mode) { mode.GridCommand(false, gridOn, linesOn); }));
@@ -267,10 +269,12 @@ void SceneDesignMode::OrderCommand(bool toFront)
 
 void SceneDesignMode::GridCommand(bool toggleShow, bool toGrid, bool toLines)
 {
-    if (toggleShow)
-        SetSnapSettings(!GetSnapGridShow(), GetSnapToGrid(), GetSnapToLines());
-    else
-        SetSnapSettings(GetSnapGridShow(), toGrid, toLines);
+    if (toggleShow) {
+        m_host.SetDesignSnapGridShow(!m_host.GetDesignSnapGridShow());
+    } else {
+        m_host.SetDesignSnapToGrid(toGrid);
+        m_host.SetDesignSnapToLines(toLines);
+    }
     m_host.AddUpdateRect(ClientRect());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/Window.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
+#include "ui2d/ObjectHost.h"
 #include "ui2d/SceneDesignerHook.h"
 #include "ui2d/TwzBackground.h"
 #include "ui2d/TwzCustomScene.h"
@@ -28,13 +29,8 @@ using platform::ui::ShiftState;
 
 namespace design {
 
-using detail::Box;
-using detail::BoxOf;
-using detail::IsResize;
-using detail::kHandleHalf;
-using detail::Relation;
-using detail::RelationsOf;
-using detail::VisualParentOf;
+// The geometry the design mode shares between its files.
+using namespace detail;
 
 namespace {
 
@@ -124,7 +120,7 @@ bool IsInside(TwzObject* object, TwzObject* ancestor)
 
 // ---- construction -------------------------------------------------------------------------
 
-SceneDesignMode::SceneDesignMode(IwzScene& host)
+SceneDesignMode::SceneDesignMode(ui2d::ObjectHost& host)
     : m_host(host)
     , m_hostComponent(host.GetComponent())
 { }
@@ -142,12 +138,27 @@ rtl::TComponent* SceneDesignMode::Owner() const
     return m_host.GetOwner();
 }
 
-float SceneDesignMode::SnapToGrid(float v) const
+void SceneDesignMode::CreateRoot()
 {
-    const float size = GetGridSize();
-    if (!GetSnapToGrid() || size == 0)
-        return v;
-    return std::trunc(v / size) * size;
+    rtl::TComponent* owner = m_host.GetOwner();
+    TwzVisualObject* root = NewRoot(owner);
+    if (SceneDesigner) {
+        try {
+            root->SetName(SceneDesigner->UniqueName(owner, "Root"));
+        } catch (const rtl::ComponentError&) { }
+    }
+    m_host.AddObject(root);
+    m_host.RefitRoot();
+}
+
+void SceneDesignMode::RaiseDesignChange()
+{
+    m_host.OnDesignChange(m_host.GetComponent());
+}
+
+TwzRect SceneDesignMode::ClientRect() const
+{
+    return m_host.SurfaceRect();
 }
 
 std::vector<TwzObject*> SceneDesignMode::ExtraSelection() const
@@ -247,7 +258,7 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
 {
     const auto keep = shared_from_this();
     m_mousePos = { x, y };
-    m_snappedPos = { SnapToGrid(x), SnapToGrid(y) };
+    m_snappedPos = { m_host.SnapToGrid(x), m_host.SnapToGrid(y) };
     m_downPos = m_snappedPos;
     m_snapObjects.clear();
 
@@ -273,7 +284,7 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
         }
     }
 
-    rtl::Watch<TwzVisualObject> hit(ObjectAt(m_mousePos));
+    rtl::Watch<TwzVisualObject> hit(m_host.ObjectAtScenePoint(m_mousePos));
     if (hit && hit.Get() == selection && shift.Has(ShiftFlag::Double))
         hit->DesignDblClick();
     // An object the double click's handlers freed is neither added nor selected.
@@ -320,7 +331,7 @@ void SceneDesignMode::MouseMove(ShiftState shift, float x, float y)
 {
     const auto keep = shared_from_this();
     m_mousePos = { x, y };
-    m_snappedPos = { SnapToGrid(x), SnapToGrid(y) };
+    m_snappedPos = { m_host.SnapToGrid(x), m_host.SnapToGrid(y) };
     UpdateHover();
     if (!shift.Has(ShiftFlag::Left) || !Selection())
         return;
@@ -340,8 +351,8 @@ void SceneDesignMode::MoveSelection(ShiftState shift)
     TwzVisualObject* parent = VisualParentOf(selection);
     delta = parent ? parent->AbsoluteToLocalVector(delta) : selection->AbsoluteToLocalVector(delta);
     TwzPosition* position = selection->GetPosition();
-    position->SetX(SnapToGrid(position->GetX() + delta.X));
-    position->SetY(SnapToGrid(position->GetY() + delta.Y));
+    position->SetX(m_host.SnapToGrid(position->GetX() + delta.X));
+    position->SetY(m_host.SnapToGrid(position->GetY() + delta.Y));
     CollectSnapObjects(true);
     // A selection its move's handlers freed is no drop's source: it marks no target and goes
     // into none.
@@ -351,7 +362,7 @@ void SceneDesignMode::MoveSelection(ShiftState shift)
     // The selection is not its own target: it stays locked while the target is looked up.
     const bool wasLocked = selection->GetLocked();
     selection->SetLocked(true);
-    TwzVisualObject* target = ObjectAt(m_mousePos);
+    TwzVisualObject* target = m_host.ObjectAtScenePoint(m_mousePos);
     selection->SetLocked(wasLocked);
     // NOTE: an object can never go inside itself, so its own subtree offers no target.
     if (!target || IsInside(target, selection) || target == VisualParentOf(selection)) {
@@ -458,7 +469,7 @@ void SceneDesignMode::MouseUp(MouseButton, ShiftState, float, float)
     NotifyModified();
     // A root that moved is fitted to the host again; one the handlers freed is no root.
     if (selection && !selection->GetParent())
-        RefitRoot();
+        m_host.RefitRoot();
 }
 
 void SceneDesignMode::KeyUp(uint16_t key)
@@ -479,7 +490,7 @@ bool SceneDesignMode::HitTest(const TwzPoint& point)
     if (!m_host.GetRoot() || m_drag == DesignDrag::Move
         || (m_drag >= DesignDrag::LeftTop && m_drag <= DesignDrag::RightBottom))
         return true;
-    if (ObjectAt(point))
+    if (m_host.ObjectAtScenePoint(point))
         return true;
     TwzVisualObject* selection = Selection();
     if (!selection)
@@ -494,7 +505,7 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
 {
     rtl::Watch<TwzVisualObject> selection(Selection());
     TwzObject* parent = selection ? selection->GetParent() : nullptr;
-    if (!GetSnapToLines() || !parent)
+    if (!m_host.GetDesignSnapToLines() || !parent)
         return;
     for (TwzObject* sibling : rtl::LiveSnapshot(parent->Children())) {
         TwzVisualObject* s = sibling->AsVisual();
@@ -530,7 +541,7 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
 TwzPoint SceneDesignMode::SnapToLines(TwzPoint p)
 {
     TwzVisualObject* selection = Selection();
-    if (!GetSnapToLines() || !selection || !selection->GetParent())
+    if (!m_host.GetDesignSnapToLines() || !selection || !selection->GetParent())
         return p;
     CollectSnapObjects(false);
     if (m_snapObjects.empty())
@@ -602,26 +613,9 @@ CustomSceneDesignMode::CustomSceneDesignMode(TwzCustomScene& scene)
     , m_scene(scene)
 { }
 
-TwzVisualObject* CustomSceneDesignMode::ObjectAt(const TwzPoint& p)
+TwzVisualObject* CustomSceneDesignMode::NewRoot(rtl::TComponent* owner)
 {
-    return m_scene.ObjectAtScenePoint(p);
-}
-
-void CustomSceneDesignMode::CreateRoot()
-{
-    auto* root = new TwzBackground(m_scene.GetOwner());
-    if (SceneDesigner) {
-        try {
-            root->SetName(SceneDesigner->UniqueName(m_scene.GetOwner(), "Root"));
-        } catch (const rtl::ComponentError&) { }
-    }
-    m_scene.AddObject(root);
-    m_scene.RefitRoot();
-}
-
-void CustomSceneDesignMode::RefitRoot()
-{
-    m_scene.RefitRoot();
+    return new TwzBackground(owner);
 }
 
 platform::ui::Point CustomSceneDesignMode::MenuScreenPoint()
@@ -666,43 +660,6 @@ std::string CustomSceneDesignMode::LoadFilter() const
 platform::ui::Form* CustomSceneDesignMode::DialogOwner()
 {
     return m_scene.GetParentForm();
-}
-
-void CustomSceneDesignMode::RaiseDesignChange()
-{
-    m_scene.OnDesignChange(&m_scene);
-}
-
-bool CustomSceneDesignMode::GetSnapGridShow() const
-{
-    return m_scene.GetDesignSnapGridShow();
-}
-
-bool CustomSceneDesignMode::GetSnapToGrid() const
-{
-    return m_scene.GetDesignSnapToGrid();
-}
-
-bool CustomSceneDesignMode::GetSnapToLines() const
-{
-    return m_scene.GetDesignSnapToLines();
-}
-
-float CustomSceneDesignMode::GetGridSize() const
-{
-    return m_scene.GetSnapGridSize();
-}
-
-void CustomSceneDesignMode::SetSnapSettings(bool show, bool toGrid, bool toLines)
-{
-    m_scene.SetDesignSnapGridShow(show);
-    m_scene.SetDesignSnapToGrid(toGrid);
-    m_scene.SetDesignSnapToLines(toLines);
-}
-
-TwzRect CustomSceneDesignMode::ClientRect() const
-{
-    return { 0, 0, static_cast<float>(m_scene.GetWidth()), static_cast<float>(m_scene.GetHeight()) };
 }
 
 } // namespace design

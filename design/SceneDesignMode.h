@@ -16,6 +16,10 @@
 
 class TwzCustomScene;
 
+namespace ui2d {
+class ObjectHost;
+}
+
 /// The object text of the last design-time copy, shared by every designed 2D scene and
 /// object layer of the process; not the system clipboard.
 inline std::string DesignClipboard;
@@ -97,19 +101,16 @@ public:
     void TabOrderCommand();
 
 protected:
-    explicit SceneDesignMode(IwzScene& host);
+    explicit SceneDesignMode(ui2d::ObjectHost& host);
 
-    [[nodiscard]] IwzScene& Host() const { return m_host; }
+    [[nodiscard]] ui2d::ObjectHost& Host() const { return m_host; }
     [[nodiscard]] bool HostAlive() const { return m_hostComponent.Get() != nullptr; }
     [[nodiscard]] TwzVisualObject* Selection() const;
 
     // ---- what differs between hosts -------------------------------------------------------
-    /// The topmost visual object at a host point.
-    [[nodiscard]] virtual TwzVisualObject* ObjectAt(const TwzPoint& p) = 0;
-    /// Makes the first root of an empty host.
-    virtual void CreateRoot() = 0;
-    /// Fits the first root to the host again.
-    virtual void RefitRoot() = 0;
+    /// The first root of an empty host, made with `owner`; the mode names it, adds it and
+    /// fits it to the host.
+    [[nodiscard]] virtual TwzVisualObject* NewRoot(rtl::TComponent* owner) = 0;
     /// The screen point where the design menu opens, and the window it opens over.
     [[nodiscard]] virtual platform::ui::Point MenuScreenPoint() = 0;
     [[nodiscard]] virtual platform::ui::SceneHost* MenuOwner() = 0;
@@ -123,18 +124,13 @@ protected:
     [[nodiscard]] virtual std::string LoadFilter() const = 0;
     [[nodiscard]] virtual bool LoadInsertsObject() const = 0;
     [[nodiscard]] virtual platform::ui::Form* DialogOwner() = 0;
-    virtual void RaiseDesignChange() = 0;
-    // The three snap settings and the grid size, kept by the host (they are stored with it).
-    [[nodiscard]] virtual bool GetSnapGridShow() const = 0;
-    [[nodiscard]] virtual bool GetSnapToGrid() const = 0;
-    [[nodiscard]] virtual bool GetSnapToLines() const = 0;
-    [[nodiscard]] virtual float GetGridSize() const = 0;
-    virtual void SetSnapSettings(bool show, bool toGrid, bool toLines) = 0;
-    /// The host's client area, for repainting all of it.
-    [[nodiscard]] virtual TwzRect ClientRect() const = 0;
 
 private:
-    [[nodiscard]] float SnapToGrid(float v) const;
+    /// Makes, names, adds and fits the first root of an empty host.
+    void CreateRoot();
+    void RaiseDesignChange();
+    /// The host's client area, for repainting all of it.
+    [[nodiscard]] TwzRect ClientRect() const;
     [[nodiscard]] rtl::TComponent* Owner() const;
     void SelectObject(TwzVisualObject* object);
     void NotifySelect(TwzObject* object, bool withExtra);
@@ -155,7 +151,7 @@ private:
     [[nodiscard]] TwzObject* ReadObjectText(rtl::TStream& text, std::string& error);
     void EditStyle(bool custom);
 
-    IwzScene& m_host;
+    ui2d::ObjectHost& m_host;
     rtl::Watch<rtl::TComponent> m_hostComponent;
     TwzPoint m_mousePos {};
     TwzPoint m_snappedPos {};
@@ -176,9 +172,7 @@ public:
     explicit CustomSceneDesignMode(TwzCustomScene& scene);
 
 protected:
-    [[nodiscard]] TwzVisualObject* ObjectAt(const TwzPoint& p) override;
-    void CreateRoot() override;
-    void RefitRoot() override;
+    [[nodiscard]] TwzVisualObject* NewRoot(rtl::TComponent* owner) override;
     [[nodiscard]] platform::ui::Point MenuScreenPoint() override;
     [[nodiscard]] platform::ui::SceneHost* MenuOwner() override;
     [[nodiscard]] TwzPoint MenuPoint(platform::ui::Point screen) override;
@@ -186,13 +180,6 @@ protected:
     [[nodiscard]] std::string LoadFilter() const override;
     [[nodiscard]] bool LoadInsertsObject() const override { return true; }
     [[nodiscard]] platform::ui::Form* DialogOwner() override;
-    void RaiseDesignChange() override;
-    [[nodiscard]] bool GetSnapGridShow() const override;
-    [[nodiscard]] bool GetSnapToGrid() const override;
-    [[nodiscard]] bool GetSnapToLines() const override;
-    [[nodiscard]] float GetGridSize() const override;
-    void SetSnapSettings(bool show, bool toGrid, bool toLines) override;
-    [[nodiscard]] TwzRect ClientRect() const override;
 
 private:
     TwzCustomScene& m_scene;

@@ -15,13 +15,8 @@
 
 namespace design {
 
-using detail::Box;
-using detail::BoxOf;
-using detail::IsResize;
-using detail::kHandleHalf;
-using detail::Relation;
-using detail::RelationsOf;
-using detail::VisualParentOf;
+// The geometry the design mode shares between its files.
+using namespace detail;
 
 namespace {
 

@@ -66,6 +66,18 @@ bool AnimationTimeline::Advance(double delta)
     return true;
 }
 
+bool AnimationTimeline::TickRun(double delta)
+{
+    if (ParentHidden()) {
+        Stop();
+        return false;
+    }
+    if (!m_running || !Advance(delta))
+        return false;
+    ProcessAnimation();
+    return !m_running;
+}
+
 void AnimationTimeline::SwitchEnabled(bool value, bool loading)
 {
     if (value == m_enabled)

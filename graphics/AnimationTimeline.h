@@ -2,10 +2,13 @@
 
 #include "graphics/Easing.h"
 
+#include "platform/rtl/Component.h"
+#include "platform/rtl/Events.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,6 +114,9 @@ protected:
     /// One tick of `delta` seconds: either uses up delay (false) or moves the time (true).
     /// At an end a loop starts again or turns round; otherwise the run stops.
     bool Advance(double delta);
+    /// One tick of the clock: a hidden parent stops the run; a running time line uses up
+    /// delay, or moves and writes its value. True when the run ended on this tick.
+    bool TickRun(double delta);
     /// The end value at once: `write` is called with time at the end of a one-second run,
     /// and the run is left stopped at time 0 even when `write` throws. A duration too short
     /// to run becomes `finishedDuration`; one that could run stays the user's.
@@ -154,6 +160,95 @@ template <class Animation> bool HiddenVisualParent(const Animation& animation)
     auto* parent = animation.GetParent();
     const auto* visual = parent ? parent->AsVisual() : nullptr;
     return visual && !visual->GetVisible();
+}
+
+// An animation object of the 2D or the 3D tree: `Object` is the tree's object class, `Child`
+// the interface through which a parent reaches its child animations (names and triggers).
+// It keeps the Trigger text and OnFinish, starts and stops by Enabled, starts a stored
+// Enabled once loaded, and leaves its clock before the object's own teardown. The animation
+// deriving from it answers the rest of the time line's hooks: its clock, its scene, its
+// trigger evaluation and how it writes its value.
+template <class Object, class Child>
+class TimelineAnimation : public Object, public Child, public AnimationTimeline {
+public:
+    explicit TimelineAnimation(rtl::TComponent* owner)
+        : Object(owner)
+    { }
+
+    /// True starts and false stops the animation when the value changes, except while it is
+    /// loaded or its scene is designed (a stored True starts it once loaded).
+    void SetEnabled(bool value) { SwitchEnabled(value, this->IsLoading()); }
+    /// Conditions on the Boolean properties of the object whose state changed, such as
+    /// "IsMouseOver=true;IsPressed=false".
+    [[nodiscard]] const std::string& GetTrigger() const override { return m_trigger; }
+    void SetTrigger(const std::string& value) { m_trigger = value; }
+
+    /// Raised when a run ends: by itself, by Stop, or at once when it could not run. A
+    /// handler may free the animation.
+    rtl::TNotifyEvent OnFinish;
+
+    /// From a start until the run ends or is stopped (also while waiting out the delay).
+    [[nodiscard]] bool GetRunning() const override { return TimelineRunning(); }
+    /// Writes the animated value for the current time; nothing here.
+    void ProcessAnimation() override { }
+    /// See StartRun.
+    void Start() override { StartRun(); }
+    /// See StopRun: the end value of the current direction is written.
+    void Stop() override { StopRun(true); }
+    /// Starts a run made for one call (AnimateFloat): a hidden parent starts nothing, so the
+    /// end value is written at once instead. A handler may free the animation.
+    void StartOrFinish()
+    {
+        rtl::Watch<TimelineAnimation> watched(this);
+        Start();
+        if (watched && !GetRunning() && ParentHidden())
+            JumpToEnd();
+    }
+    void Loaded() override
+    {
+        Object::Loaded();
+        StartIfEnabled();
+    }
+
+protected:
+    ~TimelineAnimation() override = default;
+    /// Leaves the clock before the object's own steps.
+    void BeforeDestruction() override
+    {
+        LeaveClock();
+        Object::BeforeDestruction();
+    }
+    [[nodiscard]] bool ParentHidden() const override { return HiddenVisualParent(*this); }
+    void RaiseFinish() override { OnFinish(this); }
+
+    std::string m_trigger;
+};
+
+/// The animation of the objects' AnimateFloat: a new `FloatAnimation` child of `parent`, from
+/// the property's current value to `newValue`.
+template <class FloatAnimation, class Object>
+FloatAnimation* NewFloatAnimation(Object& parent, const std::string& propertyName, float newValue,
+    float duration, TwzAnimationType animationType, TwzInterpolationType interpolation)
+{
+    auto* animation = new FloatAnimation(&parent);
+    animation->SetParent(&parent);
+    animation->SetDuration(duration);
+    animation->SetAnimationType(animationType);
+    animation->SetInterpolation(interpolation);
+    animation->SetPropertyName(propertyName);
+    animation->SetStartFromCurrent(true);
+    animation->SetStopValue(newValue);
+    return animation;
+}
+
+/// The end of an animation made for one call: one still running writes its end value (when
+/// nothing could move it on), and it is freed. Nothing when it is gone already.
+template <class Animation> void FinishAndFree(rtl::Watch<Animation>& watched)
+{
+    if (watched && watched->GetRunning())
+        watched->Stop();
+    if (watched)
+        watched->Free();
 }
 
 // The animations a clock holds: they join it at a start and leave it when they end, are

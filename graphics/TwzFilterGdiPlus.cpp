@@ -303,20 +303,35 @@ std::optional<std::vector<uint8_t>> Encode(TwzBitmap& bitmap, ImageFormat format
     return bytes;
 }
 
+struct PictureFit {
+    raster::ImageSize size; // as the encoded picture declares it
+    float fitted; // what RectFit divides the size by to fit the room; above 1 when larger
+};
+
+// The size of an encoded picture and how it fits fitWidth x fitHeight; nothing when a side of
+// the room is not a number or the size cannot be read.
+std::optional<PictureFit> FitOf(std::span<const uint8_t> bytes, float fitWidth, float fitHeight)
+{
+    if (std::isnan(fitWidth) || std::isnan(fitHeight))
+        return std::nullopt;
+    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
+    if (!size)
+        return std::nullopt;
+    TwzRect r { 0, 0, float(size->width), float(size->height) };
+    return PictureFit { *size, RectFit(r, TwzRect { 0, 0, fitWidth, fitHeight }) };
+}
+
 /// The picture reduced to fit fitWidth x fitHeight when larger: a JPEG image decoded at a
 /// reduced scale (or from its stored preview with `useEmbedded`), then drawn to the size.
 bool LoadThumbnail(
     std::span<const uint8_t> bytes, float fitWidth, float fitHeight, bool useEmbedded, TwzBitmap& bitmap)
 {
-    if (std::isnan(fitWidth) || std::isnan(fitHeight))
+    const std::optional<PictureFit> fit = FitOf(bytes, fitWidth, fitHeight);
+    if (!fit)
         return false;
-    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
-    if (!size)
-        return false;
-    const float w = float(size->width);
-    const float h = float(size->height);
-    TwzRect r { 0, 0, w, h };
-    const float fitted = RectFit(r, TwzRect { 0, 0, fitWidth, fitHeight });
+    const float w = float(fit->size.width);
+    const float h = float(fit->size.height);
+    const float fitted = fit->fitted;
     const float ratio = std::max(fitted, 1.0f);
     // The preview path sizes by the ratio, the scaling path by the fitted (rounded) size;
     // they differ by at most a pixel. The fitted size is taken before the fit centres it,
@@ -345,17 +360,14 @@ bool LoadThumbnail(
 /// that a large picture never lies in memory at its full size.
 bool LoadReduced(std::span<const uint8_t> bytes, float fitWidth, float fitHeight, TwzBitmap& bitmap)
 {
-    if (std::isnan(fitWidth) || std::isnan(fitHeight))
+    const std::optional<PictureFit> fit = FitOf(bytes, fitWidth, fitHeight);
+    if (!fit)
         return false;
-    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
-    if (!size)
-        return false;
-    const float w = float(size->width);
-    const float h = float(size->height);
-    TwzRect r { 0, 0, w, h };
-    const float ratio = std::max(RectFit(r, TwzRect { 0, 0, fitWidth, fitHeight }), 1.0f);
-    const raster::ImageSize reduced { std::min(Side(double(rtl::Round(w / ratio))), size->width),
-        std::min(Side(double(rtl::Round(h / ratio))), size->height) };
+    const raster::ImageSize size = fit->size;
+    const float ratio = std::max(fit->fitted, 1.0f);
+    const raster::ImageSize reduced { std::min(
+                                          Side(double(rtl::Round(float(size.width) / ratio))), size.width),
+        std::min(Side(double(rtl::Round(float(size.height) / ratio))), size.height) };
     Picture picture;
     return raster::DecodeReduced(bytes, reduced, Into(picture)) && TakePixels(bitmap, picture);
 }

@@ -31,6 +31,12 @@ TwzVisualObject* Visual(TwzObject* object)
 // One current drop target for all object layers together.
 rtl::Watch<TwzVisualObject> s_dropTarget;
 
+// Escape and Enter reach the first root's Cancel and Default buttons before the focused
+// object, as in a 2D scene. The keys a 2D scene's root also sees first (arrows, Home, End,
+// + and -) stay the focused control's: a layer's panels are not dialogs, and a list or a
+// slider in them moves with those keys.
+constexpr uint16_t kDialogKeys[] = { platform::ui::vk::kEscape, platform::ui::vk::kReturn };
+
 TwzDragObject ToDragObject(const ThvDragObject& data)
 {
     TwzDragObject record;
@@ -236,6 +242,8 @@ bool ThvCustomObjectLayer::HintShow(ThvHintInfo& info)
 
 void ThvCustomObjectLayer::KeyDown(uint16_t& key, char16_t& keyChar, TShiftState shift)
 {
+    if (RouteDialogKey(key, shift, kDialogKeys))
+        return;
     RouteKeyDown(key, keyChar, shift);
 }
 

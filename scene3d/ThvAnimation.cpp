@@ -34,27 +34,10 @@ RTL_IMPLEMENT_CLASS(ThvAniThread)
 
 // ---- ThvAnimation -------------------------------------------------------------------------
 
-ThvAnimation::ThvAnimation(rtl::TComponent* owner)
-    : ThvObject(owner)
-{ }
-
-ThvAnimation::~ThvAnimation() = default;
-
-void ThvAnimation::BeforeDestruction()
-{
-    LeaveClock();
-    Inherited::BeforeDestruction();
-}
-
 bool ThvAnimation::InDesignMode() const
 {
     const ThvScene* scene = GetScene();
     return scene && scene->IsDesigning();
-}
-
-bool ThvAnimation::ParentHidden() const
-{
-    return graphics::HiddenVisualParent(*this);
 }
 
 void ThvAnimation::LeaveClock()
@@ -63,27 +46,9 @@ void ThvAnimation::LeaveClock()
         AniThread->Remove(this);
 }
 
-void ThvAnimation::SetEnabled(bool value)
-{
-    SwitchEnabled(value, IsLoading());
-}
-
-void ThvAnimation::Loaded()
-{
-    Inherited::Loaded();
-    StartIfEnabled();
-}
-
 float ThvAnimation::NormalizedTime() const
 {
     return Progress();
-}
-
-void ThvAnimation::ProcessAnimation() { }
-
-void ThvAnimation::Start()
-{
-    StartRun();
 }
 
 void ThvAnimation::JoinClock()
@@ -93,22 +58,10 @@ void ThvAnimation::JoinClock()
         hvEnsureAniThread().Add(this);
 }
 
-void ThvAnimation::Stop()
-{
-    StopRun(true);
-}
-
 void ThvAnimation::ProcessTick(double time, double deltaTime)
 {
     Inherited::ProcessTick(time, deltaTime);
-    if (ParentHidden()) {
-        Stop();
-        return;
-    }
-    if (!TimelineRunning() || !Advance(deltaTime))
-        return;
-    ProcessAnimation();
-    if (TimelineRunning())
+    if (!TickRun(deltaTime))
         return;
     // The run is over: off the clock, and the owner hears of it. Outside a scene and in a
     // real-time scene too, so that an animation made to run once (AnimateFloat) is freed

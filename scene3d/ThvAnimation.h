@@ -5,6 +5,7 @@
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
 #include "scene3d/ThvObject.h"
+#include "scene3d/ThvVisualObject.h" // a hidden visual parent stops a run
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Component.h"
@@ -24,40 +25,16 @@
 // Time comes from one process-wide clock (ThvAniThread) ticking every 25 ms on the GUI
 // thread; a scene in real-time mode drives its animations from its own loop instead, through
 // the object tree's ProcessTick.
-class ThvAnimation : public ThvObject, public scene3d::IAnimationChild, public graphics::AnimationTimeline {
-    RTL_CLASS(ThvAnimation, ThvObject)
+class ThvAnimation : public graphics::TimelineAnimation<ThvObject, scene3d::IAnimationChild> {
+    using Timeline = graphics::TimelineAnimation<ThvObject, scene3d::IAnimationChild>;
+    RTL_CLASS(ThvAnimation, Timeline)
 public:
-    explicit ThvAnimation(rtl::TComponent* owner);
+    using Timeline::Timeline;
 
-    // Published (besides the time line's settings).
-    /// True starts and false stops the animation, except while it is loaded or its scene is
-    /// designed (a stored true starts it once loaded).
-    virtual void SetEnabled(bool value);
-    /// Conditions on the Boolean properties of the object whose state changed, e.g.
-    /// "IsMouseOver=true;IsPressed=false".
-    [[nodiscard]] const std::string& GetTrigger() const override { return m_trigger; }
-    void SetTrigger(const std::string& value) { m_trigger = value; }
-
-    /// Raised when a run ends: naturally, by Stop, or by a jump to the end. A handler may free
-    /// the animation.
-    rtl::TNotifyEvent OnFinish;
-
-    /// True from Start (also while waiting out the delay) until the run ends or is stopped.
-    [[nodiscard]] bool GetRunning() const override { return TimelineRunning(); }
     /// The eased fraction of the run: 0 when Duration is not positive, else the curve of
     /// Interpolation and AnimationType at CurrentTime / Duration.
     [[nodiscard]] float NormalizedTime() const;
 
-    /// Writes the animated value for the current time; nothing here.
-    void ProcessAnimation() override;
-    /// Nothing when the parent is a hidden visual object. A duration below 0.001 s, or a
-    /// designed scene, applies the end value at once and raises OnFinish. Otherwise the delay
-    /// starts, the start value is applied, and the animation joins the clock (not in a
-    /// real-time scene, whose loop ticks it).
-    void Start() override;
-    /// Nothing unless running. Leaves the clock, applies the end value of the current
-    /// direction and raises OnFinish.
-    void Stop() override;
     /// Starts the animation when `trigger` occurs in Trigger (ASCII case ignored) and every
     /// condition naming a published Boolean property of `instance` holds, at least one does.
     void StartTrigger(ThvObject* instance, const std::string& trigger) override;
@@ -65,12 +42,9 @@ public:
     /// Children and OnTick first; then a hidden visual parent stops the animation; then,
     /// while running, the delay runs out or the time line moves by `deltaTime` seconds.
     void ProcessTick(double time, double deltaTime) override;
-    void Loaded() override;
 
 protected:
-    ~ThvAnimation() override;
-    /// Leaves the clock before the object's own steps.
-    void BeforeDestruction() override;
+    ~ThvAnimation() override = default;
 
     /// True when the scene is being designed.
     [[nodiscard]] bool InDesignMode() const override;
@@ -80,15 +54,12 @@ protected:
 private:
     friend class ThvObject; // AnimateFloat finishes an animation that could not start
 
-    [[nodiscard]] bool ParentHidden() const override;
+    /// A designed scene writes the end value at once; a run without a scene plays.
     [[nodiscard]] bool CanPlay() const override { return !InDesignMode(); }
     /// The clock, unless a real-time scene's loop ticks the animation.
     void JoinClock() override;
     /// Takes the animation off the clock when both exist.
     void LeaveClock() override;
-    void RaiseFinish() override { OnFinish(this); }
-
-    std::string m_trigger;
 };
 
 /// The published rows of the time line, for the concrete animations.

@@ -58,18 +58,14 @@ void ThvCamera::DesignClick()
 
 void ThvCamera::Render()
 {
-    ThvCanvas* canvas = GetCanvas();
-    if (!canvas || !InDesignMode() || GetTag() == scene3d::kDesignObjectTag)
+    ThvCanvas* canvas = BeginDesignMarker(0xFF60A799);
+    if (!canvas)
         return;
-    canvas->SetState(hvStateLightingOff);
-    ThvMaterial material;
-    material.SetLighting(false);
-    material.SetDiffuseColor(0xFF60A799);
-    canvas->SetMaterial(material);
-    canvas->FillCube({ 0, 0, 0, 1 }, { 0.8f, 0.8f, 0.8f, 1 }, 1);
     // The lens, along the viewing axis.
-    material.SetDiffuseColor(0xFF9C60A7);
-    canvas->SetMaterial(material);
+    ThvMaterial lens;
+    lens.SetLighting(false);
+    lens.SetDiffuseColor(0xFF9C60A7);
+    canvas->SetMaterial(lens);
     canvas->FillCube({ 0, 0.5f, 0, 1 }, { 0.3f, 1.4f, 0.3f, 1 }, 1);
     canvas->DrawLine({ 0, 0, 0, 1 }, { 0, 1000, 0, 1 }, 1);
     canvas->SetState(hvStateLightingOn);

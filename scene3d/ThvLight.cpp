@@ -1,7 +1,6 @@
 #include "scene3d/ThvLight.h"
 
 #include "scene3d/ThvCanvas.h"
-#include "scene3d/ThvMaterial.h"
 
 #include "platform/rtl/ClassInfo.h"
 
@@ -35,15 +34,9 @@ void ThvLight::ApplyLights()
 
 void ThvLight::Render()
 {
-    ThvCanvas* canvas = GetCanvas();
-    if (!canvas || !InDesignMode() || GetTag() == scene3d::kDesignObjectTag)
+    ThvCanvas* canvas = BeginDesignMarker(0xFFFFFFFF);
+    if (!canvas)
         return;
-    canvas->SetState(hvStateLightingOff);
-    ThvMaterial material;
-    material.SetLighting(false);
-    material.SetDiffuseColor(0xFFFFFFFF);
-    canvas->SetMaterial(material);
-    canvas->FillCube({ 0, 0, 0, 1 }, { 0.8f, 0.8f, 0.8f, 1 }, 1);
     const ThvVector origin { 0, 0, 0, 1 };
     switch (m_lightType) {
     case hvLightDirectional:

@@ -225,20 +225,17 @@ public:
     [[nodiscard]] double GetFPS() const { return m_fps; }
 
     // ---- input: mouse, keys, focus, capture, hints --------------------------------------
-    /// The toolkit's entry points of the control's input; the window calls them.
-    virtual void MouseDown(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y);
-    virtual void MouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y);
-    virtual void MouseUp(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y);
-    /// True when the wheel was handled.
-    virtual bool DoMouseWheel(
-        platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos);
-    /// The mouse left the control.
-    void CMMouseLeave();
-    /// The hint to show at a client point, with the square within which it stays; nothing
-    /// when no object under the point has one to show.
-    [[nodiscard]] std::optional<platform::ui::HintInfo> CMHintShow(platform::ui::Point p);
+    /// SceneWindow's entry points: the control's own mouse events (OnMouseDown and the
+    /// others) first, then the objects.
+    void MouseDown(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    bool DoMouseWheel(
+        platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos) override;
+    void CMMouseLeave() override;
+    [[nodiscard]] std::optional<platform::ui::HintInfo> CMHintShow(platform::ui::Point p) override;
 
     /// The object under a control pixel: screen-projected objects first, then camera-projected
     /// ones; on empty space the root object (at run time, without AllowDrag, when it takes
@@ -247,10 +244,6 @@ public:
     /// The point of the last press or move in `object`'s local coordinates, and the pick ray
     /// through it converted into them.
     void ConvertPointer(ThvVisualObject* object, float& x, float& y, ThvVector& rayPos, ThvVector& rayDir);
-    /// The key routing shared by the key and character paths: Tab walks the focus, anything
-    /// else reaches the focused object.
-    void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
-    void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
     /// The Tab walk over the visible objects of the root object; backwards for Shift+Tab.
     void MoveFocus(bool backwards);
     /// Starts moving or resizing the owner form with the mouse, until the button goes up.
@@ -307,6 +300,9 @@ protected:
     /// Frees every root (first root first), the canvas and the physics engine, and the
     /// window; then the component's own steps.
     void BeforeDestruction() override;
+    /// SceneWindow's keys: Tab walks the focus, anything else reaches the focused object.
+    void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
+    void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
 
 private:
     friend class platform::ui::SceneHostAdapter<ThvScene>;

@@ -350,7 +350,9 @@ public:
     /// true here; an object layer takes it only through the 2D object pressed.
     [[nodiscard]] virtual bool TakesFocusOnPress() const { return true; }
     void SetFocus();
+    /// Captures the mouse through the scene.
     void Capture();
+    /// Releases the capture, only when this object holds it.
     void ReleaseCapture();
 
     [[nodiscard]] bool GetCanFocused() const { return m_canFocused; }
@@ -410,6 +412,11 @@ protected:
 
     /// True when the scene is being designed.
     [[nodiscard]] bool InDesignMode() const;
+    /// The designer's marker of an object with no look of its own (a camera, a light): an
+    /// unlit cube 0.8 across in `color`, drawn with lighting off. The canvas to draw the rest
+    /// of the marker on, which turns the lighting on again after; null when no marker shows
+    /// (no canvas, the scene not designed, or the design rig's own object).
+    [[nodiscard]] ThvCanvas* BeginDesignMarker(uint32_t color);
     /// The visual parent, or null.
     [[nodiscard]] ThvVisualObject* GetVisualParent() const;
     /// The physics engine of the scene, or null.

@@ -6,6 +6,7 @@
 
 #include "scene3d/ThvVisualObject.h"
 
+#include "platform/ui/PointerRouting.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "scene3d/ThvScene.h"
 
@@ -131,14 +132,12 @@ void ThvVisualObject::SetFocus()
 
 void ThvVisualObject::Capture()
 {
-    if (ThvScene* scene = GetScene())
-        scene->SetCaptured(this);
+    platform::ui::routing::TakeCapture(*this);
 }
 
 void ThvVisualObject::ReleaseCapture()
 {
-    if (ThvScene* scene = GetScene())
-        scene->SetCaptured(nullptr);
+    platform::ui::routing::LetCaptureGo(*this);
 }
 
 void ThvVisualObject::Click()

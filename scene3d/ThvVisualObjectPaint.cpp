@@ -109,6 +109,20 @@ void ThvVisualObject::AfterPaint() { }
 
 void ThvVisualObject::Render() { }
 
+ThvCanvas* ThvVisualObject::BeginDesignMarker(uint32_t color)
+{
+    ThvCanvas* canvas = GetCanvas();
+    if (!canvas || !InDesignMode() || GetTag() == scene3d::kDesignObjectTag)
+        return nullptr;
+    canvas->SetState(hvStateLightingOff);
+    ThvMaterial material;
+    material.SetLighting(false);
+    material.SetDiffuseColor(color);
+    canvas->SetMaterial(material);
+    canvas->FillCube({ 0, 0, 0, 1 }, { 0.8f, 0.8f, 0.8f, 1 }, 1);
+    return canvas;
+}
+
 void ThvVisualObject::RenderChildren()
 {
     RenderChildrenWith(nullptr);

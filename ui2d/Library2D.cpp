@@ -191,6 +191,20 @@ bool VariantIsMethod(const rtl::TValue& value)
     return StartsWith(ui2d::VariantToText(value), kMethodPrefix);
 }
 
+bool ui2d::AssignBoundObject(rtl::TPersistent& target, const rtl::TValue& value)
+{
+    if (!VariantIsObject(value))
+        return false;
+    if (auto* source = dynamic_cast<rtl::TPersistent*>(VariantToObject(value))) {
+        try {
+            target.Assign(*source);
+        } catch (const rtl::Exception&) {
+            // Something that cannot become the target's kind leaves the target as it is.
+        }
+    }
+    return true;
+}
+
 // ---- live objects ------------------------------------------------------------------------
 
 void AddObjectInstance(TwzObject* object)

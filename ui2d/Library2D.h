@@ -32,6 +32,13 @@
 /// The live object the text names; null for any other text, an unknown id or a freed object.
 [[nodiscard]] rtl::TObject* VariantToObject(const rtl::TValue& value);
 
+namespace ui2d {
+/// A bound value for a persistent value (a picture's Data): a value naming an object copies
+/// it into `target` when it is a persistent value `target` can take (anything else leaves
+/// `target` as it is) and answers true; any other value answers false, changing nothing.
+bool AssignBoundObject(rtl::TPersistent& target, const rtl::TValue& value);
+} // namespace ui2d
+
 /// True when the value's text is not empty and begins with "wzmet".
 [[nodiscard]] bool VariantIsMethod(const rtl::TValue& value);
 

@@ -558,6 +558,16 @@ void ObjectHost::LeaveHovered()
     platform::ui::routing::LeaveHovered(*this);
 }
 
+bool ObjectHost::RouteDialogKey(
+    uint16_t& key, platform::ui::ShiftState shift, std::span<const uint16_t> dialogKeys)
+{
+    if (key == 0 || std::find(dialogKeys.begin(), dialogKeys.end(), key) == dialogKeys.end())
+        return false;
+    if (TwzVisualObject* root = Visual(GetRoot()))
+        root->DialogKey(key, shift);
+    return key == 0;
+}
+
 void ObjectHost::RouteKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
 {
     platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);

@@ -65,6 +65,11 @@ public:
     [[nodiscard]] rtl::TComponent* GetComponent() const override { return &m_self; }
     /// Sizes the first root, when visual, to the host after its own scale.
     void RefitRoot();
+    /// The whole surface the objects paint on, in its pixels.
+    [[nodiscard]] TwzRect SurfaceRect() const
+    {
+        return { 0, 0, static_cast<float>(SurfaceWidth()), static_cast<float>(SurfaceHeight()) };
+    }
     /// The topmost visual object under a point of the host; null when none. Hidden roots
     /// count while the host is designed.
     [[nodiscard]] TwzVisualObject* ObjectAtScenePoint(const TwzPoint& p);
@@ -210,6 +215,10 @@ protected:
     void LeaveHovered();
     /// Another grab took the pointer: the captured object is let go, the host's pointer too.
     void ForgetCaptured() { Relink(m_captured, nullptr); }
+    /// The dialog-key pass: a `key` among `dialogKeys` goes to the first root's DialogKey
+    /// before the focused object hears it; a Default button takes Enter there, a Cancel button
+    /// Escape, and the key turns 0. True when the pass took the key.
+    bool RouteDialogKey(uint16_t& key, platform::ui::ShiftState shift, std::span<const uint16_t> dialogKeys);
     void RouteKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
     void RouteKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
 

@@ -50,27 +50,10 @@ RTL_IMPLEMENT_CLASS(TwzAniThread)
 
 // ---- TwzAnimation -------------------------------------------------------------------------
 
-TwzAnimation::TwzAnimation(rtl::TComponent* owner)
-    : TwzObject(owner)
-{ }
-
-TwzAnimation::~TwzAnimation() = default;
-
-void TwzAnimation::BeforeDestruction()
-{
-    LeaveClock();
-    Inherited::BeforeDestruction();
-}
-
 bool TwzAnimation::InDesignMode() const
 {
     const IwzScene* scene = GetScene();
     return scene && scene->GetDesignTime();
-}
-
-bool TwzAnimation::ParentHidden() const
-{
-    return graphics::HiddenVisualParent(*this);
 }
 
 bool TwzAnimation::IsCaretAnimation() const
@@ -84,42 +67,19 @@ void TwzAnimation::LeaveClock()
         Clock->Remove(this);
 }
 
-void TwzAnimation::SetEnabled(bool value)
-{
-    SwitchEnabled(value, IsLoading());
-}
-
-void TwzAnimation::Loaded()
-{
-    Inherited::Loaded();
-    StartIfEnabled();
-}
-
 float TwzAnimation::NormalizedTime() const
 {
     return Waiting() ? 0 : Progress();
 }
-
-void TwzAnimation::ProcessAnimation() { }
 
 float TwzAnimation::FinishedDuration() const
 {
     return kFinishedDuration;
 }
 
-void TwzAnimation::Start()
-{
-    StartRun();
-}
-
 void TwzAnimation::JoinClock()
 {
     EnsureAniThread().Add(this);
-}
-
-void TwzAnimation::Stop()
-{
-    StopRun(true);
 }
 
 void TwzAnimation::StopAtCurrent()
@@ -137,17 +97,10 @@ void TwzAnimation::ProcessTick(double, double deltaTime)
 {
     if (InDesignMode() || IsDestroying())
         return;
-    if (ParentHidden()) {
-        Stop();
-        return;
+    if (TickRun(deltaTime) && GetScene()) {
+        LeaveClock();
+        OnFinish(this);
     }
-    if (!TimelineRunning() || !Advance(deltaTime))
-        return;
-    ProcessAnimation();
-    if (TimelineRunning() || !GetScene())
-        return;
-    LeaveClock();
-    OnFinish(this);
 }
 
 // ---- the clock ----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
 #include "ui2d/TwzObject.h"
+#include "ui2d/TwzVisualObject.h" // a hidden visual parent stops a run
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Events.h"
@@ -22,27 +23,17 @@
 // Time comes from one process-wide clock (TwzAniThread) ticking every 33 ms on the GUI
 // thread. Times are kept in double seconds so that a long-running process does not lose
 // resolution; the published Duration and Delay stay single floats.
-class TwzAnimation : public TwzObject, public ui2d::IAnimationChild, public graphics::AnimationTimeline {
-    RTL_CLASS(TwzAnimation, TwzObject)
+class TwzAnimation : public graphics::TimelineAnimation<TwzObject, ui2d::IAnimationChild> {
+    using Timeline = graphics::TimelineAnimation<TwzObject, ui2d::IAnimationChild>;
+    RTL_CLASS(TwzAnimation, Timeline)
 public:
-    explicit TwzAnimation(rtl::TComponent* owner);
+    using Timeline::Timeline;
 
-    // Published (besides the time line's settings).
-    /// True starts and false stops the animation when the value changes, except while it is
-    /// loaded or its scene is designed (a stored True starts it once loaded).
-    void SetEnabled(bool value);
+    // Published (besides the time line's settings, Enabled and Trigger).
     /// Stored and streamed; nothing acts on it.
     [[nodiscard]] bool GetHideOnFinish() const { return m_hideOnFinish; }
     void SetHideOnFinish(bool value) { m_hideOnFinish = value; }
-    [[nodiscard]] const std::string& GetTrigger() const override { return m_trigger; }
-    void SetTrigger(const std::string& value) { m_trigger = value; }
 
-    /// Raised when a run ends: by itself (with a scene), by Stop or StopAtCurrent, or at once
-    /// when it could not run. A handler may free the animation.
-    rtl::TNotifyEvent OnFinish;
-
-    /// Advancing on the clock (also while waiting out the delay).
-    [[nodiscard]] bool GetRunning() const override { return TimelineRunning(); }
     /// The eased progress every ProcessAnimation writes: 0 when Duration is not positive or
     /// a delay remains; back and elastic curves leave [0, 1] on the way.
     [[nodiscard]] float NormalizedTime() const;
@@ -50,17 +41,7 @@ public:
     /// every third tick only, counting in its Tag.
     [[nodiscard]] bool IsCaretAnimation() const;
 
-    /// Writes the animated value for the current NormalizedTime; nothing here.
-    void ProcessAnimation() override;
-    /// Nothing when the parent is a hidden visual object. A Duration below 0.001 s, no
-    /// scene, or a designed scene writes the end value at once and raises OnFinish.
-    /// Otherwise the delay starts, the start value is written and the animation joins the
-    /// clock.
-    void Start() override;
-    /// Only while running: leaves the clock, writes the end value of the current direction,
-    /// raises OnFinish.
-    void Stop() override;
-    /// The same without writing a value: the property keeps its current value.
+    /// Stop without writing a value: the property keeps its current value.
     virtual void StopAtCurrent();
     /// Starts the animation when Trigger concerns `trigger` and holds on `instance`
     /// (ui2d::EvaluateTrigger).
@@ -69,31 +50,23 @@ public:
     /// One clock tick of `deltaTime` seconds: the delay runs out or the time line moves.
     virtual void ProcessTick(double time, double deltaTime);
 
-    void Loaded() override;
-
 protected:
-    ~TwzAnimation() override;
-    /// Leaves the clock before the object's own steps.
-    void BeforeDestruction() override;
+    ~TwzAnimation() override = default;
 
     /// The scene is being designed.
     [[nodiscard]] bool InDesignMode() const override;
-    /// The parent is a visual object that is not Visible.
-    [[nodiscard]] bool ParentHidden() const override;
 
 private:
     friend class TwzAniThread;
     friend class TwzObject; // AnimateFloat finishes an animation that could not start
 
-    /// Plays only with a scene that is not designed.
+    /// Plays only with a scene that is not designed: without one, Start writes the end value
+    /// at once and raises OnFinish.
     [[nodiscard]] bool CanPlay() const override { return GetScene() && !InDesignMode(); }
     void JoinClock() override;
     void LeaveClock() override;
-    void RaiseFinish() override { OnFinish(this); }
     [[nodiscard]] float FinishedDuration() const override;
-    /// The immediate path of Start: the end value at once, OnFinish, Enabled off.
 
-    std::string m_trigger;
     uint64_t m_tickSerial = 0; // the clock's last tick that reached this animation
     bool m_hideOnFinish = false;
 };

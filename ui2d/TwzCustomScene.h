@@ -61,22 +61,16 @@ public:
     /// True when frames go to the layered form rather than through the window.
     [[nodiscard]] bool PresentsLayered() const;
 
-    // ---- input (TwzCustomSceneInput.cpp) -------------------------------------------------
-    /// The toolkit's entry points of the control's input; the window calls them.
-    virtual void MouseDown(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y);
-    virtual void MouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y);
-    virtual void MouseUp(
-        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y);
-    /// True when the wheel was handled.
-    virtual bool DoMouseWheel(
-        platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos);
-    void CMMouseLeave();
-    [[nodiscard]] std::optional<platform::ui::HintInfo> CMHintShow(platform::ui::Point p);
-    /// The key routing shared by the key and character paths: the root's dialog keys, Esc
-    /// closing the modal form, Tab walking the focus, anything else to the focused object.
-    void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
-    void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift);
+    // ---- SceneWindow's input (TwzCustomSceneInput.cpp) -----------------------------------
+    void MouseDown(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override;
+    bool DoMouseWheel(
+        platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos) override;
+    void CMMouseLeave() override;
+    [[nodiscard]] std::optional<platform::ui::HintInfo> CMHintShow(platform::ui::Point p) override;
 
     // ---- IwzScene (the rest is ObjectHost's) ---------------------------------------------
     void EndUpdate() override;
@@ -111,6 +105,12 @@ protected:
     [[nodiscard]] std::shared_ptr<ui2d::HostDesignMode> MakeDesignMode() override;
     void CaptureChanged(bool held) override;
     void PressedNothing() override { BeginWindowDrag(); }
+
+    // ---- SceneWindow's keys (TwzCustomSceneInput.cpp) -------------------------------------
+    /// The root's dialog keys first, then Esc closing the modal form, Tab walking the focus,
+    /// anything else to the focused object.
+    void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
+    void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
 
 private:
     friend class platform::ui::SceneHostAdapter<TwzCustomScene>;

@@ -30,6 +30,11 @@ namespace {
 // The diagonal size cursor (north-west to south-east).
 constexpr int32_t kSizeCursor = -8;
 
+// The keys the root sees before the focused object, and may take: the dialog's buttons, and
+// the keys a dialog moves through its lists and values with.
+constexpr uint16_t kDialogKeys[] = { vk::kEscape, vk::kReturn, vk::kLeft, vk::kRight, vk::kUp, vk::kDown,
+    vk::kHome, vk::kEnd, vk::kAdd, vk::kSubtract };
+
 TwzVisualObject* Visual(TwzObject* object)
 {
     return object ? object->AsVisual() : nullptr;
@@ -139,25 +144,7 @@ void TwzCustomScene::CaptureLost()
 
 void TwzCustomScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift)
 {
-    switch (key) {
-    case vk::kEscape:
-    case vk::kReturn:
-    case vk::kLeft:
-    case vk::kRight:
-    case vk::kUp:
-    case vk::kDown:
-    case vk::kHome:
-    case vk::kEnd:
-    case vk::kAdd:
-    case vk::kSubtract:
-        // The root sees the dialog keys first, and may take them.
-        if (TwzVisualObject* root = Visual(GetRoot())) {
-            root->DialogKey(key, shift);
-        }
-        break;
-    default:
-        break;
-    }
+    RouteDialogKey(key, shift, kDialogKeys);
     if (key == vk::kEscape) {
         key = 0;
         CloseModalForm();

@@ -116,17 +116,8 @@ rtl::TValue TwzImage::GetData()
 
 void TwzImage::SetData(const rtl::TValue& value)
 {
-    if (VariantIsObject(value)) {
-        if (auto* source = dynamic_cast<rtl::TPersistent*>(VariantToObject(value))) {
-            try {
-                m_bitmap->Assign(*source);
-            } catch (const rtl::Exception&) {
-                // Something that cannot become a picture leaves the picture as it is.
-            }
-        }
-        return;
-    }
-    (void)m_bitmap->LoadFromFile(ui2d::VariantToText(value), 0);
+    if (!ui2d::AssignBoundObject(*m_bitmap, value))
+        (void)m_bitmap->LoadFromFile(ui2d::VariantToText(value), 0);
 }
 
 void TwzImage::Paint()

@@ -24,6 +24,22 @@ constexpr rtl::TPropInfo kObjectProps[] = {
     RTL_PROP(TwzObject, ResourceName, String, ""),
 };
 
+enum class SiblingEnd : uint8_t { Front, Back };
+
+// Moves `object` to the front (the end of the list, painted last) or the back of its
+// siblings; false when it is not among them.
+bool MoveAmongSiblings(std::vector<TwzObject*>& siblings, TwzObject* object, SiblingEnd end)
+{
+    auto it = std::find(siblings.begin(), siblings.end(), object);
+    if (it == siblings.end())
+        return false;
+    if (end == SiblingEnd::Front)
+        std::rotate(it, it + 1, siblings.end());
+    else
+        std::rotate(siblings.begin(), it, it + 1);
+    return true;
+}
+
 } // namespace
 
 RTL_IMPLEMENT_CLASS(TwzObject, .props = kObjectProps)
@@ -219,26 +235,14 @@ void TwzObject::SetParent(TwzObject* value)
 
 void TwzObject::BringToFront()
 {
-    if (!m_parent || m_parent->m_children.empty())
-        return;
-    std::vector<TwzObject*>& siblings = m_parent->m_children;
-    auto it = std::find(siblings.begin(), siblings.end(), this);
-    if (it == siblings.end())
-        return;
-    std::rotate(it, it + 1, siblings.end());
-    BroughtToFront();
+    if (m_parent && MoveAmongSiblings(m_parent->m_children, this, SiblingEnd::Front))
+        BroughtToFront();
 }
 
 void TwzObject::SendToBack()
 {
-    if (!m_parent || m_parent->m_children.empty())
-        return;
-    std::vector<TwzObject*>& siblings = m_parent->m_children;
-    auto it = std::find(siblings.begin(), siblings.end(), this);
-    if (it == siblings.end())
-        return;
-    std::rotate(siblings.begin(), it, it + 1);
-    m_parent->ChildSentToBack(this);
+    if (m_parent && MoveAmongSiblings(m_parent->m_children, this, SiblingEnd::Back))
+        m_parent->ChildSentToBack(this);
 }
 
 void TwzObject::SortChildren(TwzObjectCompare compare)

@@ -443,6 +443,10 @@ private:
     [[nodiscard]] bool HostDesignTime() const;
     /// Stores a new width or height, mirroring a negative one at design time.
     void StoreSize(float& field, float value, bool horizontal);
+    /// SetWidth and SetHeight: a finite new value is stored, the object and what it covers
+    /// repainted, and the parent (for an aligned object or a scroll content) and the children
+    /// realigned.
+    void ChangeSize(float& field, float value, bool horizontal);
     void MarkUpdateRectSubtree();
     /// The images of the ancestors' effects show this object as it was: they are rendered
     /// again on their next paint.

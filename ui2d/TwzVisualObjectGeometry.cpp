@@ -25,6 +25,13 @@ TwzPoint Transform(const TwzPoint& p, float w, const TwzMatrix& m)
     return PointFromVector(VectorTransform(MakeVector(p.X, p.Y, w), m));
 }
 
+// The way back through `m`.
+TwzPoint InverseTransform(const TwzPoint& p, float w, TwzMatrix m)
+{
+    MatrixInvert(m);
+    return Transform(p, w, m);
+}
+
 } // namespace
 
 // ---- matrices ----------------------------------------------------------------------------------
@@ -124,9 +131,7 @@ TwzPoint TwzVisualObject::LocalToAbsolute(const TwzPoint& point)
 
 TwzPoint TwzVisualObject::AbsoluteToLocal(const TwzPoint& point)
 {
-    TwzMatrix m = GetAbsoluteMatrix();
-    MatrixInvert(m);
-    return Transform(point, 1, m);
+    return InverseTransform(point, 1, GetAbsoluteMatrix());
 }
 
 TwzPoint TwzVisualObject::LocalToAbsoluteVector(const TwzPoint& vector)
@@ -136,9 +141,7 @@ TwzPoint TwzVisualObject::LocalToAbsoluteVector(const TwzPoint& vector)
 
 TwzPoint TwzVisualObject::AbsoluteToLocalVector(const TwzPoint& vector)
 {
-    TwzMatrix m = GetAbsoluteMatrix();
-    MatrixInvert(m);
-    return Transform(vector, 0, m);
+    return InverseTransform(vector, 0, GetAbsoluteMatrix());
 }
 
 // ---- rectangles --------------------------------------------------------------------------------
@@ -191,12 +194,12 @@ void TwzVisualObject::StoreSize(float& field, float value, bool horizontal)
     field = value;
 }
 
-void TwzVisualObject::SetWidth(float value)
+void TwzVisualObject::ChangeSize(float& field, float value, bool horizontal)
 {
-    if (value == m_width || !std::isfinite(value))
+    if (value == field || !std::isfinite(value))
         return;
     InvalidateObject();
-    StoreSize(m_width, value, true);
+    StoreSize(field, value, horizontal);
     if (IsLoading())
         return;
     MarkUpdateRectDirty();
@@ -209,21 +212,14 @@ void TwzVisualObject::SetWidth(float value)
     InvalidateObject();
 }
 
+void TwzVisualObject::SetWidth(float value)
+{
+    ChangeSize(m_width, value, true);
+}
+
 void TwzVisualObject::SetHeight(float value)
 {
-    if (value == m_height || !std::isfinite(value))
-        return;
-    InvalidateObject();
-    StoreSize(m_height, value, false);
-    if (IsLoading())
-        return;
-    MarkUpdateRectDirty();
-    MarkAncestorEffectsDirty();
-    if (TwzVisualObject* parent = RealVisualParent();
-        parent && (m_align != vaNone || parent->IsScrollContent()))
-        parent->RealignChildren();
-    RealignChildren();
-    InvalidateObject();
+    ChangeSize(m_height, value, false);
 }
 
 void TwzVisualObject::SetBounds(float x, float y, float width, float height)

@@ -15,6 +15,7 @@
 #include "graphics/TwzTimer.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/ui/PointerRouting.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "ui2d/IwzScene.h"
 
@@ -248,15 +249,12 @@ void TwzVisualObject::BeginAutoDrag()
 
 void TwzVisualObject::Capture()
 {
-    if (IwzScene* scene = GetScene())
-        scene->SetCaptured(this);
+    platform::ui::routing::TakeCapture(*this);
 }
 
 void TwzVisualObject::ReleaseCapture()
 {
-    IwzScene* scene = GetScene();
-    if (scene && scene->GetCaptured() == this)
-        scene->SetCaptured(nullptr);
+    platform::ui::routing::LetCaptureGo(*this);
 }
 
 TwzPoint TwzVisualObject::LocalToScreenPoint(const TwzPoint& point)

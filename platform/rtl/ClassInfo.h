@@ -256,15 +256,27 @@ template <TPropKind Kind, class D> constexpr TDefault MakeDefault(const D& def)
         static_assert(sizeof(D) == 0, "unsupported default value");
 }
 
+// The class that declares an accessor, which may be a base of the published class.
+template <class M> struct MemberClassOf;
+template <class C, class T> struct MemberClassOf<T C::*> {
+    using type = C;
+};
+template <auto Member> using MemberClass = typename MemberClassOf<decltype(Member)>::type;
+
+// The thunks call an accessor through a reference to its own class, reached by an ordinary
+// conversion. Called on the published class, an accessor of a second base (the animations'
+// time line) made GCC 12 warn of type punning (-Wstrict-aliasing, from -O2) that never
+// happens.
 template <class Cls, auto Get> TValue GetThunk(const TObject& object)
 {
-    return ToValue((static_cast<const Cls&>(object).*Get)());
+    const MemberClass<Get>& self = static_cast<const Cls&>(object);
+    return ToValue((self.*Get)());
 }
 
 template <class Cls, auto Get, auto Set> bool SetThunk(TObject& object, const TValue& value)
 {
     using R = GetterResult<Cls, Get>;
-    Cls& self = static_cast<Cls&>(object);
+    MemberClass<Set>& self = static_cast<Cls&>(object);
     if constexpr (kIsObjectPointer<R> || kIsObjectRef<R>) {
         using Obj = ObjectOf<R>;
         std::optional<Obj*> p = FromValue<Obj*>(value);
@@ -290,7 +302,8 @@ template <class Cls, auto Get, auto Set> bool SetThunk(TObject& object, const TV
 template <class Cls, auto Get> bool EqualsDefaultThunk(const TObject& object, const TPropInfo& prop)
 {
     using R = GetterResult<Cls, Get>;
-    const R& current = (static_cast<const Cls&>(object).*Get)();
+    const MemberClass<Get>& self = static_cast<const Cls&>(object);
+    const R& current = (self.*Get)();
     if (std::holds_alternative<std::monostate>(prop.def)) {
         if constexpr (kIsObjectPointer<R>)
             return current == nullptr; // a link defaults to nil
@@ -303,7 +316,8 @@ template <class Cls, auto Get> bool EqualsDefaultThunk(const TObject& object, co
 
 template <class Cls, auto Pred> bool StoredThunk(const TObject& object)
 {
-    return (static_cast<const Cls&>(object).*Pred)();
+    const MemberClass<Pred>& self = static_cast<const Cls&>(object);
+    return (self.*Pred)();
 }
 
 /// Stored is nullptr (no condition), `false` (never stored: Parent) or a predicate

@@ -239,6 +239,22 @@ std::string NotAFile(mode_t mode)
     return "It is not a file.";
 }
 
+// Moves `count` bytes in as many calls of `transfer` (read or write) as it takes, through
+// interruptions by signals; stops early at the end of the file or an error. The bytes moved.
+template <class Bytes, class Transfer> size_t TransferAll(Bytes* bytes, size_t count, Transfer transfer)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = transfer(bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& fileName, uint16_t mode)
@@ -299,32 +315,14 @@ TFileStream::~TFileStream()
 
 size_t TFileStream::Read(void* buffer, size_t count)
 {
-    size_t done = 0;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::read(m_fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return TransferAll(static_cast<uint8_t*>(buffer), count,
+        [this](uint8_t* at, size_t size) { return ::read(m_fd, at, size); });
 }
 
 size_t TFileStream::Write(const void* buffer, size_t count)
 {
-    size_t done = 0;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(m_fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
+    return TransferAll(static_cast<const uint8_t*>(buffer), count,
+        [this](const uint8_t* at, size_t size) { return ::write(m_fd, at, size); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
@@ -388,26 +386,25 @@ size_t TSubStream::Clamp(size_t count, int64_t limit) const
         std::min<int64_t>(static_cast<int64_t>(std::min<size_t>(count, INT64_MAX)), limit - m_position));
 }
 
-size_t TSubStream::Read(void* buffer, size_t count)
+template <class Transfer> size_t TSubStream::Within(size_t count, Transfer transfer)
 {
     const size_t n = Clamp(count, m_size);
     if (n == 0)
         return 0;
     m_base.SetPosition(m_offset + m_position);
-    const size_t done = m_base.Read(buffer, n);
+    const size_t done = transfer(n);
     m_position += static_cast<int64_t>(done);
     return done;
 }
 
+size_t TSubStream::Read(void* buffer, size_t count)
+{
+    return Within(count, [&](size_t n) { return m_base.Read(buffer, n); });
+}
+
 size_t TSubStream::Write(const void* buffer, size_t count)
 {
-    const size_t n = Clamp(count, m_size);
-    if (n == 0)
-        return 0;
-    m_base.SetPosition(m_offset + m_position);
-    const size_t done = m_base.Write(buffer, n);
-    m_position += static_cast<int64_t>(done);
-    return done;
+    return Within(count, [&](size_t n) { return m_base.Write(buffer, n); });
 }
 
 int64_t TSubStream::Seek(int64_t offset, TSeekOrigin origin)

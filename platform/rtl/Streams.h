@@ -234,6 +234,9 @@ public:
 
 private:
     size_t Clamp(size_t count, int64_t limit) const;
+    /// A read or write at the position: `transfer(n)` moves at most the `n` bytes the window
+    /// leaves of `count`, and the position moves past what it moved.
+    template <class Transfer> size_t Within(size_t count, Transfer transfer);
 
     TStream& m_base;
     int64_t m_offset;

@@ -131,34 +131,38 @@ std::optional<std::string> ChosenName(GtkFileChooser* chooser)
     return result;
 }
 
-bool FileExists(const std::string& name)
+// Whether the file named in UTF-8 passes `test`; false for a name the file system cannot hold.
+bool FileTest(const std::string& name, GFileTest test)
 {
     gchar* local = g_filename_from_utf8(name.c_str(), -1, nullptr, nullptr, nullptr);
     if (!local)
         return false;
-    const bool exists = g_file_test(local, G_FILE_TEST_EXISTS) != FALSE;
+    const bool passes = g_file_test(local, test) != FALSE;
     g_free(local);
-    return exists;
+    return passes;
 }
 
-// Message boxes carry the application's name as their title, as its other windows do.
-GtkWidget* NewMessageDialog(Form* owner, GtkMessageType type, GtkButtonsType buttons, const std::string& text)
+bool FileExists(const std::string& name)
+{
+    return FileTest(name, G_FILE_TEST_EXISTS);
+}
+
+// Runs a message box over `owner` until it is answered; the answer. Message boxes carry the
+// application's name as their title, as its other windows do.
+gint RunMessageBox(
+    Form* owner, GtkMessageType type, GtkButtonsType buttons, const std::string& text, gint confirm)
 {
     GtkWidget* dialog
         = gtk_message_dialog_new(ParentOf(owner), GTK_DIALOG_MODAL, type, buttons, "%s", text.c_str());
+    OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
     if (const gchar* title = g_get_application_name())
         gtk_window_set_title(GTK_WINDOW(dialog), title);
-    return dialog;
+    return RunDialog(dialog, confirm);
 }
 
 bool IsFolder(const std::string& name)
 {
-    gchar* local = g_filename_from_utf8(name.c_str(), -1, nullptr, nullptr, nullptr);
-    if (!local)
-        return false;
-    const bool folder = g_file_test(local, G_FILE_TEST_IS_DIR) != FALSE;
-    g_free(local);
-    return folder;
+    return FileTest(name, G_FILE_TEST_IS_DIR);
 }
 
 } // namespace
@@ -229,33 +233,26 @@ std::optional<std::string> Dialogs::OpenFile(const OpenFileOptions& options)
 
 void Dialogs::ShowMessage(const std::string& text, Form* owner)
 {
-    if (!NativeRunning()) {
+    if (NativeRunning())
+        RunMessageBox(owner, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text, GTK_RESPONSE_OK);
+    else
         detail::FakeShowMessage(text);
-        return;
-    }
-    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, text);
-    OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
-    RunDialog(dialog, GTK_RESPONSE_OK);
 }
 
 void Dialogs::ShowError(const std::string& text, Form* owner)
 {
-    if (!NativeRunning()) {
+    if (NativeRunning())
+        RunMessageBox(owner, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, text, GTK_RESPONSE_OK);
+    else
         detail::FakeShowMessage(text);
-        return;
-    }
-    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, text);
-    OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
-    RunDialog(dialog, GTK_RESPONSE_OK);
 }
 
 bool Dialogs::Confirm(const std::string& text, Form* owner)
 {
     if (!NativeRunning())
         return detail::FakeConfirm(text);
-    GtkWidget* dialog = NewMessageDialog(owner, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, text);
-    OwnedWidget owned(GTK_WIDGET(g_object_ref_sink(dialog)));
-    return RunDialog(dialog, GTK_RESPONSE_YES) == GTK_RESPONSE_YES;
+    return RunMessageBox(owner, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, text, GTK_RESPONSE_YES)
+        == GTK_RESPONSE_YES;
 }
 
 std::optional<FontChoice> Dialogs::ChooseFont(const FontChoice& font, Form* owner)
@@ -365,26 +362,11 @@ bool SendKeyToOpenDialog(const std::string& keyName)
     if (!window)
         return false;
     const guint keyval = gdk_keyval_from_name(keyName.c_str());
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    guint16 keycode = 0;
-    if (gdk_keymap_get_entries_for_keyval(
-            gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count)
-        && count > 0)
-        keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
     for (const GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
         // The dialog may end on the press (Return): the release then has no window to go to.
         if (!g_running.dialog)
             break;
-        GdkEvent* event = gdk_event_new(type);
-        event->key.window = GDK_WINDOW(g_object_ref(window));
-        event->key.send_event = TRUE;
-        event->key.time = GDK_CURRENT_TIME;
-        event->key.keyval = keyval;
-        event->key.hardware_keycode = keycode;
-        gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+        GdkEvent* event = NewSentKeyEvent(type, window, keyval);
         gtk_main_do_event(event);
         gdk_event_free(event);
     }

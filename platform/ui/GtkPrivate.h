@@ -287,4 +287,11 @@ void UseOnePixelScale();
 /// Raw modifiers of a GDK state mask.
 RawModifiers ModifiersFromGdk(guint state);
 
+/// An event of `type` for `window` (it holds a reference), sent as if from outside the
+/// process, from `device` (null: none). The caller frees it (gdk_event_free).
+GdkEvent* NewSentEvent(GdkEventType type, GdkWindow* window, GdkDevice* device);
+/// A key press or release of `keyval` for `window`, from the keyboard, with the key code and
+/// group of the first key that types it. The caller frees it.
+GdkEvent* NewSentKeyEvent(GdkEventType type, GdkWindow* window, guint keyval);
+
 } // namespace platform::ui

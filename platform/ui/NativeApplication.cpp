@@ -412,4 +412,32 @@ RawModifiers ModifiersFromGdk(guint state)
     return m;
 }
 
+GdkEvent* NewSentEvent(GdkEventType type, GdkWindow* window, GdkDevice* device)
+{
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(window));
+    event->any.send_event = TRUE;
+    if (device)
+        gdk_event_set_device(event, device);
+    return event;
+}
+
+GdkEvent* NewSentKeyEvent(GdkEventType type, GdkWindow* window, guint keyval)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkEvent* event
+        = NewSentEvent(type, window, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count)
+        && count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    return event;
+}
+
 } // namespace platform::ui

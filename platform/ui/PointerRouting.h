@@ -119,6 +119,22 @@ template <class Host> bool MoveFocusTo(Host& host, typename Host::Object* object
     return true;
 }
 
+/// An object takes the pointer through its host (`Object::GetScene()`, which answers
+/// SetCaptured and GetCaptured): every move and the release come to it until it lets go.
+template <class Object> void TakeCapture(Object& object)
+{
+    if (auto* host = object.GetScene())
+        host->SetCaptured(&object);
+}
+
+/// An object lets the pointer go, only when it holds it: another object's capture stays.
+template <class Object> void LetCaptureGo(Object& object)
+{
+    auto* host = object.GetScene();
+    if (host && host->GetCaptured() == &object)
+        host->SetCaptured(nullptr);
+}
+
 /// A key goes to the focused object.
 template <class Host>
 void KeyDownToFocused(Host& host, uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)

@@ -190,23 +190,7 @@ bool SendKeyToOpenMenu(const std::string& keyName)
     GdkWindow* window = gtk_widget_get_window(toplevel);
     if (!window)
         return false;
-    const guint keyval = gdk_keyval_from_name(keyName.c_str());
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(
-            gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count)
-        && count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-        g_free(keys);
-    }
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    GdkEvent* event = NewSentKeyEvent(GDK_KEY_PRESS, window, gdk_keyval_from_name(keyName.c_str()));
     gtk_main_do_event(event);
     gdk_event_free(event);
     return true;

@@ -2,12 +2,14 @@
 
 #include "platform/ui/Forward.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Types.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDrag.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace platform::ui {
 
@@ -16,13 +18,24 @@ namespace platform::ui {
 /// the form with the mouse, and the keys of the window turned into the scene's key dispatch.
 ///
 /// `Scene` derives from this class and from rtl::TComponent, befriends
-/// SceneHostAdapter<Scene> and SceneWindow<Scene>, and answers the adapter's hooks plus:
+/// SceneHostAdapter<Scene> and SceneWindow<Scene>, overrides the input entry points and the
+/// key dispatch below, and answers the adapter's other hooks plus:
 ///   void DestroyWnd();                          the window goes (also before a new form)
 ///   void SizedWithoutWindow();                  new bounds while no host reports its size
-///   void DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift);
-///   void DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift);
 template <class Scene> class SceneWindow {
 public:
+    // ---- the window's input, in control pixels; the scene routes it to its objects ------
+    virtual void MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void MouseMove(ShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y) = 0;
+    /// True when the wheel was handled.
+    virtual bool DoMouseWheel(ShiftState shift, int32_t wheelDelta, Point mousePos) = 0;
+    /// The mouse left the control.
+    virtual void CMMouseLeave() = 0;
+    /// The hint to show at a client point, with the square within which it stays; nothing
+    /// when no object under the point has one to show.
+    [[nodiscard]] virtual std::optional<HintInfo> CMHintShow(Point p) = 0;
+
     [[nodiscard]] int32_t GetLeft() const { return m_left; }
     void SetLeft(int32_t value) { SetBounds(value, m_top, m_width, m_height); }
     [[nodiscard]] int32_t GetTop() const { return m_top; }
@@ -98,19 +111,19 @@ public:
             char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
             key = 0;
             uint16_t none = 0;
-            self().DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
+            DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
             none = 0;
-            self().DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
+            DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
             return;
         }
         char16_t keyChar = 0;
-        self().DispatchKeyDown(key, keyChar, shift);
+        DispatchKeyDown(key, keyChar, shift);
     }
     virtual void KeyUp(uint16_t& key, ShiftState shift)
     {
         m_keyShiftState = {};
         char16_t keyChar = 0;
-        self().DispatchKeyUp(key, keyChar, shift);
+        DispatchKeyUp(key, keyChar, shift);
     }
     /// One typed UTF-16 unit; a character beyond the basic plane arrives as two calls.
     virtual void KeyPress(char16_t unit)
@@ -136,9 +149,9 @@ public:
         }
         const ShiftState shift = m_keyShiftState;
         uint16_t key = 0;
-        self().DispatchKeyDown(key, keyChar, shift);
+        DispatchKeyDown(key, keyChar, shift);
         key = 0;
-        self().DispatchKeyUp(key, keyChar, shift);
+        DispatchKeyUp(key, keyChar, shift);
     }
     /// The shift state of the key held down; typed characters carry it.
     [[nodiscard]] ShiftState GetKeyShiftState() const { return m_keyShiftState; }
@@ -148,6 +161,11 @@ protected:
     SceneWindow(const SceneWindow&) = delete;
     SceneWindow& operator=(const SceneWindow&) = delete;
     virtual ~SceneWindow() = default;
+
+    /// The key routing shared by the key and the character paths: a key press has `keyChar`
+    /// 0, a typed character `key` 0. Setting `key` to 0 consumes it.
+    virtual void DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift) = 0;
+    virtual void DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift) = 0;
 
     /// The window and the form are let go for good (the scene's teardown).
     void ReleaseWindow()

@@ -77,6 +77,26 @@ GdkWindow* WindowOf(SceneHost& host)
     return window;
 }
 
+// The time and the window point of a pointer event (button, motion, scroll, crossing).
+template <class PointerEvent> void SetPoint(PointerEvent& e, uint32_t time, double x, double y)
+{
+    e.time = time;
+    e.x = x;
+    e.y = y;
+}
+
+// The same with the screen point the host's window shows it at, and the modifiers held.
+template <class PointerEvent>
+void SetPoint(
+    PointerEvent& e, SceneHost& host, uint32_t time, double x, double y, const RawModifiers& modifiers)
+{
+    SetPoint(e, time, x, y);
+    const Point root = host.ClientToScreen({ static_cast<int32_t>(x), static_cast<int32_t>(y) });
+    e.x_root = root.x;
+    e.y_root = root.y;
+    e.state = StateOf(modifiers);
+}
+
 } // namespace
 
 void SendButton(SceneHost& host, RawButtonEvent::Type type, uint32_t button, double x, double y,
@@ -97,63 +117,33 @@ void SendButton(SceneHost& host, RawButtonEvent::Type type, uint32_t button, dou
         gdkType = GDK_BUTTON_RELEASE;
         break;
     }
-    GdkWindow* window = WindowOf(host);
-    GdkEvent* event = gdk_event_new(gdkType);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.send_event = TRUE;
-    event->button.time = time;
-    event->button.x = x;
-    event->button.y = y;
-    const Point root = host.ClientToScreen({ static_cast<int32_t>(x), static_cast<int32_t>(y) });
-    event->button.x_root = root.x;
-    event->button.y_root = root.y;
-    event->button.state = StateOf(modifiers);
+    GdkEvent* event = NewSentEvent(gdkType, WindowOf(host), Pointer());
+    SetPoint(event->button, host, time, x, y, modifiers);
     event->button.button = button;
-    gdk_event_set_device(event, Pointer());
     Deliver(event);
 }
 
 void SendOutsidePress(Point screen)
 {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-    event->button.window = GDK_WINDOW(g_object_ref(gdk_get_default_root_window()));
-    event->button.send_event = TRUE;
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = screen.x;
-    event->button.y = screen.y;
+    GdkEvent* event = NewSentEvent(GDK_BUTTON_PRESS, gdk_get_default_root_window(), Pointer());
+    SetPoint(event->button, GDK_CURRENT_TIME, screen.x, screen.y);
     event->button.x_root = screen.x;
     event->button.y_root = screen.y;
     event->button.button = 1;
-    gdk_event_set_device(event, Pointer());
     Deliver(event);
 }
 
 void SendMotion(SceneHost& host, double x, double y, const RawModifiers& modifiers)
 {
-    GdkWindow* window = WindowOf(host);
-    GdkEvent* event = gdk_event_new(GDK_MOTION_NOTIFY);
-    event->motion.window = GDK_WINDOW(g_object_ref(window));
-    event->motion.send_event = TRUE;
-    event->motion.time = GDK_CURRENT_TIME;
-    event->motion.x = x;
-    event->motion.y = y;
-    const Point root = host.ClientToScreen({ static_cast<int32_t>(x), static_cast<int32_t>(y) });
-    event->motion.x_root = root.x;
-    event->motion.y_root = root.y;
-    event->motion.state = StateOf(modifiers);
-    gdk_event_set_device(event, Pointer());
+    GdkEvent* event = NewSentEvent(GDK_MOTION_NOTIFY, WindowOf(host), Pointer());
+    SetPoint(event->motion, host, GDK_CURRENT_TIME, x, y, modifiers);
     Deliver(event);
 }
 
 void SendScroll(SceneHost& host, RawScrollEvent::Direction direction, double deltaY, double x, double y)
 {
-    GdkWindow* window = WindowOf(host);
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window));
-    event->scroll.send_event = TRUE;
-    event->scroll.time = GDK_CURRENT_TIME;
-    event->scroll.x = x;
-    event->scroll.y = y;
+    GdkEvent* event = NewSentEvent(GDK_SCROLL, WindowOf(host), Pointer());
+    SetPoint(event->scroll, GDK_CURRENT_TIME, x, y);
     switch (direction) {
     case RawScrollEvent::Direction::Up:
         event->scroll.direction = GDK_SCROLL_UP;
@@ -172,24 +162,17 @@ void SendScroll(SceneHost& host, RawScrollEvent::Direction direction, double del
         event->scroll.delta_y = deltaY;
         break;
     }
-    gdk_event_set_device(event, Pointer());
     Deliver(event);
 }
 
 void SendLeave(SceneHost& host, Crossing mode, bool intoChild)
 {
-    GdkWindow* window = WindowOf(host);
-    GdkEvent* event = gdk_event_new(GDK_LEAVE_NOTIFY);
-    event->crossing.window = GDK_WINDOW(g_object_ref(window));
-    event->crossing.send_event = TRUE;
-    event->crossing.time = GDK_CURRENT_TIME;
-    event->crossing.x = -1;
-    event->crossing.y = -1;
+    GdkEvent* event = NewSentEvent(GDK_LEAVE_NOTIFY, WindowOf(host), Pointer());
+    SetPoint(event->crossing, GDK_CURRENT_TIME, -1, -1);
     event->crossing.mode = mode == Crossing::Grab ? GDK_CROSSING_GRAB
         : mode == Crossing::Ungrab                ? GDK_CROSSING_UNGRAB
                                                   : GDK_CROSSING_NORMAL;
     event->crossing.detail = intoChild ? GDK_NOTIFY_INFERIOR : GDK_NOTIFY_ANCESTOR;
-    gdk_event_set_device(event, Pointer());
     Deliver(event);
 }
 
@@ -199,23 +182,9 @@ void SendKey(SceneHost& host, bool press, const std::string& keyName, const RawM
     GdkWindow* window = gtk_widget_get_window(toplevel);
     if (!window)
         throw std::logic_error("the host's form has no window yet");
-    const guint keyval = gdk_keyval_from_name(keyName.c_str());
-    GdkEvent* event = gdk_event_new(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
+    GdkEvent* event = NewSentKeyEvent(
+        press ? GDK_KEY_PRESS : GDK_KEY_RELEASE, window, gdk_keyval_from_name(keyName.c_str()));
     event->key.state = StateOf(modifiers);
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(
-            gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count)
-        && count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-        g_free(keys);
-    }
-    gdk_event_set_device(event, Keyboard());
     Deliver(event);
 }
 
@@ -224,23 +193,16 @@ void SendFocus(Form& form, bool in)
     GdkWindow* window = gtk_widget_get_window(Native(form).Window());
     if (!window)
         throw std::logic_error("the form has no window yet");
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window));
-    event->focus_change.send_event = TRUE;
+    GdkEvent* event = NewSentEvent(GDK_FOCUS_CHANGE, window, Keyboard());
     event->focus_change.in = in ? 1 : 0;
-    gdk_event_set_device(event, Keyboard());
     Deliver(event);
 }
 
 void SendGrabBroken(SceneHost& host)
 {
-    GdkWindow* window = WindowOf(host);
-    GdkEvent* event = gdk_event_new(GDK_GRAB_BROKEN);
-    event->grab_broken.window = GDK_WINDOW(g_object_ref(window));
-    event->grab_broken.send_event = TRUE;
+    GdkEvent* event = NewSentEvent(GDK_GRAB_BROKEN, WindowOf(host), Pointer());
     event->grab_broken.keyboard = FALSE;
     event->grab_broken.implicit = FALSE;
-    gdk_event_set_device(event, Pointer());
     Deliver(event);
 }
 
@@ -249,10 +211,7 @@ void SendCloseRequest(Form& form)
     GdkWindow* window = gtk_widget_get_window(Native(form).Window());
     if (!window)
         throw std::logic_error("the form has no window yet");
-    GdkEvent* event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(window));
-    event->any.send_event = TRUE;
-    Deliver(event);
+    Deliver(NewSentEvent(GDK_DELETE, window, nullptr));
 }
 
 void Sync()
@@ -471,9 +430,7 @@ Attempt TryDrop(SceneHost& target, const DragSource& offer, Point screen, DropRe
         GdkDevice* device = gdk_drag_context_get_device(context);
         GdkWindow* sourceWindow = gtk_widget_get_window(box);
         const auto put = [&](GdkEventType type) {
-            GdkEvent* event = gdk_event_new(type);
-            event->any.window = GDK_WINDOW(g_object_ref(sourceWindow));
-            event->any.send_event = TRUE;
+            GdkEvent* event = NewSentEvent(type, sourceWindow, device);
             if (type == GDK_MOTION_NOTIFY) {
                 event->motion.time = GDK_CURRENT_TIME;
                 event->motion.x_root = screen.x;
@@ -486,7 +443,6 @@ Attempt TryDrop(SceneHost& target, const DragSource& offer, Point screen, DropRe
                 event->button.button = 1;
                 event->button.state = GDK_BUTTON1_MASK;
             }
-            gdk_event_set_device(event, device);
             gdk_event_put(event); // the drag source watches GDK's queue, not GTK's dispatch
             gdk_event_free(event);
         };

@@ -1,14 +1,17 @@
 // Camera navigation and the panels of the main window, driven through its handlers: where a
 // press starts the orbit, how far a drag turns the view, the wheel's steps, the camera reset,
-// the picture strip sliding in and out, and the web links (no address configured).
+// the picture strip sliding in and out, the about panel and its keys, and the web links (no
+// address configured).
 
 #include "tests/app/MainFormTestSupport.h"
 
 #include "controls/TwzButtons.h"
+#include "controls/TwzTracks.h"
 #include "scene3d/ThvCamera.h"
 #include "scene3d/ThvCustomLayer.h"
 #include "scene3d/ThvDummy.h"
 #include "scene3d/ThvPosition.h"
+#include "scene3d/ThvScene.h"
 #include "ui2d/TwzLang.h"
 #include "ui2d/TwzVisualObject.h"
 
@@ -145,4 +148,25 @@ TEST_F(MainFormTest, TheAboutPanelZoomsInFadingThePanelsAndGoesBackRestoringThem
     form->Button1Click(nullptr);
     EXPECT_FALSE(form->AboutLayout->GetVisible());
     EXPECT_FLOAT_EQ(form->Inspector->GetOpacity(), 0.98f);
+}
+
+TEST_F(MainFormTest, EscapeClosesTheAboutPanelAsItsOKButtonDoesAndTheFocusGoesBackWhereItWas)
+{
+    // The panel's OK button is also its Cancel button. Escape reaches the scene's focused
+    // layer, the panel's, whose first root offers it to its buttons before the focused one.
+    form->trackDepth->FocusObject();
+    form->btnAboutClick(nullptr);
+    ASSERT_TRUE(form->AboutLayout->GetVisible());
+    auto* layer = dynamic_cast<scene3d::IObjectLayer*>(form->hvScene1->GetFocused());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetFocused(), form->FindComponent("Button1"));
+
+    uint16_t key = platform::ui::vk::kEscape;
+    form->hvScene1->KeyDown(key, {});
+    EXPECT_EQ(key, 0) << "taken: it types nothing";
+    EXPECT_FALSE(form->AboutLayout->GetVisible());
+    EXPECT_FLOAT_EQ(form->Inspector->GetOpacity(), 0.98f);
+    layer = dynamic_cast<scene3d::IObjectLayer*>(form->hvScene1->GetFocused());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetFocused(), form->trackDepth);
 }

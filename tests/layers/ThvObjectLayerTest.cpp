@@ -1,9 +1,10 @@
 // The object layer without a window: its dirty rectangles, the painting pass and the copy of
-// the painted rectangles into the buffer, and the routing of layer mouse points, keys and
-// focus to its 2D objects.
+// the painted rectangles into the buffer, and the routing of layer mouse points, keys (the
+// dialog keys to the first root's buttons) and focus to its 2D objects.
 
 #include "layers/ThvObjectLayer.h"
 
+#include "controls/TwzButtons.h"
 #include "graphics/TwzBrush.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzCanvasGdiPlus.h"
@@ -35,6 +36,25 @@ struct Recorder : rtl::TObject {
             "move " + std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
     }
     void KeyDown(uint16_t& key, char16_t&, TShiftState) { log.push_back("key " + std::to_string(key)); }
+    void ButtonClick(rtl::TObject* sender)
+    {
+        log.push_back("click " + dynamic_cast<rtl::TComponent&>(*sender).GetName());
+    }
+};
+
+// Takes every key it is offered as a dialog key, as a panel moving through its rows would.
+class DialogKeyTaker : public TwzVisualObject {
+public:
+    using TwzVisualObject::TwzVisualObject;
+    void DialogKey(uint16_t& key, TShiftState) override
+    {
+        offered.push_back(key);
+        key = 0;
+    }
+    std::vector<uint16_t> offered;
+
+protected:
+    ~DialogKeyTaker() override = default;
 };
 
 class ObjectLayerTest : public ::testing::Test {
@@ -247,6 +267,75 @@ TEST_F(ObjectLayerTest, KeysGoToTheFocusedObjectAndFocusEntersTheFirstTabStop)
     EXPECT_EQ(list.front(), layer);
     EXPECT_TRUE(layer->FocusEntry(box));
     EXPECT_EQ(layer->GetFocused(), box);
+}
+
+TEST_F(ObjectLayerTest, EscapeAndEnterClickTheFirstRootsCancelAndDefaultButtonsBeforeTheFocusedObject)
+{
+    auto* ok = new TwzButton(owner.get());
+    ok->SetName("ok");
+    auto* cancel = new TwzButton(owner.get());
+    cancel->SetName("cancel");
+    for (TwzButton* button : { ok, cancel }) {
+        button->SetParent(root);
+        button->OnClick.Bind<&Recorder::ButtonClick>(&recorder);
+    }
+    box->FocusObject();
+    ASSERT_EQ(layer->GetFocused(), box);
+
+    const struct {
+        const char* what;
+        uint16_t key;
+        char16_t keyChar;
+        bool buttonsAnswer; // OK is Default and Cancel is Cancel
+        std::vector<std::string> heard;
+        bool taken; // the key turned 0: it types nothing
+    } cases[] = {
+        { "Escape", platform::ui::vk::kEscape, 0, true, { "click cancel" }, true },
+        { "Enter", platform::ui::vk::kReturn, 0, true, { "click ok" }, true },
+        { "Escape, no Cancel button", platform::ui::vk::kEscape, 0, false, { "key 27" }, false },
+        { "Enter, no Default button", platform::ui::vk::kReturn, 0, false, { "key 13" }, false },
+        { "Space", platform::ui::vk::kSpace, 0, true, { "key 32" }, false },
+        { "a typed character", 0, u'a', true, { "key 0" }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ok->SetDefault(c.buttonsAnswer);
+        cancel->SetCancel(c.buttonsAnswer);
+        recorder.log.clear();
+        uint16_t key = c.key;
+        char16_t keyChar = c.keyChar;
+        layer->KeyDown(key, keyChar, {});
+        EXPECT_EQ(recorder.log, c.heard);
+        EXPECT_EQ(key == 0, c.taken);
+    }
+}
+
+TEST_F(ObjectLayerTest, TheKeysAListOrASliderMovesWithReachTheFocusedObjectBeforeTheRoot)
+{
+    // The 2D scene offers these to its root first; a layer's panels are no dialogs.
+    auto* taker = new DialogKeyTaker(owner.get());
+    taker->SetParent(root);
+    box->FocusObject();
+    namespace vk = platform::ui::vk;
+    for (uint16_t key : { vk::kLeft, vk::kRight, vk::kUp, vk::kDown, vk::kHome, vk::kEnd, vk::kAdd,
+             vk::kSubtract, vk::kPrior, vk::kNext }) {
+        SCOPED_TRACE(key);
+        recorder.log.clear();
+        uint16_t routed = key;
+        char16_t keyChar = 0;
+        layer->KeyDown(routed, keyChar, {});
+        EXPECT_EQ(recorder.log, (std::vector<std::string> { "key " + std::to_string(key) }));
+    }
+    EXPECT_TRUE(taker->offered.empty());
+
+    // Escape and Enter are offered, and taken.
+    for (uint16_t key : { vk::kEscape, vk::kReturn }) {
+        uint16_t routed = key;
+        char16_t keyChar = 0;
+        layer->KeyDown(routed, keyChar, {});
+    }
+    EXPECT_EQ(taker->offered, (std::vector<uint16_t> { vk::kEscape, vk::kReturn }));
+    EXPECT_EQ(recorder.log.size(), 1u) << "the focused object heard neither";
 }
 
 TEST_F(ObjectLayerTest, LayersCountAsTwoDimensionalHosts)

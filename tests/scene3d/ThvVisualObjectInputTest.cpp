@@ -134,12 +134,22 @@ TEST_F(ThvVisualObjectInputTest, ARightPressShowsTheMenusItemsAndTheChosenOneCli
     EXPECT_EQ(events.lines, (std::vector<std::string> { "down right 1.5 2.7 @object", "click @Hide" }));
 }
 
-TEST_F(ThvVisualObjectInputTest, AutoCaptureHoldsTheMouseFromPressToRelease)
+TEST_F(ThvVisualObjectInputTest, AutoCaptureHoldsTheMouseFromPressToReleaseAndLeavesAnotherObjectsCapture)
 {
     object->SetAutoCapture(true);
     Press();
     EXPECT_EQ(scene->GetCaptured(), object);
     Release();
+    EXPECT_EQ(scene->GetCaptured(), nullptr);
+
+    // A release by an object that does not hold the capture leaves it alone.
+    ThvVisualObject* other = Make("other");
+    other->Capture();
+    Release();
+    EXPECT_EQ(scene->GetCaptured(), other);
+    object->ReleaseCapture();
+    EXPECT_EQ(scene->GetCaptured(), other);
+    other->ReleaseCapture();
     EXPECT_EQ(scene->GetCaptured(), nullptr);
 }
 

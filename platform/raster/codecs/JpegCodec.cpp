@@ -29,11 +29,15 @@ struct ErrorManager {
 
 void OutputMessage(j_common_ptr) { }
 
-void InstallErrorManager(ErrorManager& error)
+// The errors of `info` (a compressor or a decompressor) jump to `jump`, the frame of the
+// step that is running; its messages are dropped.
+template <class Info> void InstallErrorManager(Info& info, ErrorManager& error, std::jmp_buf& jump)
 {
+    error.jump = &jump;
     jpeg_std_error(&error.pub);
     error.pub.error_exit = ErrorExit;
     error.pub.output_message = OutputMessage;
+    info.err = &error.pub;
 }
 
 // ---- Decoding ------------------------------------------------------------------------------
@@ -105,11 +109,9 @@ using DecompressorPtr = std::unique_ptr<Decompressor, DecompressorDelete>;
 bool ReadHeader(Decompressor* d, Bytes data)
 {
     std::jmp_buf jump;
-    d->error.jump = &jump;
     if (setjmp(jump))
         return false;
-    d->info.err = &d->error.pub;
-    InstallErrorManager(d->error);
+    InstallErrorManager(d->info, d->error, jump);
     jpeg_create_decompress(&d->info);
     d->info.mem->max_memory_to_use = kMaxDecoderMemory;
     d->progress.progress_monitor = MonitorProgress;
@@ -292,11 +294,9 @@ struct CompressorDelete {
 bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row)
 {
     std::jmp_buf jump;
-    c->error.jump = &jump;
     if (setjmp(jump))
         return false;
-    c->info.err = &c->error.pub;
-    InstallErrorManager(c->error);
+    InstallErrorManager(c->info, c->error, jump);
     jpeg_create_compress(&c->info);
     c->destination.pub.init_destination = InitDestination;
     c->destination.pub.empty_output_buffer = EmptyOutputBuffer;

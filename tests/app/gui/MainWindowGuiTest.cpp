@@ -429,6 +429,15 @@ TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsThe
     Type("Tab");
     ASSERT_NE(Focused2D(), nullptr);
     EXPECT_NE(LayerOf(*Focused2D()), form->FindComponent("GUIObjectLayer1"));
+
+    // OK is also the panel's Cancel button: Escape closes the panel as a click on OK does,
+    // and the focus goes back to the button that opened it.
+    ClickOn("btnAbout");
+    ASSERT_TRUE(form->AboutLayout->GetVisible());
+    ASSERT_EQ(FocusedName(), "Button1");
+    Type("Escape");
+    EXPECT_FALSE(form->AboutLayout->GetVisible());
+    EXPECT_EQ(FocusedName(), "btnAbout");
 }
 
 // Pictures chosen for the faces, fine stripes wider than a texture on the letters' sides among
