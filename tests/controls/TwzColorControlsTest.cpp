@@ -11,6 +11,7 @@
 #include "graphics/TwzGradientPoints.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/Dispatch.h"
+#include "tests/support/FreeingHandlers.h"
 
 #include <cmath>
 #include <optional>
@@ -268,25 +269,11 @@ TEST_F(ColorControls, APressOnAStopRunsToItsEndWhenItsSelectHandlerFreesTheForm)
 // when the level ends or at the explicit call, a sibling no event holds as well.
 TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
 {
-    struct TCloser : rtl::TObject {
-        rtl::TComponent* victim = nullptr;
-        void Close(rtl::TObject*)
-        {
-            if (victim)
-                std::exchange(victim, nullptr)->Free();
-        }
-    };
-    enum class Victim : uint8_t { Editor, Parent, Form, Sibling };
-    const std::pair<Victim, const char*> victims[] = {
-        { Victim::Editor, "the editor" },
-        { Victim::Parent, "its parent" },
-        { Victim::Form, "its form" },
-        { Victim::Sibling, "a sibling" },
-    };
-    for (const auto& [which, name] : victims) {
+    using testsupport::Victim;
+    for (const auto& [which, name] : testsupport::kVictims) {
         for (const bool inLevel : { false, true }) {
             SCOPED_TRACE(std::string(name) + (inLevel ? ", inside a level" : ", outside any loop"));
-            TCloser closer;
+            testsupport::TFreeOnce freer;
             auto* other = new TTestForm(nullptr);
             auto* panel = new TwzVisualObject(other);
             panel->SetBounds(0, 0, 300, 100);
@@ -296,22 +283,12 @@ TEST_F(ColorControls, APressOnAStopRunsToItsEndWhateverItsSelectHandlerFrees)
             auto* sibling = new TwzVisualObject(other);
             sibling->SetParent(panel);
             SetStops(*edit, { { 0xFF000000, 0 }, { 0xFFFF0000, 0.5F }, { 0xFFFFFFFF, 0.8F } });
-            rtl::TComponent* const relations[] = { edit, panel, other, sibling };
-            rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
-            rtl::Watch<rtl::TComponent> watch(victim);
-            closer.victim = victim;
-            edit->OnSelectPoint.Bind<&TCloser::Close>(&closer);
-            {
-                std::optional<rtl::DispatchLevel> level;
-                if (inLevel)
-                    level.emplace();
+            freer.victim = testsupport::Pick(which, edit, panel, other, sibling);
+            edit->OnSelectPoint.Bind<&testsupport::TFreeOnce::Run>(&freer);
+            testsupport::ExpectOneWaitingFree(freer.victim, inLevel, [&] {
                 edit->MouseDown(TMouseButton::Left, {}, 100, 15);
-                EXPECT_FALSE(watch);
-                EXPECT_FALSE(closer.victim);
-                EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
-            }
-            EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
-            EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+                EXPECT_FALSE(freer.victim);
+            });
             if (which != Victim::Form)
                 other->Free();
         }

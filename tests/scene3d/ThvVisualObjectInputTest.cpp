@@ -8,6 +8,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "scene3d/ThvVisualObject.h"
+#include "tests/support/FreeingHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -339,14 +340,8 @@ TEST_F(ThvVisualObjectInputTest, AReleaseCalledDirectlyRunsToItsEndWhenItsClickF
 // when the level ends or at the explicit call, a sibling no event holds as well.
 TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
 {
-    enum class Victim : uint8_t { Object, Parent, Form, Sibling };
-    const std::pair<Victim, const char*> victims[] = {
-        { Victim::Object, "the object" },
-        { Victim::Parent, "its parent" },
-        { Victim::Form, "its form" },
-        { Victim::Sibling, "a sibling" },
-    };
-    for (const auto& [which, name] : victims) {
+    using testsupport::Victim;
+    for (const auto& [which, name] : testsupport::kVictims) {
         for (const bool onClick : { true, false }) {
             for (const bool inLevel : { false, true }) {
                 SCOPED_TRACE(std::string(name) + (onClick ? ", OnClick" : ", OnMouseUp")
@@ -358,28 +353,18 @@ TEST_F(ThvVisualObjectInputTest, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                 panel->AddObject(object);
                 auto* sibling = new ThvVisualObject(other);
                 panel->AddObject(sibling);
-                rtl::TComponent* const relations[] = { object, panel, other, sibling };
-                rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
-                rtl::Watch<rtl::TComponent> watch(victim);
                 TEventRecorder recorder;
-                recorder.freeOnEvent = victim;
+                recorder.freeOnEvent = testsupport::Pick(which, object, panel, other, sibling);
                 if (onClick)
                     object->OnClick.Bind<&TEventRecorder::Click>(&recorder);
                 else
                     object->OnMouseUp.Bind<&TEventRecorder::MouseUp>(&recorder);
-                {
-                    std::optional<rtl::DispatchLevel> level;
-                    if (inLevel)
-                        level.emplace();
+                testsupport::ExpectOneWaitingFree(recorder.freeOnEvent, inLevel, [&] {
                     object->MouseEnter();
                     object->MouseDown(TMouseButton::Left, {}, 0, 0, {}, {});
                     object->MouseUp(TMouseButton::Left, {}, 0, 0, {}, {});
-                    EXPECT_FALSE(watch);
                     EXPECT_EQ(recorder.lines.size(), 1u);
-                    EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
-                }
-                EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
-                EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+                });
                 if (which != Victim::Form)
                     other->Free();
             }

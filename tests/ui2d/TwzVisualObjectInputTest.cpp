@@ -13,6 +13,7 @@
 #include "platform/ui/PopupMenuComponent.h"
 #include "platform/ui/Types.h"
 #include "tests/support/ClickLog.h"
+#include "tests/support/FreeingHandlers.h"
 #include "ui2d/TwzVisualObject.h"
 
 #include <gtest/gtest.h>
@@ -517,28 +518,16 @@ TEST_F(VisualInput, AReleaseCalledDirectlyRunsToItsEndWhenItsHandlerFreesTheForm
 // ends or at the explicit call, a sibling no event holds as well.
 TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
 {
-    struct TCloser : rtl::TObject {
-        rtl::TComponent* victim = nullptr;
-        void Close(rtl::TObject*)
-        {
-            if (victim)
-                std::exchange(victim, nullptr)->Free();
-        }
-        void CloseOnRelease(rtl::TObject* sender, TMouseButton, TShiftState, float, float) { Close(sender); }
+    struct TFreeOnRelease : testsupport::TFreeOnce {
+        void RunOnRelease(rtl::TObject* sender, TMouseButton, TShiftState, float, float) { Run(sender); }
     };
-    enum class Victim : uint8_t { Object, Parent, Form, Sibling };
-    const std::pair<Victim, const char*> victims[] = {
-        { Victim::Object, "the object" },
-        { Victim::Parent, "its parent" },
-        { Victim::Form, "its form" },
-        { Victim::Sibling, "a sibling" },
-    };
-    for (const auto& [which, name] : victims) {
+    using testsupport::Victim;
+    for (const auto& [which, name] : testsupport::kVictims) {
         for (const bool onClick : { true, false }) {
             for (const bool inLevel : { false, true }) {
                 SCOPED_TRACE(std::string(name) + (onClick ? ", OnClick" : ", OnMouseUp")
                     + (inLevel ? ", inside a level" : ", outside any loop"));
-                TCloser closer;
+                TFreeOnRelease freer;
                 auto* other = new TTestObject(nullptr);
                 auto* panel = new TwzVisualObject(other);
                 panel->SetBounds(0, 0, 100, 100);
@@ -547,26 +536,16 @@ TEST_F(VisualInput, AReleaseRunsToItsEndWhateverItsHandlerFrees)
                 object->SetParent(panel);
                 auto* sibling = new TwzVisualObject(other);
                 sibling->SetParent(panel);
-                rtl::TComponent* const relations[] = { object, panel, other, sibling };
-                rtl::TComponent* const victim = relations[static_cast<size_t>(which)];
-                rtl::Watch<rtl::TComponent> watch(victim);
-                closer.victim = victim;
+                freer.victim = testsupport::Pick(which, object, panel, other, sibling);
                 if (onClick)
-                    object->OnClick.Bind<&TCloser::Close>(&closer);
+                    object->OnClick.Bind<&TFreeOnRelease::Run>(&freer);
                 else
-                    object->OnMouseUp.Bind<&TCloser::CloseOnRelease>(&closer);
-                {
-                    std::optional<rtl::DispatchLevel> level;
-                    if (inLevel)
-                        level.emplace();
+                    object->OnMouseUp.Bind<&TFreeOnRelease::RunOnRelease>(&freer);
+                testsupport::ExpectOneWaitingFree(freer.victim, inLevel, [&] {
                     object->MouseDown(TMouseButton::Left, {}, 5, 5);
                     object->MouseUp(TMouseButton::Left, {}, 5, 5);
-                    EXPECT_FALSE(watch);
-                    EXPECT_FALSE(closer.victim);
-                    EXPECT_EQ(rtl::detail::t_deferredFrees, 1);
-                }
-                EXPECT_EQ(rtl::TearDownFreed(), inLevel ? 0 : 1);
-                EXPECT_EQ(rtl::detail::t_deferredFrees, 0);
+                    EXPECT_FALSE(freer.victim);
+                });
                 if (which != Victim::Form)
                     other->Free();
             }
