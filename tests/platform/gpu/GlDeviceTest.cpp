@@ -549,83 +549,44 @@ TEST_F(GlDeviceTest, LightRemovedBetweenFramesStopsShining)
     }
 }
 
-// Each arrangement of lights shades with a program of its own; past the number kept, the
-// programs are made anew and still shade every arrangement alike. Each directional light
-// facing the quad adds 0.1 of white; the point light is beyond its range and adds nothing.
-TEST_F(GlDeviceTest, EveryArrangementOfLightsShadesByTheLightsItHas)
-{
-    D3DMATERIAL9 material {};
-    material.Diffuse = { 1, 1, 1, 1 };
-    D3DLIGHT9 directional {};
-    directional.Type = D3DLIGHT_DIRECTIONAL;
-    directional.Diffuse = { 0.1f, 0.1f, 0.1f, 1 };
-    directional.Direction = { 0, 0, 1 };
-    D3DLIGHT9 outOfRange {};
-    outOfRange.Type = D3DLIGHT_POINT;
-    outOfRange.Diffuse = { 1, 1, 1, 1 };
-    outOfRange.Position = { 0, 0, -100 };
-    outOfRange.Range = 1;
-    outOfRange.Attenuation0 = 1;
+namespace {
 
-    Painter p = Begin(4, 4);
-    p->EndScene();
-    p->SetMaterial(material);
-    p->SetRenderState(D3DRS_LIGHTING, 1);
-    p->SetRenderState(D3DRS_AMBIENT, 0);
-    p->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
-    for (uint32_t arrangement = 0; arrangement < 80; ++arrangement) {
-        SCOPED_TRACE(arrangement);
-        ASSERT_EQ(p->BeginScene(), D3D_OK);
-        int shining = 0;
-        for (uint32_t i = 0; i < 7; ++i) {
-            if ((arrangement >> i & 1) == 0)
-                continue;
-            p->SetLight(i, directional);
-            p->LightEnable(i, 1);
-            ++shining;
-        }
-        if (arrangement % 3 == 0) {
-            p->SetLight(7, outOfRange);
-            p->LightEnable(7, 1);
-        }
-        p->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1, 0);
-        ASSERT_EQ(p.Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
-        ASSERT_EQ(p->EndScene(), D3D_OK);
-        const auto level = static_cast<uint32_t>(std::lround(25.5 * shining));
-        EXPECT_TRUE(Near(p.ReadBack()(1, 1), Gray(level), 2));
+// Arrangements of lights over a white quad, with a white material and no ambient: bit i of an
+// arrangement turns on light i (0-6), a directional light facing the quad that adds 0.1 of
+// white; every third arrangement also has light 7, a point light beyond its range, which only
+// the lit program leaves dark.
+struct LightArrangements {
+    D3DMATERIAL9 material {};
+    D3DLIGHT9 directional {};
+    D3DLIGHT9 outOfRange {};
+
+    LightArrangements()
+    {
+        material.Diffuse = { 1, 1, 1, 1 };
+        directional.Type = D3DLIGHT_DIRECTIONAL;
+        directional.Diffuse = { 0.1f, 0.1f, 0.1f, 1 };
+        directional.Direction = { 0, 0, 1 };
+        outOfRange.Type = D3DLIGHT_POINT;
+        outOfRange.Diffuse = { 1, 1, 1, 1 };
+        outOfRange.Position = { 0, 0, -100 };
+        outOfRange.Range = 1;
+        outOfRange.Attenuation0 = 1;
     }
-}
 
-// The lit programs belong to all devices at once: what one device made serves another, after
-// its maker is gone too, and when the bound on their number makes them all anew every device
-// goes on shading by its own lights; a device made once every other one is gone finds them
-// still. Every third arrangement has a point light out of its range, which only the lit
-// program leaves dark.
-TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
-{
-    D3DMATERIAL9 material {};
-    material.Diffuse = { 1, 1, 1, 1 };
-    D3DLIGHT9 directional {};
-    directional.Type = D3DLIGHT_DIRECTIONAL;
-    directional.Diffuse = { 0.1f, 0.1f, 0.1f, 1 };
-    directional.Direction = { 0, 0, 1 };
-    D3DLIGHT9 outOfRange {};
-    outOfRange.Type = D3DLIGHT_POINT;
-    outOfRange.Diffuse = { 1, 1, 1, 1 };
-    outOfRange.Position = { 0, 0, -100 };
-    outOfRange.Range = 1;
-    outOfRange.Attenuation0 = 1;
-    const auto lit = [&](Painter& p) {
+    // Ends the painter's first scene and turns lighting on with the material alone.
+    void Light(Painter& p) const
+    {
         p->EndScene();
         p->SetMaterial(material);
         p->SetRenderState(D3DRS_LIGHTING, 1);
         p->SetRenderState(D3DRS_AMBIENT, 0);
         p->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
-    };
-    // Draws with the lights of the arrangement (a bit per directional light, the point light
-    // on every third) and checks the shade.
-    const auto shade = [&](Painter& p, uint32_t arrangement, const char* device) {
-        SCOPED_TRACE(std::string(device) + " " + std::to_string(arrangement));
+    }
+
+    // Draws the quad under the lights of `arrangement` and checks its shade.
+    void Shade(Painter& p, uint32_t arrangement, const std::string& trace) const
+    {
+        SCOPED_TRACE(trace + " " + std::to_string(arrangement));
         ASSERT_EQ(p->BeginScene(), D3D_OK);
         int shining = 0;
         for (uint32_t i = 0; i < 7; ++i) {
@@ -643,33 +604,54 @@ TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
         ASSERT_EQ(p->EndScene(), D3D_OK);
         const auto level = static_cast<uint32_t>(std::lround(25.5 * shining));
         EXPECT_TRUE(Near(p.ReadBack()(1, 1), Gray(level), 2));
-    };
+    }
+};
 
+} // namespace
+
+// Each arrangement of lights shades with a program of its own; past the number kept, the
+// programs are made anew and still shade every arrangement alike.
+TEST_F(GlDeviceTest, EveryArrangementOfLightsShadesByTheLightsItHas)
+{
+    const LightArrangements lights;
+    Painter p = Begin(4, 4);
+    lights.Light(p);
+    for (uint32_t arrangement = 0; arrangement < 80; ++arrangement)
+        lights.Shade(p, arrangement, "arrangement");
+}
+
+// The lit programs belong to all devices at once: what one device made serves another, after
+// its maker is gone too, and when the bound on their number makes them all anew every device
+// goes on shading by its own lights; a device made once every other one is gone finds them
+// still.
+TEST_F(GlDeviceTest, LitProgramsServeEveryDeviceAndOutliveTheDeviceThatMadeThem)
+{
+    const LightArrangements lights;
     {
         Painter a = Begin(4, 4);
-        lit(a);
+        lights.Light(a);
         {
             Painter maker = Begin(4, 4);
-            lit(maker);
+            lights.Light(maker);
             for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
-                shade(maker, arrangement, "maker");
+                lights.Shade(maker, arrangement, "maker");
         }
         for (uint32_t arrangement = 0; arrangement < 12; ++arrangement)
-            shade(a, arrangement, "after the maker went");
+            lights.Shade(a, arrangement, "after the maker went");
         // Past the bound another device makes them all anew while this one has one bound.
         Painter other = Begin(4, 4);
-        lit(other);
-        shade(a, 3, "before");
+        lights.Light(other);
+        lights.Shade(a, 3, "before");
         for (uint32_t arrangement = 12; arrangement < 90; ++arrangement)
-            shade(other, arrangement, "other");
-        shade(a, 3, "after");
-        shade(a, 6, "after");
-        shade(other, 3, "other after");
+            lights.Shade(other, arrangement, "other");
+        lights.Shade(a, 3, "after");
+        lights.Shade(a, 6, "after");
+        lights.Shade(other, 3, "other after");
     }
     Painter later = Begin(4, 4);
-    lit(later);
+    lights.Light(later);
     for (uint32_t arrangement = 0; arrangement < 90; arrangement += 7)
-        shade(later, arrangement, "after every device went");
+        lights.Shade(later, arrangement, "after every device went");
 }
 
 TEST_F(GlDeviceTest, SpotLightsFadeBetweenTheirConesAndLightsEndAtTheirRange)
