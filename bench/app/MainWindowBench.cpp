@@ -109,6 +109,23 @@ bool WaitForPaint(platform::ui::Application& app, TfrmMain& form, int before)
     return painted();
 }
 
+// A main window shown and painted once, at `width` x `height` when they are given; null, with
+// the benchmark skipped, when no frame came.
+rtl::TOwned<TfrmMain> ShowMainWindow(benchmark::State& state, BenchGui& gui, int width = 0, int height = 0)
+{
+    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
+    if (width > 0) {
+        form->SetClientWidth(width);
+        form->SetClientHeight(height);
+    }
+    form->Show();
+    if (!WaitForPaint(*gui.app, *form, 0)) {
+        state.SkipWithError("no frame was presented");
+        form.reset();
+    }
+    return form;
+}
+
 void StartUpToFirstFrame(benchmark::State& state)
 {
     BenchGui& gui = Gui();
@@ -140,14 +157,9 @@ void StepDepthSlider(benchmark::State& state, bool workOnly)
         state.SkipWithError(gui.error.c_str());
         return;
     }
-    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-    form->SetClientWidth(715);
-    form->SetClientHeight(660);
-    form->Show();
-    if (!WaitForPaint(*gui.app, *form, 0)) {
-        state.SkipWithError("no frame was presented");
+    rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+    if (!form)
         return;
-    }
     platform::ui::SceneHost& host = *form->hvScene1->GetHost();
     float depth = 0.5f;
     for (auto _ : state) {
@@ -192,14 +204,9 @@ void SaveRenderedPicture(benchmark::State& state)
     }
     const bool aside = state.range(0) != 0;
     const auto side = static_cast<float>(state.range(1));
-    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-    form->SetClientWidth(715);
-    form->SetClientHeight(660);
-    form->Show();
-    if (!WaitForPaint(*gui.app, *form, 0)) {
-        state.SkipWithError("no frame was presented");
+    rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+    if (!form)
         return;
-    }
     rtl::TOwned<TfrmExport> dialog(new TfrmExport(nullptr, *form));
     dialog->checkProp->SetIsChecked(false);
     dialog->numberWidth->SetValue(side);
@@ -426,12 +433,9 @@ void LoadPhotoDesign(benchmark::State& state)
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
     for (auto _ : state) {
         state.PauseTiming();
-        rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-        form->Show();
-        if (!WaitForPaint(*gui.app, *form, 0)) {
-            state.SkipWithError("no frame was presented");
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
+        if (!form)
             return;
-        }
         const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
         state.ResumeTiming();
         form->LoadDesign(file);
@@ -467,12 +471,9 @@ void SavePhotoDesign(benchmark::State& state)
         return;
     }
     const std::string file = PhotoDesign(png, pictures, width, height);
-    rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-    form->Show();
-    if (!WaitForPaint(*gui.app, *form, 0)) {
-        state.SkipWithError("no frame was presented");
+    rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
+    if (!form)
         return;
-    }
     form->LoadDesign(file);
     const std::string saved = file + ".saved.qgf";
     for (auto _ : state)
