@@ -257,15 +257,6 @@ rtl::TValue TwzImageControl::GetData()
 
 void TwzImageControl::SetData(const rtl::TValue& value)
 {
-    if (VariantIsObject(value)) {
-        if (auto* source = dynamic_cast<rtl::TPersistent*>(VariantToObject(value))) {
-            try {
-                m_bitmap->Assign(*source);
-            } catch (const rtl::Exception&) {
-                // Something that cannot become a picture leaves the picture as it is.
-            }
-        }
-        return;
-    }
-    (void)LoadFile(ui2d::VariantToText(value));
+    if (!ui2d::AssignBoundObject(*m_bitmap, value))
+        (void)LoadFile(ui2d::VariantToText(value));
 }
