@@ -146,33 +146,46 @@ void TwzColorBox::Paint()
     Inherited::Paint();
 }
 
-// ---- TwzColorQuad --------------------------------------------------------------------------
+// ---- TwzColorPickShape ---------------------------------------------------------------------
 
-TwzColorQuad::TwzColorQuad(rtl::TComponent* owner)
+template <class Linked>
+TwzColorPickShape<Linked>::TwzColorPickShape(rtl::TComponent* owner)
     : TwzShape(owner)
 {
     SetStrokeThickness(0);
     SetAutoCapture(true);
 }
 
+template <class Linked> void TwzColorPickShape<Linked>::BeforeDestruction()
+{
+    m_link.Set(nullptr);
+    TwzShape::BeforeDestruction();
+}
+
+template <class Linked>
+void TwzColorPickShape<Linked>::Notification(rtl::TComponent* component, rtl::TOperation operation)
+{
+    TwzShape::Notification(component, operation);
+    m_link.Notification(component, operation);
+}
+
+template <class Linked>
+void TwzColorPickShape<Linked>::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
+{
+    TwzShape::MouseUp(button, shift, x, y);
+    MouseMove(TShiftState { platform::ui::ShiftFlag::Left }, x, y, 0, 0);
+}
+
+template class TwzColorPickShape<TwzColorBox>;
+template class TwzColorPickShape<TwzColorQuad>;
+
+// ---- TwzColorQuad --------------------------------------------------------------------------
+
+TwzColorQuad::TwzColorQuad(rtl::TComponent* owner)
+    : Inherited(owner)
+{ }
+
 TwzColorQuad::~TwzColorQuad() = default;
-
-void TwzColorQuad::BeforeDestruction()
-{
-    SetColorBox(nullptr);
-    Inherited::BeforeDestruction();
-}
-
-void TwzColorQuad::SetColorBox(TwzColorBox* value)
-{
-    m_colorBox.Set(value);
-}
-
-void TwzColorQuad::Notification(rtl::TComponent* component, rtl::TOperation operation)
-{
-    Inherited::Notification(component, operation);
-    m_colorBox.Notification(component, operation);
-}
 
 TwzColor TwzColorQuad::ComposedColor() const
 {
@@ -192,8 +205,8 @@ void TwzColorQuad::SetChannel(Channel channel, float value)
     *field = Clamp01(value);
     if (channel == Channel::Hue)
         m_square.reset();
-    if (m_colorBox)
-        m_colorBox->SetColor(ComposedColor());
+    if (m_link)
+        m_link->SetColor(ComposedColor());
     OnChange(this);
     if (channel != Channel::Alpha)
         InvalidateObject();
@@ -237,13 +250,6 @@ void TwzColorQuad::MouseMove(TShiftState shift, float x, float y, float deltaX, 
         SetSat((x - t) / (GetWidth() - 2 * t));
 }
 
-void TwzColorQuad::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
-{
-    Inherited::MouseUp(button, shift, x, y);
-    // The release picks too, so a click without movement chooses the colour under it.
-    MouseMove(TShiftState { platform::ui::ShiftFlag::Left }, x, y, 0, 0);
-}
-
 void TwzColorQuad::Paint()
 {
     TwzCanvas* canvas = GetCanvas();
@@ -272,38 +278,18 @@ void TwzColorQuad::Paint()
 // ---- TwzColorPicker ------------------------------------------------------------------------
 
 TwzColorPicker::TwzColorPicker(rtl::TComponent* owner)
-    : TwzShape(owner)
-{
-    SetStrokeThickness(0);
-    SetAutoCapture(true);
-}
+    : Inherited(owner)
+{ }
 
 TwzColorPicker::~TwzColorPicker() = default;
-
-void TwzColorPicker::BeforeDestruction()
-{
-    SetColorQuad(nullptr);
-    Inherited::BeforeDestruction();
-}
-
-void TwzColorPicker::SetColorQuad(TwzColorQuad* value)
-{
-    m_colorQuad.Set(value);
-}
-
-void TwzColorPicker::Notification(rtl::TComponent* component, rtl::TOperation operation)
-{
-    Inherited::Notification(component, operation);
-    m_colorQuad.Notification(component, operation);
-}
 
 void TwzColorPicker::SetHue(float value)
 {
     if (value == m_hue)
         return;
     m_hue = Clamp01(value);
-    if (m_colorQuad)
-        m_colorQuad->SetHue(m_hue);
+    if (m_link)
+        m_link->SetHue(m_hue);
     InvalidateObject();
 }
 
@@ -314,9 +300,9 @@ void TwzColorPicker::SetColor(TwzColor value)
     float l = 0;
     RGBtoHSL(value, h, s, l);
     SetHue(h);
-    if (!m_colorQuad)
+    if (!m_link)
         return;
-    TwzColorQuad* quad = m_colorQuad;
+    TwzColorQuad* quad = m_link;
     quad->SetAlpha(static_cast<float>(value >> 24) / 255.0F);
     quad->SetHue(h);
     quad->SetSat(s);
@@ -336,12 +322,6 @@ void TwzColorPicker::MouseMove(TShiftState shift, float x, float y, float deltaX
         return;
     const float t = GetStrokeThickness();
     SetHue((y - t) / (GetHeight() - 2 * t));
-}
-
-void TwzColorPicker::MouseUp(TMouseButton button, TShiftState shift, float x, float y)
-{
-    Inherited::MouseUp(button, shift, x, y);
-    MouseMove(TShiftState { platform::ui::ShiftFlag::Left }, x, y, 0, 0);
 }
 
 void TwzColorPicker::Paint()

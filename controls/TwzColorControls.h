@@ -26,11 +26,29 @@ protected:
     ~TwzColorBox() override = default;
 };
 
+/// What the colour square and the hue strip share: a shape without a border that captures the
+/// mouse and picks again on the release, so a click without movement picks the point under it,
+/// and a plain link to the object it drives. Not a class of its own for streams: the square's
+/// and the strip's class entries name TwzShape as their parent.
+template <class Linked> class TwzColorPickShape : public TwzShape {
+public:
+    explicit TwzColorPickShape(rtl::TComponent* owner);
+
+    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
+
+protected:
+    ~TwzColorPickShape() override = default;
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
+    void BeforeDestruction() override;
+
+    rtl::ComponentLink<Linked> m_link { this };
+};
+
 /// The saturation/lightness square of one hue, with an alpha value. Every change writes the
 /// composed colour into the linked ColorBox and raises OnChange; a drag or a click with the
 /// left button picks saturation (across) and lightness (down).
-class TwzColorQuad : public TwzShape {
-    RTL_CLASS(TwzColorQuad, TwzShape)
+class TwzColorQuad : public TwzColorPickShape<TwzColorBox> {
+    RTL_CLASS(TwzColorQuad, TwzColorPickShape<TwzColorBox>)
 public:
     explicit TwzColorQuad(rtl::TComponent* owner);
 
@@ -43,8 +61,8 @@ public:
     [[nodiscard]] float GetAlpha() const { return m_alpha; }
     /// As the others, but does not repaint the quad.
     void SetAlpha(float value);
-    [[nodiscard]] TwzColorBox* GetColorBox() const { return m_colorBox; }
-    void SetColorBox(TwzColorBox* value);
+    [[nodiscard]] TwzColorBox* GetColorBox() const { return m_link; }
+    void SetColorBox(TwzColorBox* value) { m_link.Set(value); }
 
     rtl::TNotifyEvent OnChange;
 
@@ -56,19 +74,15 @@ public:
     /// The marker reaches 5 past the square's edges.
     [[nodiscard]] TwzRect GetAbsoluteRect() override;
     void MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY) override;
-    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void Paint() override;
 
 protected:
     ~TwzColorQuad() override;
-    void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
-    void BeforeDestruction() override;
 
 private:
     enum class Channel { Hue, Sat, Lum, Alpha };
     void SetChannel(Channel channel, float value);
 
-    rtl::ComponentLink<TwzColorBox> m_colorBox { this };
     std::unique_ptr<TwzBitmap> m_square;
     float m_hue = 0;
     float m_sat = 0;
@@ -77,15 +91,15 @@ private:
 };
 
 /// The vertical hue strip: drives the hue of a linked TwzColorQuad.
-class TwzColorPicker : public TwzShape {
-    RTL_CLASS(TwzColorPicker, TwzShape)
+class TwzColorPicker : public TwzColorPickShape<TwzColorQuad> {
+    RTL_CLASS(TwzColorPicker, TwzColorPickShape<TwzColorQuad>)
 public:
     explicit TwzColorPicker(rtl::TComponent* owner);
 
     [[nodiscard]] float GetHue() const { return m_hue; }
     void SetHue(float value);
-    [[nodiscard]] TwzColorQuad* GetColorQuad() const { return m_colorQuad; }
-    void SetColorQuad(TwzColorQuad* value);
+    [[nodiscard]] TwzColorQuad* GetColorQuad() const { return m_link; }
+    void SetColorQuad(TwzColorQuad* value) { m_link.Set(value); }
 
     /// Takes the colour's hue, and gives the quad its alpha, hue, saturation and lightness.
     void SetColor(TwzColor value);
@@ -93,18 +107,14 @@ public:
     /// The marker reaches 5 past the strip's sides.
     [[nodiscard]] TwzRect GetAbsoluteRect() override;
     void MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY) override;
-    void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void Paint() override;
 
 protected:
     ~TwzColorPicker() override;
-    void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
-    void BeforeDestruction() override;
 
 private:
     std::unique_ptr<TwzBitmap> m_strip;
     float m_hue = 0;
-    rtl::ComponentLink<TwzColorQuad> m_colorQuad { this };
 };
 
 /// A horizontal gradient bar with stop markers under it: a press on the bar adds a stop, a
