@@ -1,6 +1,7 @@
 #include "scene3d/ThvObject.h"
 
 #include "graphics/ObjectText.h"
+#include "graphics/ObjectTree.h"
 #include "scene3d/ThvScene.h"
 
 #include "platform/rtl/ClassInfo.h"
@@ -93,31 +94,22 @@ void ThvObject::PropagateScene()
 
 ThvObject* ThvObject::GetChild(int index) const
 {
-    if (index < 0 || index >= GetChildCount())
-        return nullptr;
-    return m_children[static_cast<size_t>(index)];
+    return graphics::tree::ChildAt(m_children, index);
 }
 
 bool ThvObject::HasChild(const ThvObject* child) const
 {
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    return graphics::tree::Lists(m_children, child);
 }
 
 bool ThvObject::IsSelfOrAncestorOf(const ThvObject* other) const
 {
-    for (const ThvObject* p = other; p; p = p->m_parent) {
-        if (p == this)
-            return true;
-    }
-    return false;
+    return graphics::tree::IsSelfOrAncestor(*this, other);
 }
 
 void ThvObject::LeavePlace()
 {
-    if (m_parent)
-        m_parent->RemoveObject(this);
-    else if (m_scene)
-        m_scene->RemoveObject(this);
+    graphics::tree::LeavePlace(*this, m_scene);
 }
 
 void ThvObject::AddObject(ThvObject* object)

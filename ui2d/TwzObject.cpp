@@ -2,6 +2,7 @@
 
 #include "graphics/ObjectLinks.h"
 #include "graphics/ObjectText.h"
+#include "graphics/ObjectTree.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/ScopeExit.h"
@@ -142,31 +143,22 @@ void TwzObject::InheritScene()
 TwzObject* TwzObject::GetChild(int index) const
 {
     assert(index >= 0);
-    if (index < 0 || index >= GetChildCount())
-        return nullptr;
-    return m_children[static_cast<size_t>(index)];
+    return graphics::tree::ChildAt(m_children, index);
 }
 
 bool TwzObject::HasChild(const TwzObject* child) const
 {
-    return std::find(m_children.begin(), m_children.end(), child) != m_children.end();
+    return graphics::tree::Lists(m_children, child);
 }
 
 bool TwzObject::IsSelfOrAncestorOf(const TwzObject* other) const
 {
-    for (const TwzObject* p = other; p; p = p->m_parent) {
-        if (p == this)
-            return true;
-    }
-    return false;
+    return graphics::tree::IsSelfOrAncestor(*this, other);
 }
 
 void TwzObject::LeavePlace()
 {
-    if (m_parent)
-        m_parent->RemoveObject(this);
-    else if (m_scene)
-        m_scene->RemoveObject(this);
+    graphics::tree::LeavePlace(*this, m_scene);
 }
 
 void TwzObject::AddObject(TwzObject* child)
