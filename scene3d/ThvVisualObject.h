@@ -12,6 +12,7 @@
 #include "platform/rtl/ComponentLink.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Set.h"
+#include "platform/ui/Forward.h"
 #include "platform/ui/Types.h"
 
 #include <cstdint>
@@ -457,6 +458,11 @@ private:
     /// The screen bounds, and whether the box was cut at the near plane on the way.
     TwzRect ScreenBounds(bool& throughNearPlane);
     friend class ThvProxyObject; // draws its source with the proxy's matrix and size
+
+    void SetIsDragOver(bool value) { m_isDragOver = value; }
+    /// Repaints the object and starts the animations of `trigger`: a state it shows has changed.
+    void ShowStateChange(const std::string& trigger);
+    friend struct platform::ui::routing::DragOver<ThvVisualObject>;
 
     void PositionChanged(rtl::TObject* sender);
     void ScaleChanged(rtl::TObject* sender);

@@ -112,15 +112,19 @@ void ThvVisualObject::MouseLeave()
 void ThvVisualObject::EnterFocus()
 {
     m_isFocused = true;
-    Repaint();
-    StartTriggerAnimation(this, "IsFocused");
+    ShowStateChange("IsFocused");
 }
 
 void ThvVisualObject::KillFocus()
 {
     m_isFocused = false;
+    ShowStateChange("IsFocused");
+}
+
+void ThvVisualObject::ShowStateChange(const std::string& trigger)
+{
     Repaint();
-    StartTriggerAnimation(this, "IsFocused");
+    StartTriggerAnimation(this, trigger);
 }
 
 void ThvVisualObject::SetFocus()
@@ -159,10 +163,7 @@ void ThvVisualObject::ContextMenu(const TwzPoint& point)
 
 void ThvVisualObject::DragEnter(const ThvDragObject& data, const ThvPoint& point)
 {
-    m_isDragOver = true;
-    Repaint();
-    StartTriggerAnimation(this, "IsDragOver");
-    OnDragEnter(this, data, point);
+    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, true, OnDragEnter, data, point);
 }
 
 void ThvVisualObject::DragOver(const ThvDragObject& data, const ThvPoint& point, bool& accept)
@@ -172,18 +173,12 @@ void ThvVisualObject::DragOver(const ThvDragObject& data, const ThvPoint& point,
 
 void ThvVisualObject::DragDrop(const ThvDragObject& data, const ThvPoint& point)
 {
-    m_isDragOver = false;
-    Repaint();
-    StartTriggerAnimation(this, "IsDragOver");
-    OnDragDrop(this, data, point);
+    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, false, OnDragDrop, data, point);
 }
 
 void ThvVisualObject::DragLeave()
 {
-    m_isDragOver = false;
-    Repaint();
-    StartTriggerAnimation(this, "IsDragOver");
-    OnDragLeave(this);
+    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, false, OnDragLeave);
 }
 
 bool ThvVisualObject::HintShow(ThvHintInfo&)

@@ -5,6 +5,7 @@
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Set.h"
 #include "platform/rtl/Value.h"
+#include "platform/ui/Forward.h"
 #include "platform/ui/Types.h"
 #include "ui2d/Forward.h"
 #include "ui2d/TwzObject.h"
@@ -471,6 +472,9 @@ private:
     [[nodiscard]] TwzPoint LocalToScreenPoint(const TwzPoint& point);
     /// Sends `trigger` to the object's animations and effects.
     void SendStateTrigger(const std::string& trigger);
+    /// Repaints the object and sends `trigger`: a state it shows has changed.
+    void ShowStateChange(const std::string& trigger);
+    friend struct platform::ui::routing::DragOver<TwzVisualObject>;
     /// The after-load step of the tab list: objects move to their loaded tab positions.
     void ApplyLoadedTabOrder();
     [[nodiscard]] ui2d::TextCaret& Caret();

@@ -352,10 +352,7 @@ void TwzVisualObject::ChildFocused(TwzVisualObject*) { }
 
 void TwzVisualObject::DragEnter(const TwzDragObject& data, const TwzPoint& point)
 {
-    m_isDragOver = true;
-    InvalidateObject();
-    SendStateTrigger("IsDragOver");
-    OnDragEnter(this, data, point);
+    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, true, OnDragEnter, data, point);
 }
 
 void TwzVisualObject::DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept)
@@ -365,24 +362,24 @@ void TwzVisualObject::DragOver(const TwzDragObject& data, const TwzPoint& point,
 
 void TwzVisualObject::DragDrop(const TwzDragObject& data, const TwzPoint& point)
 {
-    m_isDragOver = false;
-    InvalidateObject();
-    SendStateTrigger("IsDragOver");
-    OnDragDrop(this, data, point);
+    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, false, OnDragDrop, data, point);
 }
 
 void TwzVisualObject::DragLeave()
 {
-    m_isDragOver = false;
-    InvalidateObject();
-    SendStateTrigger("IsDragOver");
-    OnDragLeave(this);
+    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, false, OnDragLeave);
 }
 
 void TwzVisualObject::SendStateTrigger(const std::string& trigger)
 {
     StartTriggerAnimation(this, trigger);
     ApplyTriggerEffect(this, trigger);
+}
+
+void TwzVisualObject::ShowStateChange(const std::string& trigger)
+{
+    InvalidateObject();
+    SendStateTrigger(trigger);
 }
 
 // ---- tab order -----------------------------------------------------------------------------------

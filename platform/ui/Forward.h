@@ -27,5 +27,8 @@ class DragSession;
 class CoalescedCall;
 class PopupMenuComponent;
 class MenuItemComponent;
+namespace routing {
+template <class Object> struct DragOver;
+}
 
 } // namespace platform::ui

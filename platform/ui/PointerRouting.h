@@ -135,6 +135,24 @@ template <class Object> void LetCaptureGo(Object& object)
         host->SetCaptured(nullptr);
 }
 
+/// How an object shows a drag over it: a drag entering it sets its drag-over state, a drop on it
+/// or the drag leaving clears it, and the object shows the new state (a repaint and its
+/// "IsDragOver" trigger) before its handler hears of the drag, so the handler reads the state
+/// the object shows.
+///
+/// `Object` answers, privately with this class as its friend:
+///   void SetIsDragOver(bool);
+///   void ShowStateChange(const std::string& trigger);   repaints and sends the trigger
+template <class Object> struct DragOver {
+    template <class Handler, class... Args>
+    static void Change(Object& object, bool over, const Handler& handler, const Args&... args)
+    {
+        object.SetIsDragOver(over);
+        object.ShowStateChange("IsDragOver");
+        handler(&object, args...);
+    }
+};
+
 /// A key goes to the focused object.
 template <class Host>
 void KeyDownToFocused(Host& host, uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
