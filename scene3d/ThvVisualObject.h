@@ -459,10 +459,12 @@ private:
     TwzRect ScreenBounds(bool& throughNearPlane);
     friend class ThvProxyObject; // draws its source with the proxy's matrix and size
 
+    void SetPressed(bool value) { m_pressed = value; }
+    void SetDoubleClicked(bool value) { m_doubleClicked = value; }
     void SetIsDragOver(bool value) { m_isDragOver = value; }
     /// Repaints the object and starts the animations of `trigger`: a state it shows has changed.
     void ShowStateChange(const std::string& trigger);
-    friend struct platform::ui::routing::DragOver<ThvVisualObject>;
+    friend struct platform::ui::routing::ObjectInput<ThvVisualObject>;
 
     void PositionChanged(rtl::TObject* sender);
     void ScaleChanged(rtl::TObject* sender);

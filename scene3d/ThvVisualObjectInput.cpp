@@ -14,6 +14,10 @@
 
 #include <cmath>
 
+namespace {
+using Input = platform::ui::routing::ObjectInput<ThvVisualObject>;
+} // namespace
+
 void ThvVisualObject::DesignSelect() { }
 
 void ThvVisualObject::DesignClick() { }
@@ -34,27 +38,12 @@ void ThvVisualObject::MouseDown(TMouseButton button, TShiftState shift, float x,
         SetFocus();
 
     OnMouseDown(this, button, shift, x, y, rayPos, rayDir);
-    // A freed object opens no menu and takes no capture.
-    if (IsFreed())
-        return;
-
-    if (button == TMouseButton::Right) {
+    Input::FinishPress(*this, button, doubleClick, [this, x, y] {
         const ThvPoint p = LocalToAbsolute({ x, y, 0 });
-        TwzPoint point { std::trunc(p.X), std::trunc(p.Y) };
-        if (scene = GetScene(); scene)
-            point = scene->ClientToScreen(point);
-        ContextMenu(point);
-        return;
-    }
-    if (m_autoCapture)
-        Capture();
-    if (doubleClick) {
-        // The release that ends a double click raises no click.
-        m_doubleClicked = true;
-        DblClick();
-    } else if (button == TMouseButton::Left) {
-        m_pressed = true;
-    }
+        const TwzPoint point { std::trunc(p.X), std::trunc(p.Y) };
+        const ThvScene* scene = GetScene();
+        return scene ? scene->ClientToScreen(point) : point;
+    });
 }
 
 void ThvVisualObject::MouseMove(
@@ -163,7 +152,7 @@ void ThvVisualObject::ContextMenu(const TwzPoint& point)
 
 void ThvVisualObject::DragEnter(const ThvDragObject& data, const ThvPoint& point)
 {
-    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, true, OnDragEnter, data, point);
+    Input::ChangeDragOver(*this, true, OnDragEnter, data, point);
 }
 
 void ThvVisualObject::DragOver(const ThvDragObject& data, const ThvPoint& point, bool& accept)
@@ -173,12 +162,12 @@ void ThvVisualObject::DragOver(const ThvDragObject& data, const ThvPoint& point,
 
 void ThvVisualObject::DragDrop(const ThvDragObject& data, const ThvPoint& point)
 {
-    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, false, OnDragDrop, data, point);
+    Input::ChangeDragOver(*this, false, OnDragDrop, data, point);
 }
 
 void ThvVisualObject::DragLeave()
 {
-    platform::ui::routing::DragOver<ThvVisualObject>::Change(*this, false, OnDragLeave);
+    Input::ChangeDragOver(*this, false, OnDragLeave);
 }
 
 bool ThvVisualObject::HintShow(ThvHintInfo&)

@@ -474,7 +474,7 @@ private:
     void SendStateTrigger(const std::string& trigger);
     /// Repaints the object and sends `trigger`: a state it shows has changed.
     void ShowStateChange(const std::string& trigger);
-    friend struct platform::ui::routing::DragOver<TwzVisualObject>;
+    friend struct platform::ui::routing::ObjectInput<TwzVisualObject>;
     /// The after-load step of the tab list: objects move to their loaded tab positions.
     void ApplyLoadedTabOrder();
     [[nodiscard]] ui2d::TextCaret& Caret();

@@ -25,6 +25,8 @@
 
 namespace {
 
+using Input = platform::ui::routing::ObjectInput<TwzVisualObject>;
+
 /// The context-menu key.
 constexpr uint16_t kAppsKey = 93;
 
@@ -165,22 +167,7 @@ void TwzVisualObject::MouseDown(TMouseButton button, TShiftState shift, float x,
             FocusObject();
     }
     OnMouseDown(this, button, shift, x, y);
-    // A freed object opens no menu and takes no capture.
-    if (IsFreed())
-        return;
-    if (button == TMouseButton::Right) {
-        ContextMenu(LocalToScreenPoint({ x, y }));
-        return;
-    }
-    if (m_autoCapture)
-        Capture();
-    if (doubleClick) {
-        // The release that ends a double click raises no click.
-        m_doubleClicked = true;
-        DblClick();
-    } else if (button == TMouseButton::Left) {
-        m_pressed = true;
-    }
+    Input::FinishPress(*this, button, doubleClick, [this, x, y] { return LocalToScreenPoint({ x, y }); });
 }
 
 void TwzVisualObject::MouseMove(TShiftState shift, float x, float y, float deltaX, float deltaY)
@@ -352,7 +339,7 @@ void TwzVisualObject::ChildFocused(TwzVisualObject*) { }
 
 void TwzVisualObject::DragEnter(const TwzDragObject& data, const TwzPoint& point)
 {
-    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, true, OnDragEnter, data, point);
+    Input::ChangeDragOver(*this, true, OnDragEnter, data, point);
 }
 
 void TwzVisualObject::DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept)
@@ -362,12 +349,12 @@ void TwzVisualObject::DragOver(const TwzDragObject& data, const TwzPoint& point,
 
 void TwzVisualObject::DragDrop(const TwzDragObject& data, const TwzPoint& point)
 {
-    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, false, OnDragDrop, data, point);
+    Input::ChangeDragOver(*this, false, OnDragDrop, data, point);
 }
 
 void TwzVisualObject::DragLeave()
 {
-    platform::ui::routing::DragOver<TwzVisualObject>::Change(*this, false, OnDragLeave);
+    Input::ChangeDragOver(*this, false, OnDragLeave);
 }
 
 void TwzVisualObject::SendStateTrigger(const std::string& trigger)

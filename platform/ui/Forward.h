@@ -28,7 +28,7 @@ class CoalescedCall;
 class PopupMenuComponent;
 class MenuItemComponent;
 namespace routing {
-template <class Object> struct DragOver;
+template <class Object> struct ObjectInput;
 }
 
 } // namespace platform::ui

@@ -135,17 +135,49 @@ template <class Object> void LetCaptureGo(Object& object)
         host->SetCaptured(nullptr);
 }
 
-/// How an object shows a drag over it: a drag entering it sets its drag-over state, a drop on it
-/// or the drag leaving clears it, and the object shows the new state (a repaint and its
-/// "IsDragOver" trigger) before its handler hears of the drag, so the handler reads the state
-/// the object shows.
+/// The steps of an object's own input hooks that the 2D and the 3D object share.
 ///
 /// `Object` answers, privately with this class as its friend:
+///   bool IsFreed() const;
+///   bool GetAutoCapture() const;
+///   void Capture();
+///   void ContextMenu(point);                         at the screen point FinishPress is given
+///   void DblClick();
+///   void SetPressed(bool);
+///   void SetDoubleClicked(bool);
 ///   void SetIsDragOver(bool);
 ///   void ShowStateChange(const std::string& trigger);   repaints and sends the trigger
-template <class Object> struct DragOver {
+template <class Object> struct ObjectInput {
+    /// A press after the object's handler heard of it: a freed object does nothing more; the
+    /// right button opens the context menu at `screenPoint()`; any other takes the capture when
+    /// the object captures on a press, and a double click raises DblClick while a single left
+    /// press arms the click of its release.
+    template <class ScreenPoint>
+    static void FinishPress(
+        Object& object, platform::ui::MouseButton button, bool doubleClick, const ScreenPoint& screenPoint)
+    {
+        if (object.IsFreed())
+            return;
+        if (button == platform::ui::MouseButton::Right) {
+            object.ContextMenu(screenPoint());
+            return;
+        }
+        if (object.GetAutoCapture())
+            object.Capture();
+        if (doubleClick) {
+            // The release that ends a double click raises no click.
+            object.SetDoubleClicked(true);
+            object.DblClick();
+        } else if (button == platform::ui::MouseButton::Left) {
+            object.SetPressed(true);
+        }
+    }
+
+    /// A drag entering the object sets its drag-over state, a drop on it or the drag leaving
+    /// clears it, and the object shows the new state (a repaint and its "IsDragOver" trigger)
+    /// before its handler hears of the drag, so the handler reads the state the object shows.
     template <class Handler, class... Args>
-    static void Change(Object& object, bool over, const Handler& handler, const Args&... args)
+    static void ChangeDragOver(Object& object, bool over, const Handler& handler, const Args&... args)
     {
         object.SetIsDragOver(over);
         object.ShowStateChange("IsDragOver");
