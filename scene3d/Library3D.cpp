@@ -57,12 +57,8 @@ void AddToObjectRegistry(std::string_view category, const rtl::TClassInfo& class
 
 void Register3DObjects(std::string_view category, std::span<const rtl::TClassInfo* const> classes)
 {
-    for (const rtl::TClassInfo* info : classes) {
-        if (!info)
-            continue;
-        AddToObjectRegistry(category, *info);
-        rtl::RegisterClass(*info);
-    }
+    rtl::RegisterClasses(
+        classes, [category](const rtl::TClassInfo& info) { AddToObjectRegistry(category, info); });
 }
 
 ThvObject* CreateObjectFromStream(rtl::TComponent* owner, rtl::TStream& stream)

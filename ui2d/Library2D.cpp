@@ -305,12 +305,8 @@ void Register2DObjectClass(std::string_view category, const rtl::TClassInfo& cla
 
 void Register2DObjects(std::string_view category, std::span<const rtl::TClassInfo* const> classes)
 {
-    for (const rtl::TClassInfo* info : classes) {
-        if (!info)
-            continue;
-        Register2DObjectClass(category, *info);
-        rtl::RegisterClass(*info);
-    }
+    rtl::RegisterClasses(
+        classes, [category](const rtl::TClassInfo& info) { Register2DObjectClass(category, info); });
 }
 
 std::span<const ui2d::CategoryEntry> Object2DCategoryList()

@@ -131,6 +131,18 @@ template <class T> void RegisterClass(std::string_view category = {})
     RegisterClass(T::StaticClass(), category);
 }
 
+/// Registers a library's list of classes (nulls skipped), each entered first in the library's
+/// own catalogue by `enter(info)`.
+template <class Enter> void RegisterClasses(std::span<const TClassInfo* const> classes, const Enter& enter)
+{
+    for (const TClassInfo* info : classes) {
+        if (!info)
+            continue;
+        enter(*info);
+        RegisterClass(*info);
+    }
+}
+
 /// The registered class of that name, ignoring ASCII case; null when none.
 [[nodiscard]] const TClassInfo* FindClass(std::string_view name);
 
