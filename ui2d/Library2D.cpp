@@ -353,7 +353,9 @@ TwzObject* Create2DObjectFromStream(rtl::TComponent* owner, rtl::TStream& stream
             className = reader.ReadRootHeader().className;
         }
         const rtl::TClassInfo* info = rtl::FindClass(className);
-        if (!info || !info->create)
+        // Only a 2D object class is made: the stream names the class, and another class's
+        // constructor must not run for a file's say-so.
+        if (!info || !info->create || !info->InheritsFrom(TwzObject::StaticClass()))
             return nullptr;
         rtl::TComponent* created = info->create(owner);
         auto* object = dynamic_cast<TwzObject*>(created);

@@ -18,13 +18,17 @@ using namespace ui2dtest;
 
 namespace {
 
-// A component that is not a 2D object, to check that the 2D creators refuse it.
+// A component that is not a 2D object, to check that the 2D creators refuse it before any
+// instance exists: a stream names whatever class it likes, and a constructor can do anything.
 class TPlainComponent : public rtl::TComponent {
     RTL_CLASS(TPlainComponent, rtl::TComponent)
 public:
     explicit TPlainComponent(rtl::TComponent* owner)
         : rtl::TComponent(owner)
-    { }
+    {
+        ++s_made;
+    }
+    static inline int s_made = 0;
 };
 
 } // namespace
@@ -220,6 +224,7 @@ TEST_F(TwzObjectStream, CreatorsAnswerNullOrWhatTheyCouldRead)
         { "an unknown root class", "object Root: TNoSuchClass\nend\n", false },
         { "a component that is not a 2D object", "object Root: TPlainComponent\nend\n", false },
     };
+    TPlainComponent::s_made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<rtl::TMemoryStream> stream = Binary(c.text);
@@ -230,6 +235,7 @@ TEST_F(TwzObjectStream, CreatorsAnswerNullOrWhatTheyCouldRead)
             EXPECT_EQ(created->GetChildCount(), 1);
         }
     }
+    EXPECT_EQ(TPlainComponent::s_made, 0);
 
     // Every truncation of a good stream: null, or the part read before the damage.
     std::unique_ptr<rtl::TMemoryStream> full = Binary(good);
