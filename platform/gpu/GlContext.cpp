@@ -67,7 +67,16 @@ GlFunctions LoadFunctions(bool& complete)
     return f;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// GCC says AddressSanitizer is on through a macro, Clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define GF_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GF_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if !defined(GF_ADDRESS_SANITIZER)
 /// Where Mesa looks for its drivers first: the first folder of LIBGL_DRIVERS_PATH, else "dri"
 /// beside the EGL library; empty when neither is known.
 std::string DriverFolder()
@@ -93,7 +102,7 @@ std::string DriverFolder()
 /// Never under AddressSanitizer, whose allocator such a library would bypass.
 void PreloadDriver()
 {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(GF_ADDRESS_SANITIZER)
     const std::string folder = DriverFolder();
     if (folder.empty())
         return;

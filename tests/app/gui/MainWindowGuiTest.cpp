@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 using platform::ui::RawButtonEvent;
 using platform::ui::Rect;
 namespace test = platform::ui::test;
@@ -475,7 +477,9 @@ TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
         return now;
     };
     const std::vector<uint32_t> chosen = steady();
-    const std::string file = std::string(GF_TEST_OUTPUT) + "/saved-view.qgf";
+    // Files of this run's own: two runs of the suite in one build may go side by side.
+    const std::string run = std::to_string(getpid());
+    const std::string file = std::string(GF_TEST_OUTPUT) + "/saved-view-" + run + ".qgf";
     form->SaveDesign(file);
     SaveScreenshot("main-window-pictures.png");
 
@@ -490,7 +494,7 @@ TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
     EXPECT_LE(Differing(chosen, before), chosen.size() / 10000);
 
     // Saved unchanged and opened again: the very same view, pixel for pixel.
-    const std::string again = std::string(GF_TEST_OUTPUT) + "/saved-view-again.qgf";
+    const std::string again = std::string(GF_TEST_OUTPUT) + "/saved-view-again-" + run + ".qgf";
     form->SaveDesign(again);
     form->colorLeft->SetColor("#FF000000");
     form->colorFront->SetColor("#FFFFFFFF");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace platform::ui {
 void PrintTo(const FontChoice& font, std::ostream* out)
 {
@@ -69,7 +71,9 @@ private:
 TEST_F(GtkTest, TheSaveDialogOpensInTheFolderOfTheNameAndTypingOverTheNameNeverDoublesTheExtension)
 {
     OpenForm(120, 90);
-    const std::filesystem::path folder = std::filesystem::path(GF_TEST_OUTPUT) / "save-dialog";
+    // A folder of this run's own: two runs of the suite in one build may go side by side.
+    const std::filesystem::path folder
+        = std::filesystem::path(GF_TEST_OUTPUT) / ("save-dialog-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     SaveFileOptions options;
