@@ -63,17 +63,6 @@ constexpr int HexValue(char c)
     return (c | 0x20) - 'a' + 10;
 }
 
-void AppendUtf16(std::u16string& out, uint32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 // A text for messages: valid UTF-8, control bytes spelled as #code, long texts cut short.
 std::string Printable(std::string_view text)
 {
@@ -383,7 +372,7 @@ private:
                 if (p.code < 0)
                     m_token.wide += rtl::Utf8ToUtf16(m_text.View(p.start, p.start + p.length));
                 else
-                    AppendUtf16(m_token.wide, static_cast<uint32_t>(p.code));
+                    rtl::AppendUtf16(m_token.wide, static_cast<uint32_t>(p.code));
             }
         }
     }

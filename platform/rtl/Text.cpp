@@ -76,17 +76,6 @@ int32_t DecodeUtf8At(std::string_view s, size_t& i)
     return cp;
 }
 
-void AppendUtf16(std::u16string& out, int32_t cp)
-{
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
 void AppendUtf8(std::string& out, uint32_t cp)
 {
     if (cp < 0x80) {
@@ -128,6 +117,17 @@ template <class S, class V, class F> S MapChars(V s, F f)
 
 } // namespace
 
+void AppendUtf16(std::u16string& out, uint32_t cp)
+{
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     size_t i = 0;
@@ -158,7 +158,7 @@ std::u16string Utf8ToUtf16(std::string_view bytes)
         const int32_t cp = DecodeUtf8At(bytes, i);
         if (cp < 0)
             return Windows1252ToUtf16(bytes);
-        AppendUtf16(out, cp);
+        AppendUtf16(out, static_cast<uint32_t>(cp));
     }
     return out;
 }

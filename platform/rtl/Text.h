@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace rtl {
 
 /// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 [[nodiscard]] std::string Utf16ToUtf8(std::u16string_view text);
+
+/// Appends one code point (at most U+10FFFF) as UTF-16: a surrogate pair above U+FFFF.
+void AppendUtf16(std::u16string& out, uint32_t cp);
 
 /// The bytes unchanged when they are valid UTF-8, else their Windows-1252 reading as UTF-8.
 [[nodiscard]] std::string ToValidUtf8(std::string_view bytes);
