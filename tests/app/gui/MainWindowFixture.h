@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace apptest {
 
@@ -59,10 +61,18 @@ protected:
             const TwzAniThread* clock = AniThread();
             return !clock || clock->Animations().empty();
         })) << "an animation never ends";
-        const int paints = platform::ui::test::PaintCount(Host());
-        form->hvScene1->AddUpdateRect({ 0, 0, 0, 0 });
-        ASSERT_TRUE(uitest::RunUntil([&] { return platform::ui::test::PaintCount(Host()) > paints; }));
+        ASSERT_TRUE(uitest::PresentFrame(Host()));
         Settle();
+    }
+    /// The pixels of `r` (0xFFRRGGBB, row by row) in a frame presented after everything done
+    /// so far, read with the window on top: the windows of tests running beside this one on
+    /// the same display must not cover it.
+    std::vector<uint32_t> PresentedPixels(const platform::ui::Rect& r)
+    {
+        platform::ui::test::Raise(*form->GetWindow());
+        if (!uitest::PresentFrame(Host()))
+            ADD_FAILURE() << "the window never painted the frame asked for";
+        return platform::ui::test::ReadPixels(Host(), r);
     }
     void Settle()
     {

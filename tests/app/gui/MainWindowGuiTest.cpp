@@ -53,27 +53,6 @@ namespace {
 
 class MainWindow : public apptest::MainWindowTest {
 protected:
-    /// The pixels of `r` once at least `minimum` of them differ from `before` (or the last
-    /// read when that never happens): frames are presented when the loop gets to them.
-    std::vector<uint32_t> PixelsChangedFrom(
-        const std::vector<uint32_t>& before, const Rect& r, size_t minimum)
-    {
-        std::vector<uint32_t> now;
-        uitest::RunUntil([&] {
-            Settle();
-            now = Pixels(r);
-            return Differing(before, now) >= minimum;
-        });
-        return now;
-    }
-    /// The window's pixels, read with the window on top: the windows of tests running beside
-    /// this one on the same display must not cover it.
-    std::vector<uint32_t> Pixels(const Rect& r)
-    {
-        test::Raise(*form->GetWindow());
-        test::Sync();
-        return test::ReadPixels(Host(), r);
-    }
     static size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     {
         size_t count = 0;
@@ -142,7 +121,7 @@ protected:
     {
         const int32_t w = form->GetClientWidth();
         const int32_t h = form->GetClientHeight();
-        const std::vector<uint32_t> pixels = Pixels({ 0, 0, w, h });
+        const std::vector<uint32_t> pixels = PresentedPixels({ 0, 0, w, h });
         if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
             return;
         TwzBitmap shot(w, h);
@@ -165,7 +144,7 @@ TEST_F(MainWindow, StartsOrbitsByDraggingAndShowsTypedTextInTheLettering)
     EXPECT_EQ(form->Text->GetMaterial()->GetBitmap(), "");
     EXPECT_EQ(form->Text->GetMaterialLeft()->GetBitmap(), "");
     const Rect view { 100, 120, 600, 480 };
-    const std::vector<uint32_t> start = Pixels(view);
+    const std::vector<uint32_t> start = PresentedPixels(view);
     ASSERT_FALSE(start.empty());
 
     // A drag over the empty middle of the view turns the camera by one degree a pixel.
@@ -173,7 +152,7 @@ TEST_F(MainWindow, StartsOrbitsByDraggingAndShowsTypedTextInTheLettering)
     EXPECT_NEAR(form->CameraZ->GetRotateAngle()->GetZ(), 60, 1.01);
     EXPECT_NEAR(form->CameraX->GetRotateAngle()->GetX(), 63, 1.01);
     EXPECT_FALSE(form->GetOrbiting());
-    const std::vector<uint32_t> turned = PixelsChangedFrom(start, view, start.size() / 20);
+    const std::vector<uint32_t> turned = PresentedPixels(view);
     EXPECT_GE(Differing(start, turned), start.size() / 20) << "the view did not turn on screen";
 
     // A click into the memo, End and two typed letters: the lettering follows.
@@ -195,7 +174,7 @@ TEST_F(MainWindow, StartsOrbitsByDraggingAndShowsTypedTextInTheLettering)
     Settle();
     EXPECT_EQ(form->textEditor->GetText(), u"GlyphforgeWW");
     EXPECT_EQ(form->Text->GetText(), u"GlyphforgeWW");
-    const std::vector<uint32_t> typed = PixelsChangedFrom(turned, view, turned.size() / 50);
+    const std::vector<uint32_t> typed = PresentedPixels(view);
     EXPECT_GE(Differing(turned, typed), turned.size() / 50) << "the lettering did not change on screen";
     SaveScreenshot("main-window-typed.png");
 
@@ -256,9 +235,9 @@ TEST_F(MainWindow, TheWheelLosesNoNotchAndThePanelsStayOnTopWhenItBringsTheLette
     // The inspector without its scroll bar, which lets what lies behind show through.
     const Rect bottom { 0, h - inspector, w, h - 12 };
     const Rect view { 0, toolBar + 10, w, h - inspector - 10 };
-    const std::vector<uint32_t> topBefore = Pixels(top);
-    const std::vector<uint32_t> bottomBefore = Pixels(bottom);
-    const std::vector<uint32_t> viewBefore = Pixels(view);
+    const std::vector<uint32_t> topBefore = PresentedPixels(top);
+    const std::vector<uint32_t> bottomBefore = PresentedPixels(bottom);
+    const std::vector<uint32_t> viewBefore = PresentedPixels(view);
     // Of the panels' dark body (the checkerboard shows through their transparent parts, and
     // the letters may show there too), the share still shown alike; the panels are slightly
     // translucent, so what lies behind may tint them a little.
@@ -306,11 +285,11 @@ TEST_F(MainWindow, TheWheelLosesNoNotchAndThePanelsStayOnTopWhenItBringsTheLette
     for (int i = 0; i < notches; ++i)
         test::SendScroll(Host(), platform::ui::RawScrollEvent::Direction::Up, 0, w / 2.0, h / 2.0);
     EXPECT_NEAR(form->Camera1->GetPosition()->GetY(), start + 0.4f * notches, 1e-3);
-    const std::vector<uint32_t> viewClose = PixelsChangedFrom(viewBefore, view, viewBefore.size() / 2);
+    const std::vector<uint32_t> viewClose = PresentedPixels(view);
     ASSERT_GT(changed(viewBefore, viewClose), 0.5) << "the lettering does not fill the view";
     SaveScreenshot("main-window-close.png");
-    EXPECT_GT(kept(topBefore, Pixels(top)), 0.97) << "the lettering covers the tool bar";
-    EXPECT_GT(kept(bottomBefore, Pixels(bottom)), 0.97) << "the lettering covers the inspector";
+    EXPECT_GT(kept(topBefore, PresentedPixels(top)), 0.97) << "the lettering covers the tool bar";
+    EXPECT_GT(kept(bottomBefore, PresentedPixels(bottom)), 0.97) << "the lettering covers the inspector";
 }
 
 TEST_F(MainWindow, TabKeepsEachFocusedControlOfTheInspectorInSight)
@@ -464,19 +443,8 @@ TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
     ASSERT_EQ(form->Text->GetMaterialLeft()->GetBitmap(), "Left");
     ASSERT_EQ(form->Text->GetMaterial()->GetBitmap(), "Front");
 
-    // The view once two reads in a row agree: frames are presented when the loop gets to them.
     const Rect view { 100, 120, 600, 480 };
-    auto steady = [&] {
-        std::vector<uint32_t> last;
-        std::vector<uint32_t> now;
-        uitest::RunUntil([&] {
-            Settle();
-            last = std::exchange(now, Pixels(view));
-            return !now.empty() && now == last;
-        });
-        return now;
-    };
-    const std::vector<uint32_t> chosen = steady();
+    const std::vector<uint32_t> chosen = PresentedPixels(view);
     // Files of this run's own: two runs of the suite in one build may go side by side.
     const std::string run = std::to_string(getpid());
     const std::string file = std::string(GF_TEST_OUTPUT) + "/saved-view-" + run + ".qgf";
@@ -487,10 +455,10 @@ TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
     // (the light's position comes back to six digits, which may move an edge by a pixel).
     form->colorLeft->SetColor("#FF000000");
     form->colorFront->SetColor("#FFFFFFFF");
-    const std::vector<uint32_t> other = PixelsChangedFrom(chosen, view, chosen.size() / 50);
+    const std::vector<uint32_t> other = PresentedPixels(view);
     ASSERT_GE(Differing(chosen, other), chosen.size() / 50);
     ASSERT_TRUE(form->OpenDesign(file));
-    const std::vector<uint32_t> before = steady();
+    const std::vector<uint32_t> before = PresentedPixels(view);
     EXPECT_LE(Differing(chosen, before), chosen.size() / 10000);
 
     // Saved unchanged and opened again: the very same view, pixel for pixel.
@@ -498,9 +466,9 @@ TEST_F(MainWindow, ADesignSavedAndOpenedAgainShowsTheSameView)
     form->SaveDesign(again);
     form->colorLeft->SetColor("#FF000000");
     form->colorFront->SetColor("#FFFFFFFF");
-    ASSERT_GE(Differing(before, PixelsChangedFrom(before, view, before.size() / 50)), before.size() / 50);
+    ASSERT_GE(Differing(before, PresentedPixels(view)), before.size() / 50);
     ASSERT_TRUE(form->OpenDesign(again));
-    const std::vector<uint32_t> after = steady();
+    const std::vector<uint32_t> after = PresentedPixels(view);
     EXPECT_EQ(Differing(before, after), 0u) << "the view differs after saving and opening";
     SaveScreenshot("main-window-pictures-reopened.png");
 }

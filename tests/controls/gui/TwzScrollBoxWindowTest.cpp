@@ -59,7 +59,7 @@ protected:
         Block(50, 350, kBlue);
         ASSERT_NO_FATAL_FAILURE(ShowWindow([&] { return box->GetContentPart() != nullptr; }));
         box->RealignChildren();
-        Settle();
+        ASSERT_TRUE(uitest::PresentFrame(Host()));
     }
     void Block(float top, float height, uint32_t color)
     {

@@ -12,6 +12,7 @@
 #include "tests/support/SceneWindow.h"
 #include "tests/ui2d/TwzSceneWindowTestSupport.h"
 #include "ui2d/Library2D.h"
+#include "ui2d/TwzAnimation.h"
 #include "ui2d/TwzControl.h"
 #include "ui2d/TwzScene.h"
 
@@ -82,6 +83,17 @@ protected:
         SceneWindowTest::TearDown();
         TakeEvents();
     }
+    /// Returns once the window shows a frame presented after the last state animation ended:
+    /// a fade still running, or its last step not yet on the screen, would show a look between
+    /// two states.
+    void WaitUntilStill()
+    {
+        ASSERT_TRUE(uitest::RunUntil([] {
+            const TwzAniThread* clock = AniThread();
+            return !clock || clock->Animations().empty();
+        })) << "an animation never ends";
+        ASSERT_TRUE(uitest::PresentFrame(Host()));
+    }
 };
 
 } // namespace
@@ -97,7 +109,7 @@ TEST_F(StyledButtonWindow, NormalHoverAndPressedLooks)
     root->AddObject(button);
     button->SetBounds(40, 27, 73, 26);
     ASSERT_NO_FATAL_FAILURE(ShowWindow([&] { return root->paints > 0; }));
-    Linger(50);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilStill());
 
     ASSERT_NE(button->GetAppliedStyle(), nullptr) << "styled for its first paint";
     // Near the top left inside the frame, away from the centred text: the gradient's top.
@@ -109,18 +121,18 @@ TEST_F(StyledButtonWindow, NormalHoverAndPressedLooks)
     EXPECT_NEAR(Brightness(PixelAt(20, 10)), 0x2B, 2) << "outside the button";
 
     test::SendMotion(Host(), 60, 40);
-    Linger(400);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilStill());
     ASSERT_TRUE(button->GetIsMouseOver());
     const uint32_t hover = PixelAt(x, y);
     EXPECT_GT(Brightness(hover), Brightness(normal) + 20) << std::hex << hover << " after " << normal;
 
     test::SendButton(Host(), RawButtonEvent::Type::Press, 1, 60, 40);
-    Linger(400);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilStill());
     ASSERT_TRUE(button->GetIsPressed());
     const uint32_t pressed = PixelAt(x, y);
     EXPECT_LT(Brightness(pressed), Brightness(normal)) << std::hex << pressed << " after " << normal;
 
     test::SendButton(Host(), RawButtonEvent::Type::Release, 1, 60, 40);
-    Linger(400);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilStill());
     EXPECT_NEAR(Brightness(PixelAt(x, y)), Brightness(hover), 6) << "back to the hover look";
 }

@@ -71,6 +71,16 @@ bool RunUntil(const std::function<bool()>& done)
     return done();
 }
 
+bool PresentFrame(platform::ui::SceneHost& host)
+{
+    const int paints = test::PaintCount(host);
+    host.InvalidateAll();
+    if (!RunUntil([&] { return test::PaintCount(host) > paints; }))
+        return false;
+    test::Sync();
+    return true;
+}
+
 Point PlaceForThisTest()
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

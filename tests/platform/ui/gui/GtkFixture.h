@@ -27,6 +27,12 @@ std::vector<std::string>& GuiErrors();
 /// suite; returns `done()`. The limit guards against hangs only: nothing here measures time.
 bool RunUntil(const std::function<bool()>& done);
 
+/// Asks `host` to repaint the whole of itself and runs until it has, with the X server done
+/// with what the paint sent: what is read from the window then is a frame presented after
+/// every change made before the call. False when no paint came. Two reads in a row that agree
+/// prove nothing: they agree just as well while the frame of the last change is still to come.
+[[nodiscard]] bool PresentFrame(platform::ui::SceneHost& host);
+
 /// A screen position for the current test's windows, spread over the screen so that the
 /// windows of tests running in parallel on one display rarely overlap.
 platform::ui::Point PlaceForThisTest();
