@@ -11,8 +11,11 @@
 #include "controls/TwzPopupBox.h"
 #include "controls/TwzTextControl.h"
 #include "graphics/TwzBitmap.h"
+#include "graphics/TwzCanvas.h"
+#include "graphics/TwzFont.h"
 #include "graphics/TwzWideStrings.h"
 #include "ui2d/TwzLang.h"
+#include "ui2d/TwzText.h"
 
 #include "platform/rtl/Text.h"
 #include "platform/ui/FakeApplication.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,6 +68,16 @@ void CollectShownTexts(const rtl::TComponent& owner, std::set<std::u16string>& t
             for (int i = 0; i < popup->GetItems()->GetCount(); ++i)
                 texts.insert(popup->GetItems()->Get(i));
         CollectShownTexts(*component, texts);
+    }
+}
+
+// Every text control under `owner` that shows a caption.
+void CollectTextControls(const rtl::TComponent& owner, std::vector<TwzTextControl*>& controls)
+{
+    for (rtl::TComponent* component : owner.Components()) {
+        if (auto* control = dynamic_cast<TwzTextControl*>(component); control && !control->GetText().empty())
+            controls.push_back(control);
+        CollectTextControls(*component, controls);
     }
 }
 
@@ -226,4 +240,39 @@ TEST_F(MainFormLanguageTest, ARussianLocaleShowsRussianTextsAndGoingBackShowsThe
         SCOPED_TRACE("Russian again");
         ExpectTexts(true);
     }
+}
+
+TEST_F(MainFormLanguageTest, EveryRussianTextFitsTheControlItIsShownIn)
+{
+    // The controls have fixed sizes: a translation longer than its control runs over its
+    // edges or wraps under the next control. The text may take the control's margins (the
+    // style's text area is narrower): no Russian word for font fits the font button's.
+    OpenUnder("ru_RU.UTF-8");
+    std::unique_ptr<TwzCanvas> canvas = DefaultCanvasClass->Create(16, 16);
+    const TwzWideStringList* russian = form->wzLang1->FindTable(u"ru");
+    ASSERT_NE(russian, nullptr);
+    std::vector<TwzTextControl*> controls;
+    CollectTextControls(*form, controls);
+    CollectTextControls(*dialog, controls);
+    int checked = 0;
+    for (TwzTextControl* control : controls) {
+        if (russian->IndexOfValue(control->GetText()) < 0)
+            continue; // not a translation
+        auto* part = dynamic_cast<TwzText*>(control->FindResource("text"));
+        if (!part)
+            continue;
+        SCOPED_TRACE(control->GetName() + ": " + rtl::Utf16ToUtf8(control->GetText()));
+        canvas->GetFont().Assign(*part->GetFont());
+        if (part->GetWordWrap()) {
+            TwzRect r { 0, 0, part->GetWidth(), 1000 };
+            canvas->MeasureText(r, r, control->GetText(), true, wzTextAlignNear, wzTextAlignNear);
+            EXPECT_LE(r.Bottom, control->GetHeight()) << "wraps below its control";
+        } else {
+            TwzRect r { 0, 0, 10000, 1000 };
+            canvas->MeasureText(r, r, control->GetText(), false, wzTextAlignNear, wzTextAlignNear);
+            EXPECT_LE(r.Right, control->GetWidth()) << "wider than its control";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 31) << "the texts were not found in their controls";
 }
