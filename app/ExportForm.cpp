@@ -18,6 +18,7 @@
 #include "graphics/TwzFilter.h"
 #include "scene3d/ThvDummy.h"
 #include "ui2d/TwzCustomScene.h"
+#include "ui2d/TwzLang.h"
 #include "ui2d/TwzResources.h"
 
 #include "platform/rtl/ClassInfo.h"
@@ -332,7 +333,8 @@ void TfrmExport::ShowSaving(bool saving)
     if (btnSave)
         btnSave->SetEnabled(!saving);
     if (labelStatus) {
-        labelStatus->SetText(u"Saving...");
+        // Set after the dialog took its style, so the translation is not applied for it.
+        labelStatus->SetText(ui2d::TranslateText(u"Saving..."));
         labelStatus->SetVisible(saving);
     }
 }

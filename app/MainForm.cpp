@@ -173,8 +173,10 @@ void TfrmMain::DescriptionLoaded()
 
 void TfrmMain::FormCreate(rtl::TObject*)
 {
+    // The translation was applied while the window was read, before this text came: it goes
+    // through the translation itself, or a Russian window would show it in English.
     if (labelVersion)
-        rtl::SetPropValue(*labelVersion, "Text", rtl::TValue(std::u16string(u"Version 1.00")));
+        rtl::SetPropValue(*labelVersion, "Text", rtl::TValue(ui2d::TranslateText(u"Version 1.00")));
     // The stored menu is not part of this description: the tool bar carries its commands.
     if (Root1)
         Root1->SetAutoCapture(true);

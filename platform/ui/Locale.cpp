@@ -71,8 +71,30 @@ LocaleNames LocaleNamesFrom(std::span<const std::string> languageNames)
     return { language, locale };
 }
 
+namespace {
+
+// The locale the process's messages follow: LC_ALL, else LC_MESSAGES, else LANG (an empty
+// value counts as unset); "C" when none is set.
+std::string MessagesLocale()
+{
+    for (const char* variable : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+        const gchar* value = g_getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+
+} // namespace
+
 LocaleNames UserLocaleNames()
 {
+    // Under the plain "C" or "POSIX" locale (LC_ALL=C, the usual way to ask a program for its
+    // untranslated texts) LANGUAGE is ignored, as the C library's gettext ignores it, so this
+    // program speaks the language the desktop's other programs speak.
+    const std::string messages = MessagesLocale();
+    if (messages == "C" || messages == "POSIX")
+        return LocaleNamesFrom({});
     std::vector<std::string> names;
     for (const gchar* const* n = g_get_language_names(); n && *n; ++n)
         names.emplace_back(*n);

@@ -20,7 +20,9 @@ struct LocaleNames {
 /// "ru_RU"; "C" and "POSIX" give "en"). An empty list gives "en".
 [[nodiscard]] LocaleNames LocaleNamesFrom(std::span<const std::string> languageNames);
 
-/// The names for this process's environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG, in that order).
+/// The names for this process's environment: LANGUAGE, else LC_ALL, LC_MESSAGES, LANG (the
+/// first set, not empty); LANGUAGE counts only when that locale is not "C" or "POSIX", as for
+/// gettext, so LC_ALL=C gives "en" whatever LANGUAGE says.
 [[nodiscard]] LocaleNames UserLocaleNames();
 
 /// The decimal separator of the user's numeric locale, read from the environment so that the

@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "app/Modules.h"
+#include "tests/support/UserLocale.h"
 
 #include "platform/rtl/Component.h"
 
@@ -29,6 +30,9 @@ protected:
         StopModules();
     }
 
+    // The window's texts are the source texts whatever the runner's locale; a test of
+    // another language sets its own.
+    testsupport::ScopedUserLocale locale { "en_US.UTF-8" };
     rtl::TOwned<TfrmMain> form;
 };
 

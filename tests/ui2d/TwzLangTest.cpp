@@ -7,11 +7,11 @@
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Writer.h"
+#include "tests/support/UserLocale.h"
 #include "ui2d/TwzLang.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -180,9 +180,10 @@ TEST_F(TwzLangTest, StoredInTheFormAndSelectedFromTheLocaleWhenLoaded)
         const char* locale;
         const char16_t* shown;
     };
+    testsupport::ScopedUserLocale locale("C");
     for (const Case& c :
         { Case { "ru_RU.UTF-8", u"Открыть" }, Case { "de_DE.UTF-8", u"Open" }, Case { "C", u"Open" } }) {
-        ::setenv("LANGUAGE", c.locale, 1);
+        testsupport::ScopedUserLocale::Set(c.locale);
         caption->caption = u"Open";
         stored.SetPosition(0);
         rtl::TOwned<TwzLang> loaded(new TwzLang(nullptr));
@@ -192,7 +193,6 @@ TEST_F(TwzLangTest, StoredInTheFormAndSelectedFromTheLocaleWhenLoaded)
         loaded->SetLang("en");
         EXPECT_EQ(caption->caption, u"Open");
     }
-    ::unsetenv("LANGUAGE");
 }
 
 TEST_F(TwzLangTest, LanguageFilesAddToTheStoredTables)

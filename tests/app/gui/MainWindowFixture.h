@@ -9,6 +9,7 @@
 #include "scene3d/ThvScene.h"
 #include "tests/MissingDisplay.h"
 #include "tests/platform/ui/gui/GtkFixture.h"
+#include "tests/support/UserLocale.h"
 #include "ui2d/TwzAnimation.h"
 
 #include "platform/rtl/Component.h"
@@ -82,6 +83,9 @@ protected:
         }
     }
 
+    // The window's texts are the source texts whatever the runner's locale; a test of
+    // another language sets its own.
+    testsupport::ScopedUserLocale locale { "en_US.UTF-8" };
     rtl::TOwned<TfrmMain> form;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace platform::ui;
@@ -26,6 +29,57 @@ TEST(Locale, NamesComeFromTheFirstLanguageEntry)
         EXPECT_EQ(names.localeName, c.locale);
     }
     EXPECT_FALSE(UserLocaleNames().languageName.empty());
+}
+
+TEST(Locale, TheUsersLanguageFollowsTheEnvironmentAsGettextReadsIt)
+{
+    const char* const variables[] = { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" };
+    struct Case {
+        const char* values[4]; // in the order of `variables`; null: unset
+        const char* language;
+        const char* locale;
+    } cases[] = {
+        { { nullptr, nullptr, nullptr, "ru_RU.UTF-8" }, "ru", "ru_RU" },
+        { { nullptr, nullptr, "ru_RU.UTF-8", "C.UTF-8" }, "ru", "ru_RU" },
+        { { nullptr, "", "", "ru_RU.UTF-8" }, "ru", "ru_RU" }, // empty counts as unset
+        { { nullptr, "C", nullptr, "ru_RU.UTF-8" }, "en", "en" },
+        { { nullptr, nullptr, "C.UTF-8", "ru_RU.UTF-8" }, "en", "en" },
+        { { "ru:en", nullptr, nullptr, "de_DE.UTF-8" }, "ru", "ru" },
+        { { "", nullptr, nullptr, "de_DE.UTF-8" }, "de", "de_DE" },
+        { { nullptr, nullptr, nullptr, "ru_UA.KOI8-U" }, "ru", "ru_UA" },
+        { { nullptr, nullptr, nullptr, nullptr }, "en", "en" },
+        // LANGUAGE chooses among translations only when the locale has a language at all.
+        { { "ru", "C", nullptr, "ru_RU.UTF-8" }, "en", "en" },
+        { { "ru", nullptr, nullptr, "POSIX" }, "en", "en" },
+        { { "ru", nullptr, nullptr, nullptr }, "en", "en" },
+        { { "ru", nullptr, nullptr, "C.UTF-8" }, "ru", "ru" }, // a codeset is a locale of its own
+    };
+    std::vector<std::optional<std::string>> saved;
+    for (const char* variable : variables) {
+        const char* value = std::getenv(variable);
+        saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    for (const Case& c : cases) {
+        std::string trace;
+        for (size_t i = 0; i < 4; ++i) {
+            if (c.values[i]) {
+                setenv(variables[i], c.values[i], 1);
+                trace += std::string(variables[i]) + "=" + c.values[i] + " ";
+            } else {
+                unsetenv(variables[i]);
+            }
+        }
+        SCOPED_TRACE(trace);
+        const LocaleNames names = UserLocaleNames();
+        EXPECT_EQ(names.languageName, c.language);
+        EXPECT_EQ(names.localeName, c.locale);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        if (saved[i])
+            setenv(variables[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(variables[i]);
+    }
 }
 
 TEST(Locale, UserNumbersUseTheGivenSeparatorAndReadStrictly)
