@@ -254,9 +254,11 @@ void ThvCustomObjectLayer::KeyUp(uint16_t& key, char16_t& keyChar, TShiftState s
 
 namespace {
 
+// A greyed control (or one in a greyed panel) is passed over as a hidden one is: it would take
+// keys and change what it shows greyed.
 bool FocusableWithAncestors(TwzVisualObject* object)
 {
-    return object && object->GetCanFocused() && object->GetAbsoluteVisible();
+    return object && object->GetCanFocused() && object->GetAbsoluteVisible() && object->GetAbsoluteEnabled();
 }
 
 } // namespace

@@ -43,9 +43,9 @@ class IObjectLayer {
 public:
     /// The 2D object that has the focus inside the layer; null when none.
     [[nodiscard]] virtual rtl::TObject* GetFocused() const = 0;
-    /// When `entry` is a 2D object of this layer that is visible with all its ancestors and
-    /// can take the focus: focuses the layer in its scene and the object inside the layer,
-    /// and answers true. False, changing nothing, for any other object.
+    /// When `entry` is a 2D object of this layer that is visible and enabled with all its
+    /// ancestors and can take the focus: focuses the layer in its scene and the object inside
+    /// the layer, and answers true. False, changing nothing, for any other object.
     virtual bool FocusEntry(rtl::TObject* entry) = 0;
 
 protected:

@@ -345,6 +345,9 @@ void ObjectHost::SetFocused(TwzObject* object)
         return;
     if (object && !AcceptsFocus())
         return;
+    // A greyed control, or one inside a greyed panel, takes no keys: it takes no focus.
+    if (TwzVisualObject* visual = Visual(object); visual && !visual->GetAbsoluteEnabled())
+        return;
     if (platform::ui::routing::MoveFocusTo(*this, Visual(object)) && object && m_focused == object)
         FocusArrived();
 }

@@ -127,7 +127,8 @@ public:
     void SetCaptured(TwzObject* object) override;
     [[nodiscard]] TwzObject* GetCaptured() const override { return m_captured; }
     /// Moves the keyboard focus (see IwzScene); a host kept from the keyboard refuses an
-    /// object (AcceptsFocus).
+    /// object (AcceptsFocus), and every host refuses an object not enabled with all its
+    /// ancestors.
     void SetFocused(TwzObject* object) override;
     [[nodiscard]] TwzObject* GetFocused() const override { return m_focused; }
     [[nodiscard]] TwzObject* GetHovered() const { return m_hovered; }

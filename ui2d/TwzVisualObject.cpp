@@ -253,6 +253,8 @@ void TwzVisualObject::SetEnabled(bool value)
     RecalcEnabled();
     RecalcOpacity();
     InvalidateObject();
+    if (!value)
+        LetFocusGoWhenDisabled();
 }
 
 bool TwzVisualObject::GetAbsoluteEnabled()
@@ -273,6 +275,17 @@ void TwzVisualObject::RecalcEnabled()
 {
     m_enabledDirty = true;
     ForEachVisualChild(*this, [](TwzVisualObject& child) { child.RecalcEnabled(); });
+}
+
+void TwzVisualObject::LetFocusGoWhenDisabled()
+{
+    // Greyed out, the focused control would go on taking keys and changing what it shows
+    // greyed: the focus leaves it at once, not at the next paint that reads the state.
+    IwzScene* scene = GetScene();
+    TwzObject* focused = scene ? scene->GetFocused() : nullptr;
+    TwzVisualObject* visual = focused ? focused->AsVisual() : nullptr;
+    if (visual && !visual->GetAbsoluteEnabled() && scene->GetFocused() == focused)
+        scene->SetFocused(nullptr);
 }
 
 // ---- visibility ------------------------------------------------------------------------------
@@ -375,6 +388,7 @@ void TwzVisualObject::AttachedToParent()
     RecalcAbsolute();
     MarkUpdateRectDirty();
     InvalidateObject();
+    LetFocusGoWhenDisabled();
 }
 
 void TwzVisualObject::ObjectRemoving(TwzObject* child)

@@ -270,6 +270,8 @@ public:
     /// root and its children.
     [[nodiscard]] virtual float GetAbsoluteOpacity();
     virtual void RecalcOpacity();
+    /// False when the object or a visual ancestor is disabled. A focused object found
+    /// disabled here loses the focus.
     [[nodiscard]] virtual bool GetAbsoluteEnabled();
     void RecalcEnabled();
     /// The object and every visual ancestor are Visible.
@@ -356,7 +358,8 @@ public:
     void ReleaseCapture();
 
     // ---- focus ------------------------------------------------------------------------------
-    /// When CanFocused: asks the host to move the focus here.
+    /// When CanFocused and enabled with all its ancestors: asks the host to move the focus
+    /// here.
     void FocusObject();
     virtual void EnterFocus();
     virtual void KillFocus();
@@ -453,6 +456,9 @@ private:
     /// again on their next paint.
     void MarkAncestorEffectsDirty();
     void RealignParent();
+    /// The host's focused object, when this object's change of enabled state or place left it
+    /// disabled, loses the focus.
+    void LetFocusGoWhenDisabled();
 
     // Alignment.
     void PlaceChild(TwzVisualObject& child, TwzAlign kind, TwzRect& area);

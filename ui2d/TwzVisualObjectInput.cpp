@@ -296,7 +296,8 @@ void TwzVisualObject::DialogKey(uint16_t& key, TShiftState shift)
 
 void TwzVisualObject::FocusObject()
 {
-    if (!m_canFocused)
+    // Greyed out (or inside a greyed panel), the object takes no keys, so no focus either.
+    if (!m_canFocused || !GetAbsoluteEnabled())
         return;
     if (IwzScene* scene = GetScene())
         scene->SetFocused(this);

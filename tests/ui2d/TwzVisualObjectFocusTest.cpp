@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,56 @@ TEST_F(VisualFocus, TheOldObjectLosesTheFocusBeforeTheNewOneGainsItAndAncestorsH
     EXPECT_EQ(scene->DesignDblClickObject(), nullptr);
     scene->InjectDoubleClick({ 310, 15 });
     EXPECT_EQ(scene->DesignDblClickObject(), b);
+}
+
+// A greyed object takes no keys: the focus leaves it the moment it or an ancestor is greyed
+// out, or it is moved into a greyed panel, and it takes none until enabled again.
+TEST_F(VisualFocus, AFocusedObjectGreyedOutLosesTheFocusAtOnceAndAGreyedOneTakesNone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TTabObject& panel, TTabObject& a, TTabObject& greyed, bool enabled)> change;
+    };
+    const Case cases[] = {
+        { "the object greyed", [](TTabObject&, TTabObject& a, TTabObject&, bool on) { a.SetEnabled(on); } },
+        { "its panel greyed",
+            [](TTabObject& panel, TTabObject&, TTabObject&, bool on) { panel.SetEnabled(on); } },
+        { "moved into a greyed panel",
+            [](TTabObject& panel, TTabObject& a, TTabObject& greyed, bool on) {
+                a.SetParent(on ? &panel : &greyed);
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = std::to_string(&c - cases);
+        auto* panel = Make(root, 0, 0, 200, 200, "panel" + n);
+        panel->SetCanFocused(false);
+        auto* a = Make(panel, 10, 10, 50, 20, "a" + n);
+        auto* greyed = Make(root, 200, 0, 200, 200, "greyed" + n);
+        greyed->SetCanFocused(false);
+        greyed->SetEnabled(false);
+        a->FocusObject();
+        ASSERT_EQ(scene->GetFocused(), a);
+        TTabObject::Log().clear();
+
+        c.change(*panel, *a, *greyed, false);
+        EXPECT_EQ(scene->GetFocused(), nullptr);
+        EXPECT_FALSE(a->GetIsFocused());
+        EXPECT_EQ(TTabObject::Log(), (std::vector<std::string> { "kill:a" + n }));
+        a->FocusObject();
+        scene->InjectMouseDown({ 20, 20 });
+        EXPECT_EQ(scene->GetFocused(), nullptr);
+
+        c.change(*panel, *a, *greyed, true);
+        a->FocusObject();
+        EXPECT_EQ(scene->GetFocused(), a);
+        // Greying another object leaves the focus where it is.
+        greyed->SetEnabled(true);
+        greyed->SetEnabled(false);
+        EXPECT_EQ(scene->GetFocused(), a);
+        panel->Free();
+        greyed->Free();
+    }
 }
 
 TEST_F(VisualFocus, TheFocusMarginIsRepaintedWhenTheFocusComesAndGoes)

@@ -298,9 +298,11 @@ TEST_F(VisualGeometry, HidingOrDisablingTheFocusedObjectClearsTheHostsFocus)
     edit->SetVisible(true);
     focus();
     panel->SetEnabled(false);
-    EXPECT_EQ(scene->GetFocused(), edit) << "cleared when the state is next evaluated, not before";
-    EXPECT_FALSE(edit->GetAbsoluteEnabled());
+    // At once, not when the state is next read (by a paint, say): until then the greyed
+    // object would take keys.
     EXPECT_EQ(scene->GetFocused(), nullptr);
+    EXPECT_EQ(scene->Log(), (std::vector<std::string> { "kill:edit" }));
+    EXPECT_FALSE(edit->GetAbsoluteEnabled());
 }
 
 TEST_F(VisualGeometry, NegativeSizesMirrorAtDesignTimeOnly)
