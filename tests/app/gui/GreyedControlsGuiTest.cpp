@@ -29,45 +29,12 @@ namespace {
 
 class GreyedControls : public apptest::MainWindowTest {
 protected:
-    // NOTE: ClickOn, Focused2D and Type are small copies of the helpers of
-    // MainWindowGuiTest.cpp, kept here while those helpers change.
-
-    /// A click as a person makes it on a 2D object of one of the window's screen layers.
-    void ClickOn(TwzVisualObject& object)
-    {
-        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(object.GetScene());
-        ASSERT_NE(layer, nullptr) << object.GetName();
-        const TwzRect r = object.GetAbsoluteRect();
-        const TwzRect plate = layer->GetScreenBounds();
-        const double x = plate.Left + (r.Left + r.Right) / 2;
-        const double y = plate.Top + (r.Top + r.Bottom) / 2;
-        Click(x, y);
-    }
-    void Click(double x, double y)
-    {
-        test::SendMotion(Host(), x, y);
-        test::SendButton(Host(), RawButtonEvent::Type::Press, 1, x, y);
-        test::SendButton(Host(), RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
-        Settle();
-    }
-    /// The 2D object with the keyboard focus, when a screen layer has the 3D scene's focus.
-    TwzVisualObject* Focused2D()
-    {
-        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(form->hvScene1->GetFocused());
-        return layer ? dynamic_cast<TwzVisualObject*>(layer->GetFocused()) : nullptr;
-    }
     /// Tab until `control` has the focus, which brings it into sight in its scroll box.
     void TabTo(TwzVisualObject& control)
     {
         for (int i = 0; i < 80 && Focused2D() != &control; ++i)
             Type("Tab");
         ASSERT_EQ(Focused2D(), &control);
-    }
-    void Type(const std::string& key, const platform::ui::RawModifiers& modifiers = {})
-    {
-        test::SendKey(Host(), true, key, modifiers);
-        test::SendKey(Host(), false, key, modifiers);
-        Settle();
     }
     static bool Inside(const TwzObject* object, const TwzObject* ancestor)
     {

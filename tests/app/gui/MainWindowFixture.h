@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
+#include "layers/ThvObjectLayer.h"
 #include "scene3d/ThvScene.h"
 #include "tests/MissingDisplay.h"
 #include "tests/platform/ui/gui/GtkFixture.h"
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace apptest {
@@ -74,6 +76,53 @@ protected:
         if (!uitest::PresentFrame(Host()))
             ADD_FAILURE() << "the window never painted the frame asked for";
         return platform::ui::test::ReadPixels(Host(), r);
+    }
+    /// A left click at a client point of the window, as a person makes it.
+    void Click(double x, double y)
+    {
+        platform::ui::test::SendMotion(Host(), x, y);
+        platform::ui::test::SendButton(Host(), platform::ui::RawButtonEvent::Type::Press, 1, x, y);
+        platform::ui::test::SendButton(
+            Host(), platform::ui::RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
+        Settle();
+    }
+    /// A click on the middle of a 2D object of one of the window's screen layers.
+    void ClickOn(TwzVisualObject& object)
+    {
+        ThvCustomObjectLayer* layer = LayerOf(object);
+        ASSERT_NE(layer, nullptr) << object.GetName();
+        const TwzRect r = object.GetAbsoluteRect();
+        const TwzRect plate = layer->GetScreenBounds();
+        Click(plate.Left + (r.Left + r.Right) / 2, plate.Top + (r.Top + r.Bottom) / 2);
+    }
+    void ClickOn(const char* name)
+    {
+        auto* object = dynamic_cast<TwzVisualObject*>(form->FindComponent(name));
+        ASSERT_NE(object, nullptr) << name;
+        ClickOn(*object);
+    }
+    /// The screen layer that hosts `object`; null when a 2D scene or nothing does.
+    static ThvCustomObjectLayer* LayerOf(TwzVisualObject& object)
+    {
+        return dynamic_cast<ThvCustomObjectLayer*>(object.GetScene());
+    }
+    /// The 2D object with the keyboard focus, when a screen layer has the 3D scene's focus.
+    TwzVisualObject* Focused2D()
+    {
+        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(form->hvScene1->GetFocused());
+        return layer ? dynamic_cast<TwzVisualObject*>(layer->GetFocused()) : nullptr;
+    }
+    std::string FocusedName()
+    {
+        TwzVisualObject* focused = Focused2D();
+        return focused ? focused->GetName() : std::string("(nothing)");
+    }
+    /// A key pressed and released (an X key name: "Tab", "space").
+    void Type(const std::string& key, const platform::ui::RawModifiers& modifiers = {})
+    {
+        platform::ui::test::SendKey(Host(), true, key, modifiers);
+        platform::ui::test::SendKey(Host(), false, key, modifiers);
+        Settle();
     }
     void Settle()
     {

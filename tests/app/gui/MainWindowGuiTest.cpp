@@ -73,50 +73,6 @@ protected:
         test::SendButton(Host(), RawButtonEvent::Type::Release, 1, x1, y1, { .button1 = true });
         Settle();
     }
-    /// A click as a person makes it on a 2D object of one of the window's screen layers.
-    void ClickOn(const char* name)
-    {
-        auto* object = dynamic_cast<TwzVisualObject*>(form->FindComponent(name));
-        ASSERT_NE(object, nullptr) << name;
-        ThvCustomObjectLayer* layer = LayerOf(*object);
-        ASSERT_NE(layer, nullptr) << name;
-        const TwzRect r = object->GetAbsoluteRect();
-        const TwzRect plate = layer->GetScreenBounds();
-        const double x = plate.Left + (r.Left + r.Right) / 2;
-        const double y = plate.Top + (r.Top + r.Bottom) / 2;
-        test::SendMotion(Host(), x, y);
-        test::SendButton(Host(), RawButtonEvent::Type::Press, 1, x, y);
-        test::SendButton(Host(), RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
-        Settle();
-    }
-    /// The screen layer of the window that hosts `object`.
-    ThvCustomObjectLayer* LayerOf(TwzVisualObject& object)
-    {
-        for (ThvVisualObject* layer : { form->ToolBar, form->Inspector, form->ImageLayout,
-                 dynamic_cast<ThvVisualObject*>(form->FindComponent("GUIObjectLayer1")) }) {
-            auto* hosting = dynamic_cast<ThvCustomObjectLayer*>(layer);
-            if (hosting && object.GetScene() == static_cast<IwzScene*>(hosting))
-                return hosting;
-        }
-        return nullptr;
-    }
-    /// The 2D object with the keyboard focus, and the layer it is in (the 3D scene's focus).
-    TwzVisualObject* Focused2D()
-    {
-        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(form->hvScene1->GetFocused());
-        return layer ? dynamic_cast<TwzVisualObject*>(layer->GetFocused()) : nullptr;
-    }
-    std::string FocusedName()
-    {
-        TwzVisualObject* focused = Focused2D();
-        return focused ? focused->GetName() : std::string("(nothing)");
-    }
-    void Type(const std::string& key, const platform::ui::RawModifiers& modifiers = {})
-    {
-        test::SendKey(Host(), true, key, modifiers);
-        test::SendKey(Host(), false, key, modifiers);
-        Settle();
-    }
     void SaveScreenshot(const char* name)
     {
         const int32_t w = form->GetClientWidth();
