@@ -10,9 +10,9 @@
 #include "layers/ThvObjectLayer.h"
 
 #include "platform/rtl/Numbers.h"
-#include "platform/ui/PointerRouting.h"
 #include "scene3d/ThvCanvas.h"
 #include "scene3d/ThvPosition.h"
+#include "scenebase/PointerRouting.h"
 #include "ui2d/TwzCustomScene.h"
 #include "ui2d/TwzObject.h"
 #include "ui2d/TwzVisualObject.h"
@@ -192,7 +192,7 @@ void ThvCustomObjectLayer::LayerMouseMove(TShiftState shift, float x, float y)
         return;
     }
     const auto moved = RouteMove(shift, x, y);
-    if (moved && moved->route == platform::ui::routing::MoveRoute::Captured)
+    if (moved && moved->route == scenebase::routing::MoveRoute::Captured)
         return;
     SetCursor(moved && moved->object ? moved->object->GetCursor() : m_savedCursor);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "graphics/AnimationTarget.h"
-#include "graphics/AnimationTimeline.h"
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
 #include "scene3d/ThvObject.h"
 #include "scene3d/ThvVisualObject.h" // a hidden visual parent stops a run
+#include "scenebase/AnimationTarget.h"
+#include "scenebase/AnimationTimeline.h"
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Component.h"
@@ -25,8 +25,8 @@
 // Time comes from one process-wide clock (ThvAniThread) ticking every 25 ms on the GUI
 // thread; a scene in real-time mode drives its animations from its own loop instead, through
 // the object tree's ProcessTick.
-class ThvAnimation : public graphics::TimelineAnimation<ThvObject, scene3d::IAnimationChild> {
-    using Timeline = graphics::TimelineAnimation<ThvObject, scene3d::IAnimationChild>;
+class ThvAnimation : public scenebase::TimelineAnimation<ThvObject, scene3d::IAnimationChild> {
+    using Timeline = scenebase::TimelineAnimation<ThvObject, scene3d::IAnimationChild>;
     RTL_CLASS(ThvAnimation, Timeline)
 public:
     using Timeline::Timeline;
@@ -74,7 +74,7 @@ private:
 // The process-wide clock of the 3D animations: a window-less timer ticking every 25 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they end, are stopped or are freed; the clock does not own them.
-class ThvAniThread : public TwzTimer, public graphics::AnimationClockList<ThvAnimation> {
+class ThvAniThread : public TwzTimer, public scenebase::AnimationClockList<ThvAnimation> {
     RTL_CLASS(ThvAniThread, TwzTimer)
 public:
     /// Interval 25, enabled, ticking into OnAnimationTimer; no animations.
@@ -113,7 +113,7 @@ void hvFreeAniThread();
 
 namespace scene3d {
 
-using AnimationTarget = graphics::AnimationTarget;
+using AnimationTarget = scenebase::AnimationTarget;
 
 } // namespace scene3d
 

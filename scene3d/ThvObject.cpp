@@ -1,8 +1,8 @@
 #include "scene3d/ThvObject.h"
 
 #include "graphics/ObjectText.h"
-#include "graphics/ObjectTree.h"
 #include "scene3d/ThvScene.h"
+#include "scenebase/ObjectTree.h"
 
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/LiveSnapshot.h"
@@ -94,22 +94,22 @@ void ThvObject::PropagateScene()
 
 ThvObject* ThvObject::GetChild(int index) const
 {
-    return graphics::tree::ChildAt(m_children, index);
+    return scenebase::tree::ChildAt(m_children, index);
 }
 
 bool ThvObject::HasChild(const ThvObject* child) const
 {
-    return graphics::tree::Lists(m_children, child);
+    return scenebase::tree::Lists(m_children, child);
 }
 
 bool ThvObject::IsSelfOrAncestorOf(const ThvObject* other) const
 {
-    return graphics::tree::IsSelfOrAncestor(*this, other);
+    return scenebase::tree::IsSelfOrAncestor(*this, other);
 }
 
 void ThvObject::LeavePlace()
 {
-    graphics::tree::LeavePlace(*this, m_scene);
+    scenebase::tree::LeavePlace(*this, m_scene);
 }
 
 void ThvObject::AddObject(ThvObject* object)

@@ -11,7 +11,7 @@ void ThvObject::AnimateFloat(const std::string& propertyName, float newValue, fl
     TwzAnimationType animationType, TwzInterpolationType interpolation)
 {
     StopAnimations(propertyName);
-    auto* animation = graphics::NewFloatAnimation<ThvFloatAnimation>(
+    auto* animation = scenebase::NewFloatAnimation<ThvFloatAnimation>(
         *this, propertyName, newValue, duration, animationType, interpolation);
     animation->OnFinish.Bind<&ThvFloatAnimation::FreeWhenFinished>(animation);
     rtl::Watch<ThvFloatAnimation> watched(animation);
@@ -30,7 +30,7 @@ void ThvObject::AnimateFloatWait(const std::string& propertyName, float newValue
     // An object its animations' handlers freed starts no wait in a loop of its own.
     if (!self)
         return;
-    auto* animation = graphics::NewFloatAnimation<ThvFloatAnimation>(
+    auto* animation = scenebase::NewFloatAnimation<ThvFloatAnimation>(
         *this, propertyName, newValue, duration, animationType, interpolation);
     rtl::Watch<ThvFloatAnimation> watched(animation);
     animation->StartOrFinish();
@@ -41,5 +41,5 @@ void ThvObject::AnimateFloatWait(const std::string& propertyName, float newValue
         app->RunUntil([&watched] { return !watched || !watched->GetRunning(); });
     // A loop that could not run on (no application, or one that is ending) leaves the
     // property at its end value all the same.
-    graphics::FinishAndFree(watched);
+    scenebase::FinishAndFree(watched);
 }

@@ -21,10 +21,10 @@
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
-#include "platform/ui/PointerRouting.h"
-#include "platform/ui/SceneDrags.h"
-#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
+#include "scenebase/PointerRouting.h"
+#include "scenebase/SceneDrags.h"
+#include "scenebase/SceneHostAdapter.h"
 
 #include <algorithm>
 #include <any>
@@ -64,7 +64,7 @@ constexpr rtl::TEventInfo kSceneEvents[] = {
 
 } // namespace
 
-template void platform::ui::SceneWindow<ThvScene>::CreateHost();
+template void scenebase::SceneWindow<ThvScene>::CreateHost();
 
 RTL_IMPLEMENT_CLASS(ThvScene, .props = kSceneProps, .events = kSceneEvents)
 
@@ -361,7 +361,7 @@ void ThvScene::DestroyWnd()
     m_renderCall.reset();
     m_frameHeld = false;
     m_heldFrame.clear();
-    platform::ui::SceneDrags<ThvScene>::Forget(*this);
+    scenebase::SceneDrags<ThvScene>::Forget(*this);
 }
 
 void ThvScene::HostResized(int32_t width, int32_t height)
@@ -432,7 +432,7 @@ void ThvScene::SetActiveControl(ThvVisualObject* value)
 
 void ThvScene::SetFocused(ThvVisualObject* value)
 {
-    platform::ui::routing::MoveFocusTo(*this, value);
+    scenebase::routing::MoveFocusTo(*this, value);
 }
 
 void ThvScene::LinkFocused(ThvVisualObject* object)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "graphics/DesignSnap.h"
 #include "graphics/Geometry.h"
 #include "scene3d/Forward.h"
 #include "scene3d/Math3D.h"
 #include "scene3d/ThvCanvas.h"
+#include "scenebase/DesignSnap.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
 #include "platform/ui/Forward.h"
-#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Types.h"
+#include "scenebase/SceneWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,7 +74,7 @@ inline int hvSceneCount = 0;
 // Constructed with its design rig: DesignCameraZ (a dummy turned about Z, a root), under it
 // DesignCameraX (turned 20 degrees about X), under that DesignCamera at (0, -20, 0), and
 // DesignGrid (a root). So a new scene's root list is DesignCameraZ, DesignGrid.
-class ThvScene : public rtl::TComponent, public platform::ui::SceneWindow<ThvScene> {
+class ThvScene : public rtl::TComponent, public scenebase::SceneWindow<ThvScene> {
     RTL_CLASS(ThvScene, rtl::TComponent)
 public:
     explicit ThvScene(rtl::TComponent* owner);
@@ -305,9 +305,9 @@ protected:
     void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
 
 private:
-    friend class platform::ui::SceneHostAdapter<ThvScene>;
-    friend class platform::ui::SceneWindow<ThvScene>;
-    friend class platform::ui::SceneDrags<ThvScene>;
+    friend class scenebase::SceneHostAdapter<ThvScene>;
+    friend class scenebase::SceneWindow<ThvScene>;
+    friend class scenebase::SceneDrags<ThvScene>;
 
     /// Points `link` at `value`, moving the free notification from the old target to the new.
     template <class T> void Relink(T*& link, T* value);
@@ -386,7 +386,7 @@ private:
 
     // Design.
     bool m_designTime = false;
-    graphics::DesignSnap m_snap { .gridShow = true, .gridSize = 0.25f };
+    scenebase::DesignSnap m_snap { .gridShow = true, .gridSize = 0.25f };
     ThvDummy* m_designCameraZ = nullptr; // roots and their children: freed with the roots
     ThvDummy* m_designCameraX = nullptr;
     ThvGrid* m_designGrid = nullptr;

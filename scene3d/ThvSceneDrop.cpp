@@ -7,7 +7,7 @@
 
 #include "scene3d/ThvVisualObject.h"
 
-#include "platform/ui/SceneDrags.h"
+#include "scenebase/SceneDrags.h"
 
 #include <any>
 
@@ -24,7 +24,7 @@ void ThvScene::BeginAutoDrag(ThvVisualObject* object)
 
 void ThvScene::BeginAutoDragOf(rtl::TComponent* object)
 {
-    platform::ui::SceneDrags<ThvScene>::Begin(*this, object);
+    scenebase::SceneDrags<ThvScene>::Begin(*this, object);
 }
 
 ThvVisualObject* ThvScene::DropTargetAt(const ThvPoint& p, const ThvDragObject& record)

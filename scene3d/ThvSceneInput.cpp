@@ -14,8 +14,8 @@
 #include "scene3d/ThvVisualObject.h"
 
 #include "platform/rtl/LiveSnapshot.h"
-#include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
+#include "scenebase/PointerRouting.h"
 
 #include <cmath>
 #include <vector>
@@ -147,8 +147,8 @@ void ThvScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
     if (IsDesigning()) {
         if (scene3d::DesignMode* design = GetDesignMode())
             design->MouseMove(shift);
-    } else if (const auto moved = platform::ui::routing::RouteMove(*this, shift);
-               moved.route == platform::ui::routing::MoveRoute::Over) {
+    } else if (const auto moved = scenebase::routing::RouteMove(*this, shift);
+               moved.route == scenebase::routing::MoveRoute::Over) {
         cursor = moved.object->GetCursor();
     }
     m_lastPos = m_snappedPos;
@@ -168,7 +168,7 @@ void ThvScene::MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t 
         return;
     }
 
-    platform::ui::routing::RouteRelease(*this, button, shift);
+    scenebase::routing::RouteRelease(*this, button, shift);
 }
 
 bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos)
@@ -181,13 +181,13 @@ bool ThvScene::DoMouseWheel(ShiftState shift, int32_t wheelDelta, platform::ui::
         return true;
     }
 
-    platform::ui::routing::RouteWheel(*this, shift, wheelDelta, handled);
+    scenebase::routing::RouteWheel(*this, shift, wheelDelta, handled);
     return handled;
 }
 
 void ThvScene::CMMouseLeave()
 {
-    platform::ui::routing::LeaveHovered(*this);
+    scenebase::routing::LeaveHovered(*this);
 }
 
 void ThvScene::CaptureLost()
@@ -208,7 +208,7 @@ void ThvScene::DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shif
         MoveFocus(shift.Has(ShiftFlag::Shift));
         return;
     }
-    platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);
+    scenebase::routing::KeyDownToFocused(*this, key, keyChar, shift);
 }
 
 void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
@@ -218,7 +218,7 @@ void ThvScene::DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift)
             design->KeyUp(key);
         return;
     }
-    platform::ui::routing::KeyUpToFocused(*this, key, keyChar, shift);
+    scenebase::routing::KeyUpToFocused(*this, key, keyChar, shift);
 }
 
 // ---- focus walk ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/rtl/Set.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Types.h"
+#include "scenebase/Forward.h"
 
 #include <cstdint>
 #include <functional>
@@ -464,7 +465,7 @@ private:
     void SetIsDragOver(bool value) { m_isDragOver = value; }
     /// Repaints the object and starts the animations of `trigger`: a state it shows has changed.
     void ShowStateChange(const std::string& trigger);
-    friend struct platform::ui::routing::ObjectInput<ThvVisualObject>;
+    friend struct scenebase::routing::ObjectInput<ThvVisualObject>;
 
     void PositionChanged(rtl::TObject* sender);
     void ScaleChanged(rtl::TObject* sender);

@@ -6,16 +6,16 @@
 
 #include "scene3d/ThvVisualObject.h"
 
-#include "platform/ui/PointerRouting.h"
 #include "platform/ui/PopupMenuComponent.h"
 #include "scene3d/ThvScene.h"
+#include "scenebase/PointerRouting.h"
 
 #include "platform/rtl/Numbers.h"
 
 #include <cmath>
 
 namespace {
-using Input = platform::ui::routing::ObjectInput<ThvVisualObject>;
+using Input = scenebase::routing::ObjectInput<ThvVisualObject>;
 } // namespace
 
 void ThvVisualObject::DesignSelect() { }
@@ -125,12 +125,12 @@ void ThvVisualObject::SetFocus()
 
 void ThvVisualObject::Capture()
 {
-    platform::ui::routing::TakeCapture(*this);
+    scenebase::routing::TakeCapture(*this);
 }
 
 void ThvVisualObject::ReleaseCapture()
 {
-    platform::ui::routing::LetCaptureGo(*this);
+    scenebase::routing::LetCaptureGo(*this);
 }
 
 void ThvVisualObject::Click()

@@ -18,11 +18,13 @@ import subprocess
 import sys
 from pathlib import Path
 
-# The floors, lowest first. Keep README.md's layout table in this order.
+# The floors, lowest first (floor 1 is the first line). Keep README.md's layout table, which
+# numbers them so, in step with this list.
 FLOORS = [
     ["platform/rtl", "platform/gpu", "platform/physics"],
     ["platform/raster", "platform/ui"],
     ["graphics"],
+    ["scenebase"],
     ["scene3d", "ui2d"],
     ["backends", "controls"],
     ["layers", "forms"],

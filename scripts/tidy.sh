@@ -19,5 +19,5 @@ build=build-tidy
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGF_TESTS=OFF -DGF_BENCH=OFF -DGF_FUZZ=OFF >/dev/null
 
 root=$(pwd)
-product="^${root}/(app|backends|controls|design|forms|graphics|layers|platform|scene3d|ui2d)/"
+product="^${root}/(app|backends|controls|design|forms|graphics|layers|platform|scenebase|scene3d|ui2d)/"
 run-clang-tidy -p "$build" -j "$(nproc)" -quiet -header-filter="$product" "$@" "$product"

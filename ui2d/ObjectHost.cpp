@@ -15,7 +15,7 @@
 #include "platform/rtl/Writer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Input.h"
-#include "platform/ui/PointerRouting.h"
+#include "scenebase/PointerRouting.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzAnimation.h"
@@ -348,7 +348,7 @@ void ObjectHost::SetFocused(TwzObject* object)
     // A greyed control, or one inside a greyed panel, takes no keys: it takes no focus.
     if (TwzVisualObject* visual = Visual(object); visual && !visual->GetAbsoluteEnabled())
         return;
-    if (platform::ui::routing::MoveFocusTo(*this, Visual(object)) && object && m_focused == object)
+    if (scenebase::routing::MoveFocusTo(*this, Visual(object)) && object && m_focused == object)
         FocusArrived();
 }
 
@@ -521,7 +521,7 @@ void ObjectHost::RoutePress(
         object->BeginAutoDrag();
 }
 
-std::optional<platform::ui::routing::MoveResult<TwzVisualObject>> ObjectHost::RouteMove(
+std::optional<scenebase::routing::MoveResult<TwzVisualObject>> ObjectHost::RouteMove(
     platform::ui::ShiftState shift, float x, float y)
 {
     m_snappedPos = { SnapToGrid(x), SnapToGrid(y) };
@@ -532,9 +532,8 @@ std::optional<platform::ui::routing::MoveResult<TwzVisualObject>> ObjectHost::Ro
         m_downPos = m_snappedPos;
         return std::nullopt;
     }
-    const platform::ui::routing::MoveResult<TwzVisualObject> moved
-        = platform::ui::routing::RouteMove(*this, shift);
-    if (moved.route != platform::ui::routing::MoveRoute::Captured)
+    const scenebase::routing::MoveResult<TwzVisualObject> moved = scenebase::routing::RouteMove(*this, shift);
+    if (moved.route != scenebase::routing::MoveRoute::Captured)
         m_downPos = m_snappedPos;
     return moved;
 }
@@ -547,18 +546,18 @@ void ObjectHost::RouteRelease(
             design->MouseUp(button, shift, x, y);
         return;
     }
-    platform::ui::routing::RouteRelease(*this, button, shift);
+    scenebase::routing::RouteRelease(*this, button, shift);
 }
 
 void ObjectHost::RouteWheel(platform::ui::ShiftState shift, int32_t wheelDelta, bool& handled)
 {
     if (!m_designTime)
-        platform::ui::routing::RouteWheel(*this, shift, wheelDelta, handled);
+        scenebase::routing::RouteWheel(*this, shift, wheelDelta, handled);
 }
 
 void ObjectHost::LeaveHovered()
 {
-    platform::ui::routing::LeaveHovered(*this);
+    scenebase::routing::LeaveHovered(*this);
 }
 
 bool ObjectHost::RouteDialogKey(
@@ -573,7 +572,7 @@ bool ObjectHost::RouteDialogKey(
 
 void ObjectHost::RouteKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
 {
-    platform::ui::routing::KeyDownToFocused(*this, key, keyChar, shift);
+    scenebase::routing::KeyDownToFocused(*this, key, keyChar, shift);
 }
 
 void ObjectHost::RouteKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift)
@@ -582,7 +581,7 @@ void ObjectHost::RouteKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::Shif
         if (HostDesignMode* design = GetDesignMode())
             design->KeyUp(key);
     }
-    platform::ui::routing::KeyUpToFocused(*this, key, keyChar, shift);
+    scenebase::routing::KeyUpToFocused(*this, key, keyChar, shift);
 }
 
 } // namespace ui2d

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "graphics/DesignSnap.h"
 #include "graphics/Geometry.h"
+#include "scenebase/DesignSnap.h"
 #include "ui2d/Forward.h"
 #include "ui2d/IwzScene.h"
 
@@ -18,7 +18,7 @@
 
 class TwzBrush;
 
-namespace platform::ui::routing {
+namespace scenebase::routing {
 template <class Object> struct MoveResult;
 }
 
@@ -209,7 +209,7 @@ protected:
     /// keys after the focused object's.
     void RoutePress(platform::ui::MouseButton button, platform::ui::ShiftState shift, float x, float y);
     /// Nothing when the design mode took the move.
-    std::optional<platform::ui::routing::MoveResult<TwzVisualObject>> RouteMove(
+    std::optional<scenebase::routing::MoveResult<TwzVisualObject>> RouteMove(
         platform::ui::ShiftState shift, float x, float y);
     void RouteRelease(platform::ui::MouseButton button, platform::ui::ShiftState shift, float x, float y);
     void RouteWheel(platform::ui::ShiftState shift, int32_t wheelDelta, bool& handled);
@@ -230,7 +230,7 @@ protected:
     TwzTextRendering m_textRendering {};
     bool m_disableUpdate = false;
     bool m_designTime = false;
-    graphics::DesignSnap m_snap;
+    scenebase::DesignSnap m_snap;
     TwzPoint m_mousePos {}; // the last press or move point
     TwzPoint m_snappedPos {}; // the same, snapped to the design grid
     TwzPoint m_downPos {};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/AnimationTimeline.h"
 #include "graphics/Easing.h"
 #include "graphics/TwzTimer.h"
+#include "scenebase/AnimationTimeline.h"
 #include "ui2d/TwzObject.h"
 #include "ui2d/TwzVisualObject.h" // a hidden visual parent stops a run
 
@@ -23,8 +23,8 @@
 // Time comes from one process-wide clock (TwzAniThread) ticking every 33 ms on the GUI
 // thread. Times are kept in double seconds so that a long-running process does not lose
 // resolution; the published Duration and Delay stay single floats.
-class TwzAnimation : public graphics::TimelineAnimation<TwzObject, ui2d::IAnimationChild> {
-    using Timeline = graphics::TimelineAnimation<TwzObject, ui2d::IAnimationChild>;
+class TwzAnimation : public scenebase::TimelineAnimation<TwzObject, ui2d::IAnimationChild> {
+    using Timeline = scenebase::TimelineAnimation<TwzObject, ui2d::IAnimationChild>;
     RTL_CLASS(TwzAnimation, Timeline)
 public:
     using Timeline::Timeline;
@@ -74,7 +74,7 @@ private:
 // The process-wide clock of the 2D animations: a window-less timer ticking every 33 ms that
 // advances every running animation it holds. Animations join it at Start and leave it when
 // they finish with a scene, are stopped or are freed; the clock does not own them.
-class TwzAniThread : public TwzTimer, public graphics::AnimationClockList<TwzAnimation> {
+class TwzAniThread : public TwzTimer, public scenebase::AnimationClockList<TwzAnimation> {
     RTL_CLASS(TwzAniThread, TwzTimer)
 public:
     /// Interval 33, ticking into DoTimer; its time starts at 0 now.

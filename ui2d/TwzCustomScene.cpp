@@ -11,9 +11,9 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/SceneDrags.h"
-#include "platform/ui/SceneHostAdapter.h"
 #include "platform/ui/Window.h"
+#include "scenebase/SceneDrags.h"
+#include "scenebase/SceneHostAdapter.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzControl.h"
@@ -24,7 +24,7 @@
 #include <cassert>
 #include <cmath>
 
-template void platform::ui::SceneWindow<TwzCustomScene>::CreateHost();
+template void scenebase::SceneWindow<TwzCustomScene>::CreateHost();
 
 RTL_IMPLEMENT_CLASS(TwzCustomScene)
 
@@ -213,7 +213,7 @@ void TwzCustomScene::DestroyWnd()
     m_drawCall.reset();
     m_updateRects.clear();
     m_windowDrag.End();
-    platform::ui::SceneDrags<TwzCustomScene>::Forget(*this);
+    scenebase::SceneDrags<TwzCustomScene>::Forget(*this);
 }
 
 void TwzCustomScene::HostResized(int32_t width, int32_t height)

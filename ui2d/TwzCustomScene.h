@@ -7,8 +7,8 @@
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
 #include "platform/ui/Forward.h"
-#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Types.h"
+#include "scenebase/SceneWindow.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,7 +34,7 @@ struct TwzDragObject;
 // in TwzCustomSceneDrop.cpp.
 class TwzCustomScene : public rtl::TComponent,
                        public ui2d::ObjectHost,
-                       public platform::ui::SceneWindow<TwzCustomScene> {
+                       public scenebase::SceneWindow<TwzCustomScene> {
     RTL_CLASS(TwzCustomScene, rtl::TComponent)
 public:
     explicit TwzCustomScene(rtl::TComponent* owner);
@@ -113,9 +113,9 @@ protected:
     void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) override;
 
 private:
-    friend class platform::ui::SceneHostAdapter<TwzCustomScene>;
-    friend class platform::ui::SceneWindow<TwzCustomScene>;
-    friend class platform::ui::SceneDrags<TwzCustomScene>;
+    friend class scenebase::SceneHostAdapter<TwzCustomScene>;
+    friend class scenebase::SceneWindow<TwzCustomScene>;
+    friend class scenebase::SceneDrags<TwzCustomScene>;
 
     /// Mouse input that came in while a press was still being handled, in order.
     struct HeldMouse {

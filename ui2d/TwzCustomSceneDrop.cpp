@@ -4,7 +4,7 @@
 
 #include "ui2d/TwzCustomScene.h"
 
-#include "platform/ui/SceneDrags.h"
+#include "scenebase/SceneDrags.h"
 #include "ui2d/TwzObject.h"
 #include "ui2d/TwzVisualObject.h"
 
@@ -20,7 +20,7 @@ TwzVisualObject* FirstVisualRoot(TwzCustomScene& scene)
 
 void TwzCustomScene::BeginDrag(TwzObject* object)
 {
-    platform::ui::SceneDrags<TwzCustomScene>::Begin(*this, object);
+    scenebase::SceneDrags<TwzCustomScene>::Begin(*this, object);
 }
 
 bool TwzCustomScene::HasDropRoot()

@@ -11,8 +11,8 @@
 
 #include "platform/rtl/ScopedAssign.h"
 #include "platform/ui/Input.h"
-#include "platform/ui/PointerRouting.h"
 #include "platform/ui/Window.h"
+#include "scenebase/PointerRouting.h"
 #include "ui2d/HostDesignMode.h"
 #include "ui2d/TwzObject.h"
 #include "ui2d/TwzVisualObject.h"
@@ -104,7 +104,7 @@ void TwzCustomScene::MouseMove(ShiftState shift, int32_t x, int32_t y)
         return;
     }
     const auto moved = RouteMove(shift, static_cast<float>(x), static_cast<float>(y));
-    if (!moved || moved->route == platform::ui::routing::MoveRoute::Captured)
+    if (!moved || moved->route == scenebase::routing::MoveRoute::Captured)
         return;
     int32_t cursor = m_defaultCursor;
     if (TwzVisualObject* object = moved->object)

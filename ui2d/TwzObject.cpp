@@ -2,13 +2,13 @@
 
 #include "graphics/ObjectLinks.h"
 #include "graphics/ObjectText.h"
-#include "graphics/ObjectTree.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Writer.h"
+#include "scenebase/ObjectTree.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
 
@@ -143,22 +143,22 @@ void TwzObject::InheritScene()
 TwzObject* TwzObject::GetChild(int index) const
 {
     assert(index >= 0);
-    return graphics::tree::ChildAt(m_children, index);
+    return scenebase::tree::ChildAt(m_children, index);
 }
 
 bool TwzObject::HasChild(const TwzObject* child) const
 {
-    return graphics::tree::Lists(m_children, child);
+    return scenebase::tree::Lists(m_children, child);
 }
 
 bool TwzObject::IsSelfOrAncestorOf(const TwzObject* other) const
 {
-    return graphics::tree::IsSelfOrAncestor(*this, other);
+    return scenebase::tree::IsSelfOrAncestor(*this, other);
 }
 
 void TwzObject::LeavePlace()
 {
-    graphics::tree::LeavePlace(*this, m_scene);
+    scenebase::tree::LeavePlace(*this, m_scene);
 }
 
 void TwzObject::AddObject(TwzObject* child)

@@ -11,7 +11,7 @@
 void TwzObject::AnimateFloat(const std::string& propertyName, float newValue, float duration,
     TwzAnimationType animationType, TwzInterpolationType interpolation)
 {
-    auto* animation = graphics::NewFloatAnimation<TwzFloatAnimation>(
+    auto* animation = scenebase::NewFloatAnimation<TwzFloatAnimation>(
         *this, propertyName, newValue, duration, animationType, interpolation);
     animation->OnFinish.Bind<&TwzFloatAnimation::FreeSender>(animation);
     rtl::Watch<TwzFloatAnimation> watched(animation);
@@ -25,7 +25,7 @@ void TwzObject::AnimateFloat(const std::string& propertyName, float newValue, fl
 void TwzObject::AnimateFloatWait(const std::string& propertyName, float newValue, float duration,
     TwzAnimationType animationType, TwzInterpolationType interpolation)
 {
-    auto* animation = graphics::NewFloatAnimation<TwzFloatAnimation>(
+    auto* animation = scenebase::NewFloatAnimation<TwzFloatAnimation>(
         *this, propertyName, newValue, duration, animationType, interpolation);
     rtl::Watch<TwzFloatAnimation> watched(animation);
     animation->StartOrFinish();
@@ -39,5 +39,5 @@ void TwzObject::AnimateFloatWait(const std::string& propertyName, float newValue
     }
     // Nothing could advance the animation any more (no loop, or one that is ending): the
     // property still gets its end value.
-    graphics::FinishAndFree(watched);
+    scenebase::FinishAndFree(watched);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "graphics/AnimationTarget.h"
 #include "graphics/Colors.h"
 #include "graphics/Geometry.h"
+#include "scenebase/AnimationTarget.h"
 #include "ui2d/TwzAnimation.h"
 
 #include "platform/rtl/ClassInfo.h"
@@ -24,7 +24,7 @@ class TwzSpline;
 
 namespace ui2d {
 
-using AnimationTarget = graphics::AnimationTarget;
+using AnimationTarget = scenebase::AnimationTarget;
 
 } // namespace ui2d
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/Value.h"
 #include "platform/ui/Forward.h"
 #include "platform/ui/Types.h"
+#include "scenebase/Forward.h"
 #include "ui2d/Forward.h"
 #include "ui2d/TwzObject.h"
 
@@ -480,7 +481,7 @@ private:
     void SendStateTrigger(const std::string& trigger);
     /// Repaints the object and sends `trigger`: a state it shows has changed.
     void ShowStateChange(const std::string& trigger);
-    friend struct platform::ui::routing::ObjectInput<TwzVisualObject>;
+    friend struct scenebase::routing::ObjectInput<TwzVisualObject>;
     /// The after-load step of the tab list: objects move to their loaded tab positions.
     void ApplyLoadedTabOrder();
     [[nodiscard]] ui2d::TextCaret& Caret();

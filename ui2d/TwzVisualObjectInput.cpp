@@ -15,8 +15,8 @@
 #include "graphics/TwzTimer.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Numbers.h"
-#include "platform/ui/PointerRouting.h"
 #include "platform/ui/PopupMenuComponent.h"
+#include "scenebase/PointerRouting.h"
 #include "ui2d/IwzScene.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@
 
 namespace {
 
-using Input = platform::ui::routing::ObjectInput<TwzVisualObject>;
+using Input = scenebase::routing::ObjectInput<TwzVisualObject>;
 
 /// The context-menu key.
 constexpr uint16_t kAppsKey = 93;
@@ -236,12 +236,12 @@ void TwzVisualObject::BeginAutoDrag()
 
 void TwzVisualObject::Capture()
 {
-    platform::ui::routing::TakeCapture(*this);
+    scenebase::routing::TakeCapture(*this);
 }
 
 void TwzVisualObject::ReleaseCapture()
 {
-    platform::ui::routing::LetCaptureGo(*this);
+    scenebase::routing::LetCaptureGo(*this);
 }
 
 TwzPoint TwzVisualObject::LocalToScreenPoint(const TwzPoint& point)

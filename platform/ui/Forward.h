@@ -19,16 +19,11 @@ class Form;
 class FormEvents;
 class SceneHost;
 class SceneHostEvents;
-template <class Scene> class SceneHostAdapter;
-template <class Scene> class SceneDrags;
 class PaintContext;
 class Clipboard;
 class DragSession;
 class CoalescedCall;
 class PopupMenuComponent;
 class MenuItemComponent;
-namespace routing {
-template <class Object> struct ObjectInput;
-}
 
 } // namespace platform::ui

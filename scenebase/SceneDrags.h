@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform::ui {
+namespace scenebase {
 
 /// Drag and drop over one kind of scene (the 2D and the 3D one): drags of objects inside the
 /// application through the drag session, which both kinds share, so an object dragged from
@@ -38,11 +38,11 @@ public:
     static void Begin(Scene& scene, rtl::TComponent* object)
     {
         scene.SetCaptured(nullptr);
-        SceneHost* host = scene.GetHost();
+        platform::ui::SceneHost* host = scene.GetHost();
         if (!object || !host)
             return;
         s_dragObject = object;
-        DragSession::BeginObjectDrag(*host, object, [self = rtl::Watch<Scene>(&scene)](bool) {
+        platform::ui::DragSession::BeginObjectDrag(*host, object, [self = rtl::Watch<Scene>(&scene)](bool) {
             s_dragObject = nullptr;
             // A drag that ends without a drop here still leaves the object it was over.
             if (self)
@@ -92,7 +92,7 @@ public:
 
     /// A drag from another application enters (false refuses it), moves over a client point
     /// (the effect shown), leaves, or drops its data there.
-    static bool Enter(Scene& scene, const DropData& data)
+    static bool Enter(Scene& scene, const platform::ui::DropData& data)
     {
         if (!scene.HasDropRoot())
             return false;
@@ -101,14 +101,14 @@ public:
         return true;
     }
 
-    static DropEffect Over(Scene& scene, Point point)
+    static platform::ui::DropEffect Over(Scene& scene, platform::ui::Point point)
     {
         if (!s_dataSet || !scene.HasDropRoot())
-            return DropEffect::None;
+            return platform::ui::DropEffect::None;
         const ScenePoint p = Scene::DropPointAt(point.x, point.y);
         const Record record = Scene::RecordOf(s_data);
         SwitchTarget(scene, scene.DropTargetAt(p, record), record, p);
-        return s_target ? DropEffect::Link : DropEffect::None;
+        return s_target ? platform::ui::DropEffect::Link : platform::ui::DropEffect::None;
     }
 
     static void Leave()
@@ -121,7 +121,7 @@ public:
             old->DragLeave();
     }
 
-    static bool Drop(const DropData& data, Point point)
+    static bool Drop(const platform::ui::DropData& data, platform::ui::Point point)
     {
         const Record record = Scene::RecordOf(data);
         // The drag is over before the target hears of the drop: its handler may start another.
@@ -162,8 +162,8 @@ private:
     // The object a drag started by Begin carries, until the drag ends.
     static inline rtl::Watch<rtl::TComponent> s_dragObject;
     // The data of the drag from another application in progress.
-    static inline DropData s_data;
+    static inline platform::ui::DropData s_data;
     static inline bool s_dataSet = false;
 };
 
-} // namespace platform::ui
+} // namespace scenebase

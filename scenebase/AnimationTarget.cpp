@@ -1,4 +1,4 @@
-#include "graphics/AnimationTarget.h"
+#include "scenebase/AnimationTarget.h"
 
 #include "graphics/Tokens.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <variant>
 
-namespace graphics {
+namespace scenebase {
 
 namespace {
 
@@ -67,4 +67,4 @@ rtl::TObject* AnimationTarget::ObjectValue() const
     return object ? *object : nullptr;
 }
 
-} // namespace graphics
+} // namespace scenebase

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace graphics {
+namespace scenebase {
 
 // The property a 2D or 3D property animation writes: found once, from the animation's
 // parent, by a path of names separated by "." ("Fill.Color", "Margins.Top"). Each leading
@@ -38,4 +38,4 @@ private:
     bool m_resolved = false;
 };
 
-} // namespace graphics
+} // namespace scenebase

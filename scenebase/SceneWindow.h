@@ -5,13 +5,14 @@
 #include "platform/ui/Types.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDrag.h"
+#include "scenebase/Forward.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
-namespace platform::ui {
+namespace scenebase {
 
 /// What a scene control (the 2D and the 3D one) keeps of its native window: the form it sits
 /// in, the scene host made while the form shows it, its bounds and cursor, moving or resizing
@@ -25,16 +26,22 @@ namespace platform::ui {
 template <class Scene> class SceneWindow {
 public:
     // ---- the window's input, in control pixels; the scene routes it to its objects ------
-    virtual void MouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y) = 0;
-    virtual void MouseMove(ShiftState shift, int32_t x, int32_t y) = 0;
-    virtual void MouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void MouseDown(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y)
+        = 0;
+    virtual void MouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) = 0;
+    virtual void MouseUp(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y)
+        = 0;
     /// True when the wheel was handled.
-    virtual bool DoMouseWheel(ShiftState shift, int32_t wheelDelta, Point mousePos) = 0;
+    virtual bool DoMouseWheel(
+        platform::ui::ShiftState shift, int32_t wheelDelta, platform::ui::Point mousePos)
+        = 0;
     /// The mouse left the control.
     virtual void CMMouseLeave() = 0;
     /// The hint to show at a client point, with the square within which it stays; nothing
     /// when no object under the point has one to show.
-    [[nodiscard]] virtual std::optional<HintInfo> CMHintShow(Point p) = 0;
+    [[nodiscard]] virtual std::optional<platform::ui::HintInfo> CMHintShow(platform::ui::Point p) = 0;
 
     [[nodiscard]] int32_t GetLeft() const { return m_left; }
     void SetLeft(int32_t value) { SetBounds(value, m_top, m_width, m_height); }
@@ -61,7 +68,7 @@ public:
     /// Puts the control into `form` at its bounds; its native window exists while the form
     /// shows it. Null takes it out (the window goes). The form must outlive the control or
     /// be taken away first.
-    void SetParentForm(Form* form)
+    void SetParentForm(platform::ui::Form* form)
     {
         if (form == m_form)
             return;
@@ -73,9 +80,9 @@ public:
         if (m_form && !self().IsDestroying())
             CreateHost();
     }
-    [[nodiscard]] Form* GetParentForm() const { return m_form; }
+    [[nodiscard]] platform::ui::Form* GetParentForm() const { return m_form; }
     /// The native window; null while the control has no form.
-    [[nodiscard]] SceneHost* GetHost() const { return m_host.get(); }
+    [[nodiscard]] platform::ui::SceneHost* GetHost() const { return m_host.get(); }
     /// True while the native window exists.
     [[nodiscard]] bool HandleAllocated() const { return m_host && m_host->HasWindow(); }
     /// Moves and sizes the control in its form's client area. The window reports the size it
@@ -96,30 +103,34 @@ public:
             self().SizedWithoutWindow();
     }
 
-    [[nodiscard]] bool GetWindowDragging() const { return m_windowDrag.GetMode() == WindowDrag::Mode::Move; }
+    [[nodiscard]] bool GetWindowDragging() const
+    {
+        return m_windowDrag.GetMode() == platform::ui::WindowDrag::Mode::Move;
+    }
     [[nodiscard]] bool GetWindowResizing() const
     {
-        return m_windowDrag.GetMode() == WindowDrag::Mode::Resize;
+        return m_windowDrag.GetMode() == platform::ui::WindowDrag::Mode::Resize;
     }
 
     /// The window's keys. Setting `key` to 0 consumes it (it then types no character).
-    virtual void KeyDown(uint16_t& key, ShiftState shift)
+    virtual void KeyDown(uint16_t& key, platform::ui::ShiftState shift)
     {
         m_keyShiftState = shift;
-        if (shift.Has(ShiftFlag::Meta) && (key == 'C' || key == 'V' || key == 'X' || key == 'Z')) {
+        if (shift.Has(platform::ui::ShiftFlag::Meta)
+            && (key == 'C' || key == 'V' || key == 'X' || key == 'Z')) {
             // The clipboard keys of the Meta modifier reach the objects as Ctrl and the letter.
             char16_t keyChar = static_cast<char16_t>(key - 'A' + 'a');
             key = 0;
             uint16_t none = 0;
-            DispatchKeyDown(none, keyChar, ShiftState { ShiftFlag::Ctrl });
+            DispatchKeyDown(none, keyChar, platform::ui::ShiftState { platform::ui::ShiftFlag::Ctrl });
             none = 0;
-            DispatchKeyUp(none, keyChar, ShiftState { ShiftFlag::Ctrl });
+            DispatchKeyUp(none, keyChar, platform::ui::ShiftState { platform::ui::ShiftFlag::Ctrl });
             return;
         }
         char16_t keyChar = 0;
         DispatchKeyDown(key, keyChar, shift);
     }
-    virtual void KeyUp(uint16_t& key, ShiftState shift)
+    virtual void KeyUp(uint16_t& key, platform::ui::ShiftState shift)
     {
         m_keyShiftState = {};
         char16_t keyChar = 0;
@@ -147,14 +158,14 @@ public:
         default:
             break;
         }
-        const ShiftState shift = m_keyShiftState;
+        const platform::ui::ShiftState shift = m_keyShiftState;
         uint16_t key = 0;
         DispatchKeyDown(key, keyChar, shift);
         key = 0;
         DispatchKeyUp(key, keyChar, shift);
     }
     /// The shift state of the key held down; typed characters carry it.
-    [[nodiscard]] ShiftState GetKeyShiftState() const { return m_keyShiftState; }
+    [[nodiscard]] platform::ui::ShiftState GetKeyShiftState() const { return m_keyShiftState; }
 
 protected:
     SceneWindow() = default;
@@ -164,8 +175,8 @@ protected:
 
     /// The key routing shared by the key and the character paths: a key press has `keyChar`
     /// 0, a typed character `key` 0. Setting `key` to 0 consumes it.
-    virtual void DispatchKeyDown(uint16_t& key, char16_t& keyChar, ShiftState shift) = 0;
-    virtual void DispatchKeyUp(uint16_t& key, char16_t& keyChar, ShiftState shift) = 0;
+    virtual void DispatchKeyDown(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) = 0;
+    virtual void DispatchKeyUp(uint16_t& key, char16_t& keyChar, platform::ui::ShiftState shift) = 0;
 
     /// The window and the form are let go for good (the scene's teardown).
     void ReleaseWindow()
@@ -175,14 +186,14 @@ protected:
         m_form = nullptr;
     }
 
-    [[nodiscard]] Point ScreenPointOf(int32_t x, int32_t y) const
+    [[nodiscard]] platform::ui::Point ScreenPointOf(int32_t x, int32_t y) const
     {
-        return m_host ? m_host->ClientToScreen({ x, y }) : Point { x, y };
+        return m_host ? m_host->ClientToScreen({ x, y }) : platform::ui::Point { x, y };
     }
     /// Starts moving or resizing the form from the client point (x, y), until the button is
     /// released. Screen pixels throughout: the form moves under the pointer while it is
     /// dragged, so coordinates inside it would run away.
-    void BeginFormDrag(WindowDrag::Mode mode, int32_t x, int32_t y)
+    void BeginFormDrag(platform::ui::WindowDrag::Mode mode, int32_t x, int32_t y)
     {
         if (!m_form)
             return;
@@ -208,9 +219,9 @@ protected:
             m_host->SetCapture(objectCaptured);
     }
 
-    Form* m_form = nullptr; // not owned
-    std::unique_ptr<SceneHost> m_host;
-    WindowDrag m_windowDrag;
+    platform::ui::Form* m_form = nullptr; // not owned
+    std::unique_ptr<platform::ui::SceneHost> m_host;
+    platform::ui::WindowDrag m_windowDrag;
     int32_t m_left = 0;
     int32_t m_top = 0;
     int32_t m_width = 100;
@@ -225,7 +236,7 @@ private:
     void CreateHost();
 
     std::unique_ptr<SceneHostAdapter<Scene>> m_hostEvents;
-    ShiftState m_keyShiftState;
+    platform::ui::ShiftState m_keyShiftState;
 };
 
-} // namespace platform::ui
+} // namespace scenebase

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace graphics {
+namespace scenebase {
 
 // The snap settings a designed scene (2D or 3D) or object layer stores with itself in every
 // mode: whether its grid shows, whether points snap to the grid or to lines, and the grid's
@@ -30,4 +30,4 @@ struct DesignSnap {
     void Define(rtl::TFiler& filer, const rtl::TComponent& owner, std::function<void(bool)> showGrid);
 };
 
-} // namespace graphics
+} // namespace scenebase

@@ -1,19 +1,19 @@
 #pragma once
 
 #include "platform/ui/DragSession.h"
-#include "platform/ui/SceneDrags.h"
-#include "platform/ui/SceneWindow.h"
 #include "platform/ui/Window.h"
+#include "scenebase/SceneDrags.h"
+#include "scenebase/SceneWindow.h"
 
 #include <optional>
 
-namespace platform::ui {
+namespace scenebase {
 
 /// The native window's hooks, passed on to the scene's operations of the same names (drags to
 /// SceneDrags<Scene>); the 2D and the 3D scene share it. The window layer holds the scene for each call
 /// (HeldDuringCalls): a handler that frees the scene or its form leaves the teardown to the
 /// end of the call's level, so no operation of the scene guards itself.
-template <class Scene> class SceneHostAdapter final : public SceneHostEvents {
+template <class Scene> class SceneHostAdapter final : public platform::ui::SceneHostEvents {
 public:
     explicit SceneHostAdapter(Scene& scene)
         : m_scene(scene)
@@ -24,39 +24,53 @@ public:
     void HostCreated() override { m_scene.WindowCreated(); }
     void HostDestroying() override { m_scene.DestroyWnd(); }
     void HostResized(int32_t width, int32_t height) override { m_scene.HostResized(width, height); }
-    void HostPaint(PaintContext& context) override { m_scene.Paint(context); }
+    void HostPaint(platform::ui::PaintContext& context) override { m_scene.Paint(context); }
 
-    void HostMouseDown(MouseButton button, ShiftState shift, int32_t x, int32_t y) override
+    void HostMouseDown(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
     {
         m_scene.MouseDown(button, shift, x, y);
     }
-    void HostMouseMove(ShiftState shift, int32_t x, int32_t y) override { m_scene.MouseMove(shift, x, y); }
-    void HostMouseUp(MouseButton button, ShiftState shift, int32_t x, int32_t y) override
+    void HostMouseMove(platform::ui::ShiftState shift, int32_t x, int32_t y) override
+    {
+        m_scene.MouseMove(shift, x, y);
+    }
+    void HostMouseUp(
+        platform::ui::MouseButton button, platform::ui::ShiftState shift, int32_t x, int32_t y) override
     {
         m_scene.MouseUp(button, shift, x, y);
     }
-    bool HostMouseWheel(ShiftState shift, int32_t delta, int32_t x, int32_t y) override
+    bool HostMouseWheel(platform::ui::ShiftState shift, int32_t delta, int32_t x, int32_t y) override
     {
         return m_scene.DoMouseWheel(shift, delta, { x, y });
     }
     void HostMouseLeave() override { m_scene.CMMouseLeave(); }
-    void HostKeyDown(uint16_t& key, ShiftState shift) override { m_scene.KeyDown(key, shift); }
-    void HostKeyUp(uint16_t& key, ShiftState shift) override { m_scene.KeyUp(key, shift); }
+    void HostKeyDown(uint16_t& key, platform::ui::ShiftState shift) override { m_scene.KeyDown(key, shift); }
+    void HostKeyUp(uint16_t& key, platform::ui::ShiftState shift) override { m_scene.KeyUp(key, shift); }
     void HostChar(char16_t unit) override { m_scene.KeyPress(unit); }
     void HostCaptureLost() override { m_scene.CaptureLost(); }
-    std::optional<HintInfo> HostHint(Point p) override { return m_scene.CMHintShow(p); }
+    std::optional<platform::ui::HintInfo> HostHint(platform::ui::Point p) override
+    {
+        return m_scene.CMHintShow(p);
+    }
 
-    bool HostDragEnter(const DropData& data) override { return Drags::Enter(m_scene, data); }
-    DropEffect HostDragOver(const DropData&, Point p) override { return Drags::Over(m_scene, p); }
+    bool HostDragEnter(const platform::ui::DropData& data) override { return Drags::Enter(m_scene, data); }
+    platform::ui::DropEffect HostDragOver(const platform::ui::DropData&, platform::ui::Point p) override
+    {
+        return Drags::Over(m_scene, p);
+    }
     void HostDragLeave() override { Drags::Leave(); }
-    bool HostDrop(const DropData& data, Point p) override { return Drags::Drop(data, p); }
+    bool HostDrop(const platform::ui::DropData& data, platform::ui::Point p) override
+    {
+        return Drags::Drop(data, p);
+    }
 
-    bool HostSessionDragOver(DragSession& session, Point p) override
+    bool HostSessionDragOver(platform::ui::DragSession& session, platform::ui::Point p) override
     {
         return Drags::SessionOver(m_scene, session.PayloadObject(), p.x, p.y);
     }
-    void HostSessionDragLeave(DragSession&) override { Drags::Forget(m_scene); }
-    void HostSessionDrop(DragSession& session, Point p) override
+    void HostSessionDragLeave(platform::ui::DragSession&) override { Drags::Forget(m_scene); }
+    void HostSessionDrop(platform::ui::DragSession& session, platform::ui::Point p) override
     {
         Drags::SessionDrop(m_scene, session.PayloadObject(), p.x, p.y);
     }
@@ -75,4 +89,4 @@ template <class Scene> void SceneWindow<Scene>::CreateHost()
     m_host->SetVisible(true);
 }
 
-} // namespace platform::ui
+} // namespace scenebase

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace graphics {
+namespace scenebase {
 
 // The time line that the 2D and the 3D property animations both keep: how long a run lasts,
 // how long it waits first, which way it runs, whether it loops or turns round at each end,
@@ -281,4 +281,4 @@ protected:
     std::vector<Animation*> m_animations; // not owned
 };
 
-} // namespace graphics
+} // namespace scenebase

@@ -22,7 +22,7 @@
 //
 // Any handler may change the links or free objects (their teardown waits for the end of the
 // event loop's call), so every step reads the links again.
-namespace platform::ui::routing {
+namespace scenebase::routing {
 
 enum class MoveRoute : uint8_t {
     Captured, // the captured object took the move
@@ -200,4 +200,4 @@ void KeyUpToFocused(Host& host, uint16_t& key, char16_t& keyChar, platform::ui::
         focused->KeyUp(key, keyChar, shift);
 }
 
-} // namespace platform::ui::routing
+} // namespace scenebase::routing

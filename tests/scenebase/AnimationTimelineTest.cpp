@@ -1,4 +1,4 @@
-#include "graphics/AnimationTimeline.h"
+#include "scenebase/AnimationTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 namespace {
 
 // The time line as an animation sees it.
-class AnimationTimeline : public graphics::AnimationTimeline {
+class AnimationTimeline : public scenebase::AnimationTimeline {
 public:
-    using graphics::AnimationTimeline::Advance;
-    using graphics::AnimationTimeline::Begin;
-    using graphics::AnimationTimeline::FinishAtOnce;
-    using graphics::AnimationTimeline::Progress;
-    using graphics::AnimationTimeline::TimelineRunning;
-    using graphics::AnimationTimeline::Waiting;
+    using scenebase::AnimationTimeline::Advance;
+    using scenebase::AnimationTimeline::Begin;
+    using scenebase::AnimationTimeline::FinishAtOnce;
+    using scenebase::AnimationTimeline::Progress;
+    using scenebase::AnimationTimeline::TimelineRunning;
+    using scenebase::AnimationTimeline::Waiting;
 
 private:
     void Start() override { }

@@ -6,7 +6,7 @@
 // The questions the 2D and the 3D object answer alike of their tree. Each object keeps its own
 // child list and parent link and its own ways of adding and removing children; these read the
 // list and walk up the links (GetParent), and send a leaving object to whoever lists it.
-namespace graphics::tree {
+namespace scenebase::tree {
 
 /// The child at `index`; null outside the list.
 template <class Object> Object* ChildAt(const std::vector<Object*>& children, int index)
@@ -41,4 +41,4 @@ template <class Object, class Host> void LeavePlace(Object& object, Host* host)
         host->RemoveObject(&object);
 }
 
-} // namespace graphics::tree
+} // namespace scenebase::tree

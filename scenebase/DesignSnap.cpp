@@ -1,4 +1,4 @@
-#include "graphics/DesignSnap.h"
+#include "scenebase/DesignSnap.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Reader.h"
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-namespace graphics {
+namespace scenebase {
 
 float DesignSnap::Snap(float value) const
 {
@@ -33,4 +33,4 @@ void DesignSnap::Define(rtl::TFiler& filer, const rtl::TComponent& owner, std::f
         [this](rtl::TWriter& writer) { writer.WriteBoolean(toLines); }, true);
 }
 
-} // namespace graphics
+} // namespace scenebase

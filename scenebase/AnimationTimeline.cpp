@@ -1,6 +1,6 @@
-#include "graphics/AnimationTimeline.h"
+#include "scenebase/AnimationTimeline.h"
 
-namespace graphics {
+namespace scenebase {
 
 namespace {
 
@@ -137,4 +137,4 @@ void AnimationTimeline::JumpToEnd()
     RaiseFinish();
 }
 
-} // namespace graphics
+} // namespace scenebase
