@@ -352,17 +352,14 @@ private:
     DecompressorPtr m_d;
 };
 
-bool StartCompress(Compressor* c, ImageSize size, int quality)
+bool StartCompress(Compressor* c, jpeg_destination_mgr* destination, ImageSize size, int quality)
 {
     std::jmp_buf jump;
     if (setjmp(jump))
         return false;
     InstallErrorManager(c->info, c->error, jump);
     jpeg_create_compress(&c->info);
-    c->destination.pub.init_destination = InitDestination;
-    c->destination.pub.empty_output_buffer = EmptyOutputBuffer;
-    c->destination.pub.term_destination = TermDestination;
-    c->info.dest = &c->destination.pub;
+    c->info.dest = destination;
     c->info.image_width = JDIMENSION(size.width);
     c->info.image_height = JDIMENSION(size.height);
     c->info.input_components = 4;
@@ -393,12 +390,56 @@ bool FinishCompress(Compressor* c)
     return true;
 }
 
+// The row encoder's output goes into blocks of a fixed size, joined once at the end: a
+// growing vector would move the whole file at each doubling and hold up to twice its size.
+constexpr size_t kOutputBlock = size_t(1) << 20;
+
+struct BlockDestination {
+    jpeg_destination_mgr pub;
+    std::vector<std::vector<uint8_t>>* blocks;
+};
+
+void NewBlock(j_compress_ptr info)
+{
+    auto* dest = reinterpret_cast<BlockDestination*>(info->dest);
+    bool made = true;
+    try {
+        dest->blocks->emplace_back(kOutputBlock);
+    } catch (...) {
+        made = false;
+    }
+    if (!made) {
+        info->err->msg_code = JERR_OUT_OF_MEMORY;
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    dest->pub.next_output_byte = dest->blocks->back().data();
+    dest->pub.free_in_buffer = kOutputBlock;
+}
+
+void InitBlocks(j_compress_ptr info)
+{
+    NewBlock(info);
+}
+
+boolean NextBlock(j_compress_ptr info)
+{
+    NewBlock(info);
+    return TRUE;
+}
+
+void TermBlocks(j_compress_ptr info)
+{
+    auto* dest = reinterpret_cast<BlockDestination*>(info->dest);
+    dest->blocks->back().resize(kOutputBlock - dest->pub.free_in_buffer);
+}
+
 } // namespace
 
 struct JpegRowEncoder::State {
-    std::vector<uint8_t> out;
+    std::vector<std::vector<uint8_t>> blocks;
     std::vector<uint32_t> row;
     std::unique_ptr<Compressor, CompressorDelete> compressor { new Compressor() };
+    BlockDestination destination {};
     bool ok = false;
 };
 
@@ -409,8 +450,12 @@ JpegRowEncoder::JpegRowEncoder(ImageSize size, int32_t quality)
     if (!IsAcceptedSize(uint64_t(std::max(size.width, 0)), uint64_t(std::max(size.height, 0))))
         return;
     m_state->row.resize(size_t(size.width));
-    m_state->compressor->destination.out = &m_state->out;
-    m_state->ok = StartCompress(m_state->compressor.get(), size, std::clamp(quality, 0, 100));
+    m_state->destination.blocks = &m_state->blocks;
+    m_state->destination.pub.init_destination = InitBlocks;
+    m_state->destination.pub.empty_output_buffer = NextBlock;
+    m_state->destination.pub.term_destination = TermBlocks;
+    m_state->ok = StartCompress(
+        m_state->compressor.get(), &m_state->destination.pub, size, std::clamp(quality, 0, 100));
 }
 
 JpegRowEncoder::~JpegRowEncoder() = default;
@@ -430,9 +475,15 @@ EncodedBytes JpegRowEncoder::Finish()
     if (!m_state->ok || m_written != m_size.height || !FinishCompress(m_state->compressor.get()))
         return std::nullopt;
     m_state->ok = false;
-    std::vector<uint8_t> out = std::move(m_state->out);
-    // The output grows by doubling: what is kept is as long as the picture's bytes.
-    out.shrink_to_fit();
+    size_t total = 0;
+    for (const std::vector<uint8_t>& block : m_state->blocks)
+        total += block.size();
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    for (std::vector<uint8_t>& block : m_state->blocks) {
+        out.insert(out.end(), block.begin(), block.end());
+        block = {};
+    }
     return out;
 }
 

@@ -42,7 +42,7 @@ bool KeepsOwnBytes(Bytes data, ImageSize size)
 }
 
 /// Pictures that decode only whole: one at a time, then encoded by the rule.
-std::optional<StoredForm> WholeStoredForm(Bytes data, const std::atomic<bool>* cancel)
+std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std::atomic<bool>* cancel)
 {
     const std::lock_guard lock(detail::WholeDecodeMutex());
     if (Cancelled(cancel))
@@ -53,7 +53,8 @@ std::optional<StoredForm> WholeStoredForm(Bytes data, const std::atomic<bool>* c
     const ImageSize size { image->width, image->height };
     const bool opaque = IsOpaque(image->pixels.data(), image->pixels.size());
     if (!opaque && KeepsOwnBytes(data, size))
-        return StoredForm { true, ImageFormat::Png, {} };
+        return StoredForm { true, ImageFormat::Png, std::move(data) };
+    data = {};
     std::optional<std::vector<uint8_t>> bytes
         = opaque ? detail::JpegEncode(*image, kStoredJpegQuality) : detail::PngEncode(*image);
     if (!bytes)
@@ -168,14 +169,14 @@ std::mutex& detail::WholeDecodeMutex()
     return whole;
 }
 
-std::optional<StoredForm> MakeStoredForm(std::span<const uint8_t> data, const std::atomic<bool>* cancel)
+std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::atomic<bool>* cancel)
 {
     std::unique_ptr<detail::RowSource> source;
     switch (DetectImageFormat(data)) {
     case ImageFormat::Jpeg:
         // Already quantised as quality 100: its own bytes are the form, every pixel as it was.
         if (detail::JpegAtFullQuality(data))
-            return StoredForm { true, ImageFormat::Jpeg, {} };
+            return StoredForm { true, ImageFormat::Jpeg, std::move(data) };
         source = detail::JpegRows(data);
         break;
     case ImageFormat::Png:
@@ -184,8 +185,11 @@ std::optional<StoredForm> MakeStoredForm(std::span<const uint8_t> data, const st
     default:
         break;
     }
-    if (!source)
-        return DetectImageFormat(data) == ImageFormat::Jpeg ? std::nullopt : WholeStoredForm(data, cancel);
+    if (!source) {
+        if (DetectImageFormat(data) == ImageFormat::Jpeg)
+            return std::nullopt;
+        return WholeStoredForm(data, cancel);
+    }
     const ImageSize size = source->Size();
     detail::JpegRowEncoder encoder(size, kStoredJpegQuality);
     bool translucent = false;
@@ -206,10 +210,14 @@ std::optional<StoredForm> MakeStoredForm(std::span<const uint8_t> data, const st
     if (translucent) {
         // Only a PNG picture has translucent rows here. Its own bytes are not checked further:
         // the caller decodes them for what they show, and a damaged rest fails there.
+        source.reset();
         if (KeepsOwnBytes(data, size))
-            return StoredForm { true, ImageFormat::Png, {} };
+            return StoredForm { true, ImageFormat::Png, std::move(data) };
         return WholeStoredForm(data, cancel);
     }
+    // Every row is read: the picture's bytes go before the file is joined.
+    source.reset();
+    data = {};
     std::optional<std::vector<uint8_t>> bytes = encoder.Finish();
     if (!bytes)
         return std::nullopt;

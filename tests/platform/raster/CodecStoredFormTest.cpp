@@ -87,7 +87,7 @@ TEST(CodecStoredForm, EveryFormatGetsTheBytesItsWholePictureWouldBeStoredAs)
         if (c.ownBytes) {
             EXPECT_TRUE(form->ownBytes);
             EXPECT_EQ(form->format, ImageFormat::Jpeg);
-            EXPECT_TRUE(form->bytes.empty());
+            EXPECT_TRUE(form->bytes == c.bytes);
         } else if (IsOpaque(*whole)) {
             EXPECT_FALSE(form->ownBytes);
             EXPECT_EQ(form->format, ImageFormat::Jpeg);
@@ -96,7 +96,7 @@ TEST(CodecStoredForm, EveryFormatGetsTheBytesItsWholePictureWouldBeStoredAs)
             // A PNG picture is its own stored form: the same pixels, whatever a reader makes of them.
             EXPECT_TRUE(form->ownBytes);
             EXPECT_EQ(form->format, ImageFormat::Png);
-            EXPECT_TRUE(form->bytes.empty());
+            EXPECT_TRUE(form->bytes == c.bytes);
         } else {
             EXPECT_FALSE(form->ownBytes);
             EXPECT_EQ(form->format, ImageFormat::Png);
