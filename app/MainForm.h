@@ -234,8 +234,9 @@ private:
     /// picture into the control ran the face's handler, which built the face.
     bool AdoptPicture(Face face);
     /// Shows `shown`, what the stored form `stored` loads as, in the face's well and on the
-    /// face, and keeps the form to be written for it.
-    void ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown);
+    /// face, and keeps the form to be written for it (`fingerprint` is the picture's).
+    void ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown,
+        uint64_t fingerprint);
     /// Reads a picture file for the face aside: decoded reduced to what a face shows and given
     /// its stored form, then shown; a file that does not load changes nothing and says why.
     void TakePictureFile(Face face, const std::string& fileName);

@@ -416,22 +416,26 @@ bool TfrmMain::AdoptPicture(Face face)
     const auto edge = static_cast<float>(FaceEdge());
     std::shared_ptr<const std::vector<uint8_t>> bytes;
     std::unique_ptr<TwzBitmap> shown;
+    uint64_t fingerprint = 0;
     if (!RunAside([&](const std::atomic<bool>&) {
             rtl::TMemoryStream encoded;
             chosen.SaveToStream(encoded);
             bytes = std::make_shared<const std::vector<uint8_t>>(encoded.Release());
             if (!bytes->empty())
                 shown = DecodeForFaces(*bytes, edge);
+            if (shown)
+                fingerprint = Fingerprint(*shown);
         }))
         return true; // the window went meanwhile
     if (!shown)
         return false; // no codec: the picture stays as chosen and is encoded when saved
     const int before = m_faceChanges;
-    ShowAdopted(face, std::move(bytes), *shown);
+    ShowAdopted(face, std::move(bytes), *shown, fingerprint);
     return m_faceChanges != before;
 }
 
-void TfrmMain::ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown)
+void TfrmMain::ShowAdopted(
+    Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown, uint64_t fingerprint)
 {
     const FaceParts parts = PartsOf(face);
     if (!parts.picture)
@@ -445,8 +449,9 @@ void TfrmMain::ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>
         if (m_faceChanges == before)
             SetFacePicture(face);
     }
-    if (const TwzBitmap* now = app::PictureOf(parts.picture))
-        m_storedPictures[static_cast<size_t>(face)] = { std::move(stored), Fingerprint(*now) };
+    // The well holds a copy of `shown`, whose fingerprint the work took.
+    if (app::PictureOf(parts.picture))
+        m_storedPictures[static_cast<size_t>(face)] = { std::move(stored), fingerprint };
 }
 
 namespace {
@@ -456,6 +461,7 @@ namespace {
 struct ChosenPicture {
     std::shared_ptr<const std::vector<uint8_t>> stored;
     std::unique_ptr<TwzBitmap> shown;
+    uint64_t fingerprint = 0; // of `shown`
     std::string why;
 };
 
@@ -481,16 +487,15 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
             return chosen;
         }
     }
-    std::optional<platform::raster::StoredForm> form = platform::raster::MakeStoredForm(bytes, &cancel);
+    std::optional<platform::raster::StoredForm> form
+        = platform::raster::MakeStoredForm(std::move(bytes), &cancel);
     if (cancel)
         return chosen;
     if (!form) {
         chosen.why = controls::WhyNotAPicture(fileName);
         return chosen;
     }
-    auto stored = std::make_shared<const std::vector<uint8_t>>(
-        form->ownBytes ? std::move(bytes) : std::move(form->bytes));
-    bytes = {};
+    auto stored = std::make_shared<const std::vector<uint8_t>>(std::move(form->bytes));
     form.reset();
     chosen.shown = DecodeForFaces(*stored, edge);
     if (!chosen.shown) {
@@ -498,6 +503,7 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
             chosen.why = controls::WhyNotAPicture(fileName);
         return chosen;
     }
+    chosen.fingerprint = Fingerprint(*chosen.shown);
     chosen.stored = std::move(stored);
     return chosen;
 }
@@ -516,7 +522,7 @@ void TfrmMain::TakePictureFile(Face face, const std::string& fileName)
             "The picture " + fileName + " could not be loaded.\n" + chosen.why, GetWindow());
         return;
     }
-    ShowAdopted(face, std::move(chosen.stored), *chosen.shown);
+    ShowAdopted(face, std::move(chosen.stored), *chosen.shown, chosen.fingerprint);
 }
 
 void TfrmMain::PictureFileChosen(rtl::TObject* sender, const std::string& fileName, bool& handled)

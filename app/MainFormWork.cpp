@@ -110,16 +110,17 @@ void TfrmMain::ShowBusy(bool busy)
                     return;
                 self->m_busySignTimer = 0;
                 if (TwzAniIndicator* indicator = self->busyIndicator) {
-                    indicator->SetVisible(true);
+                    indicator->SetOpacity(1);
                     indicator->SetEnabled(true);
                 }
             });
         }
         return;
     }
+    // The indicator keeps its place in the tool bar, unseen, so nothing moves when it shows.
     if (busyIndicator) {
         busyIndicator->SetEnabled(false);
-        busyIndicator->SetVisible(false);
+        busyIndicator->SetOpacity(0);
     }
     ScheduleChosenFiles();
 }
