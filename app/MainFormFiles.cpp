@@ -614,6 +614,7 @@ struct Design {
         std::string mode, color;
         std::unique_ptr<TwzBitmap> picture;
         std::shared_ptr<const std::vector<uint8_t>> stored; // as the file holds it; null for none
+        uint64_t fingerprint = 0; // of `picture`, taken where the file is read
     };
     FaceValues faces[6];
     float frameDepth = 0, paddingHorz = 0, paddingVert = 0, radius = 0;
@@ -709,6 +710,7 @@ Design ReadDesign(const std::string& fileName)
         d.faces[i].picture = decoding[i].get();
         if (!d.faces[i].picture)
             Damaged(faceKeys[i][2]);
+        d.faces[i].fingerprint = Fingerprint(*d.faces[i].picture);
     }
     d.frameDepth = FloatOf(store, "framedepth");
     d.paddingHorz = FloatOf(store, "framepaddinghorz");
@@ -859,10 +861,10 @@ bool TfrmMain::LoadDesign(const std::string& fileName)
     for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack, Face::FrameFront, Face::FrameLeft,
              Face::FrameBack }) {
         const auto index = static_cast<size_t>(face);
-        const TwzBitmap* shown = app::PictureOf(PartsOf(face).picture);
+        // The well holds a copy of the decoded picture, whose fingerprint the read took.
         m_storedPictures[index] = {};
-        if (shown && d.faces[index].stored)
-            m_storedPictures[index] = { d.faces[index].stored, Fingerprint(*shown) };
+        if (app::PictureOf(PartsOf(face).picture) && d.faces[index].stored)
+            m_storedPictures[index] = { d.faces[index].stored, d.faces[index].fingerprint };
     }
     m_updateSuspended = false;
     UpdateFrame();
