@@ -100,14 +100,14 @@ std::vector<uint8_t> BackBlock(const std::string& design)
     return { bytes.begin(), bytes.end() };
 }
 
-// Runs `check` from the loop for as long as `form` works aside, then until it is done and
-// nothing is left to run; the fake loop keeps turning meanwhile.
-void WhileBusy(platform::ui::FakeApplication& application, const std::function<bool()>& stillThere,
+// Runs `check` from the loop, after the calls posted before it, for as long as `busy` holds:
+// the fake loop keeps turning meanwhile. A call that finds `busy` false ends it.
+void WhileBusy(platform::ui::FakeApplication& application, const std::function<bool()>& busy,
     const std::function<void()>& check)
 {
     bool finished = false;
     std::function<void()> probe = [&] {
-        if (!stillThere()) {
+        if (!busy()) {
             finished = true;
             return;
         }
@@ -204,11 +204,11 @@ TEST_F(MainFormTest, AChosenPictureShowsOnItsFaceOnlyOnceReadyAndIsStoredByTheRu
             bool faceChanged = false;
             bool windowEnabled = false;
         } meanwhile;
+        // The picture is taken by a call posted before the first check: the checks run while it
+        // works, and the first that finds the window idle ends them.
         WhileBusy(
-            application, [&] { return form->Busy() || meanwhile.turns == 0; },
+            application, [&] { return form->Busy(); },
             [&] {
-                if (!form->Busy())
-                    return;
                 ++meanwhile.turns;
                 meanwhile.faceChanged |= !form->Text->GetMaterialBack()->GetBitmap().empty()
                     || !(BackTexture(*form) == texture);
@@ -274,12 +274,10 @@ TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
     form->PictureFileChosen(form->imageBack, photo, handled);
     bool closed = false;
     WhileBusy(
-        application, [&] { return !closed; },
+        application, [&] { return !closed && form->Busy(); },
         [&] {
-            if (form && form->Busy()) {
-                form.reset();
-                closed = true;
-            }
+            form.reset();
+            closed = true;
         });
     application.ProcessMessages();
     EXPECT_TRUE(closed);
