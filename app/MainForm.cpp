@@ -5,8 +5,10 @@
 #include "app/AppResources.h"
 #include "app/Pictures.h"
 
+#include "controls/TwzAniIndicator.h"
 #include "controls/TwzButtons.h"
 #include "controls/TwzCheckBoxes.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzImageListBox.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
@@ -167,6 +169,11 @@ void TfrmMain::DescriptionLoaded()
     Bind(btnImageList, "btnImageList");
     Bind(labelVersion, "labelVersion");
     Bind(wzLang1, "wzLang1");
+    Bind(busyIndicator, "busyIndicator");
+    for (TwzControl* well :
+        { imageFront, imageLeft, imageBack, frameFrontImage, frameLeftImage, frameBackImage })
+        if (auto* image = dynamic_cast<TwzImageControl*>(well))
+            image->OnPictureFile.Bind<&TfrmMain::PictureFileChosen>(this);
 }
 
 // ---- start and end --------------------------------------------------------------------------

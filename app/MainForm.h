@@ -7,6 +7,8 @@
 
 #include "platform/rtl/Component.h"
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ class ThvRectangle3D;
 class ThvScene;
 class ThvShape3D;
 class ThvText3D;
+class TwzAniIndicator;
 class TwzBitmap;
 class TwzCheckBox;
 class TwzColorButton;
@@ -96,6 +99,9 @@ public:
     void Exit1Click(rtl::TObject* sender);
     void btnResetCameraClick(rtl::TObject* sender);
     void PreviewBeforePaint(rtl::TObject* sender, ThvCanvas* canvas);
+    /// A picture file chosen or dropped for one of the six faces' wells: the window takes it
+    /// (the well does not load it) and reads it aside, as a design file's picture is read.
+    void PictureFileChosen(rtl::TObject* sender, const std::string& fileName, bool& handled);
 
     // ---- the work behind the handlers -----------------------------------------------------
     /// Measures the text and sizes the preview box, the text and the frame slab; rebuilds the
@@ -116,12 +122,22 @@ public:
     [[nodiscard]] bool HasTextureScratch() const { return m_textureScratch != nullptr; }
     /// Writes the design to `fileName` (the 37 keys); raises on a write error.
     void SaveDesign(const std::string& fileName);
-    /// Reads a design file and applies it. The whole file is read and checked before any
-    /// control changes; a file that cannot be read or is not a design raises and changes
-    /// nothing.
-    void LoadDesign(const std::string& fileName);
+    /// Reads a design file and applies it. The whole file is read and checked (aside, see
+    /// RunAside) before any control changes; a file that cannot be read or is not a design
+    /// raises and changes nothing. False, with nothing applied, when the window went or the
+    /// program began to end while the file was read.
+    bool LoadDesign(const std::string& fileName);
     /// LoadDesign with its errors shown in one message; FileName is set only on success.
     bool OpenDesign(const std::string& fileName);
+    /// Runs `work` on a worker thread while the window goes on painting, shows that work is
+    /// going on once it takes longer than a moment, and takes no input that would start
+    /// anything (presses, keys, the wheel, drops); returns once the work has returned.
+    /// `cancel` turns true when the window goes or the program ends meanwhile. Without an
+    /// application (no loop to keep going) the work runs here. False when the window went or
+    /// the program is ending: the caller then touches nothing of the window.
+    [[nodiscard]] bool RunAside(const std::function<void(const std::atomic<bool>& cancel)>& work);
+    /// True while work runs aside.
+    [[nodiscard]] bool Busy() const { return m_busy > 0; }
     /// The current design file; empty until one was saved or loaded.
     [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
     [[nodiscard]] bool GetOrbiting() const { return m_orbiting; }
@@ -187,6 +203,7 @@ public:
     TwzCustomButton* btnImageList = nullptr;
     TwzControl* labelVersion = nullptr;
     TwzLang* wzLang1 = nullptr;
+    TwzAniIndicator* busyIndicator = nullptr;
 
 protected:
     ~TfrmMain() override;
@@ -216,6 +233,17 @@ private:
     /// writes the stored form and loading shows the same pixels. True when setting the adopted
     /// picture into the control ran the face's handler, which built the face.
     bool AdoptPicture(Face face);
+    /// Shows `shown`, what the stored form `stored` loads as, in the face's well and on the
+    /// face, and keeps the form to be written for it (`fingerprint` is the picture's).
+    void ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown,
+        uint64_t fingerprint);
+    /// Reads a picture file for the face aside: decoded reduced to what a face shows and given
+    /// its stored form, then shown; a file that does not load changes nothing and says why.
+    void TakePictureFile(Face face, const std::string& fileName);
+    /// Takes the chosen files in the order they came, each once the work before it is done.
+    void TakeChosenFiles();
+    void ScheduleChosenFiles();
+    void ShowBusy(bool busy);
 
     ThvPoint m_lastMousePos {};
     bool m_orbiting = false;
@@ -234,6 +262,14 @@ private:
     bool m_adoptingPicture = false; // the picture set is the adopted one
     bool m_updateSuspended = false; // no frame update: a design loads, or the font dialog sets the size
     KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
+    int m_busy = 0; // nested RunAside calls
+    uint32_t m_busySignTimer = 0;
+    struct ChosenFile {
+        Face face;
+        std::string fileName;
+    };
+    std::deque<ChosenFile> m_chosenFiles; // not taken yet
+    bool m_takeChosenPosted = false;
 };
 
 /// Registers the application's window classes (and the classes its description needs) for

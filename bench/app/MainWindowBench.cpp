@@ -25,9 +25,15 @@
 //   frame is presented. The pictures and the design are made once and kept in the temporary
 //   folder (making them takes a gigabyte and a minute); measure peak memory as above, on a
 //   second run;
+//   "frozen_ms" is the longest the GUI thread went without handling an event meanwhile (a 2 ms
+//   timer ticks);
 // - SavePhotoDesign/Format/Count/Width/Height: such a design loaded once, then saved unchanged
 //   each iteration, its pictures written back as the file held them. Its peak memory, run
-//   alone, is the load's or the save's, whichever is higher.
+//   alone, is the load's or the save's, whichever is higher;
+// - ChoosePhotoPicture/Format/Width/Height: the photograph of LoadPhotoDesign as a file (JPEG at
+//   quality 100, PNG, or JPEG at quality 90) dropped on the well of the text's back, as a person drops it,
+//   until the frame with the face textured from it is presented; "frozen_ms" as above. Compare its time and
+//   peak memory with LoadPhotoDesign of one picture of the same format and size.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -35,11 +41,14 @@
 
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzCompoundRows.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzImageViewer.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzStorage.h"
+#include "scene3d/ThvMaterial.h"
 #include "scene3d/ThvScene.h"
+#include "scene3d/ThvText3D.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
@@ -108,6 +117,39 @@ bool WaitForPaint(platform::ui::Application& app, TfrmMain& form, int before)
     app.StopTimer(guard);
     return painted();
 }
+
+// The longest time the GUI thread goes without returning to its loop, while it lives: a timer
+// of 2 ms notes every gap between its ticks.
+class FrozenGauge {
+public:
+    explicit FrozenGauge(platform::ui::Application& app)
+        : m_app(app)
+    {
+        m_timer = m_app.StartTimer(2, [this](uint32_t) { Note(); });
+    }
+    ~FrozenGauge() { m_app.StopTimer(m_timer); }
+    FrozenGauge(const FrozenGauge&) = delete;
+    FrozenGauge& operator=(const FrozenGauge&) = delete;
+
+    /// Starts a stretch of measured work: gaps before it do not count.
+    void Begin() { m_last = std::chrono::steady_clock::now(); }
+    /// Ends it: the gap until now counts (work that never returned to the loop at all).
+    void End() { Note(); }
+    [[nodiscard]] double LongestMs() const { return m_longest; }
+
+private:
+    void Note()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+
+    platform::ui::Application& m_app;
+    uint32_t m_timer = 0;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    double m_longest = 0;
+};
 
 // A main window shown and painted once, at `width` x `height` when they are given; null, with
 // the benchmark skipped, when no frame came.
@@ -386,17 +428,19 @@ void PaintPhoto(TwzBitmap& picture, int noise)
 }
 
 // The photograph as the design stores it, made once and kept in the temporary folder.
-std::string PhotoPicture(const std::filesystem::path& folder, bool png, int32_t width, int32_t height)
+std::string PhotoPicture(
+    const std::filesystem::path& folder, bool png, int32_t width, int32_t height, int quality = 100)
 {
-    const std::filesystem::path file = folder
-        / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + (png ? ".png" : ".jpg"));
+    const std::string kind = png ? ".png" : quality == 100 ? ".jpg" : "-q" + std::to_string(quality) + ".jpg";
+    const std::filesystem::path file
+        = folder / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + kind);
     if (!std::filesystem::exists(file)) {
         TwzBitmap photo(width, height);
         // As much noise as makes the files as large as a camera's: about 17 MB for a JPEG
         // picture of 8192 x 8192 at quality 100, 87 MB for a PNG one.
         PaintPhoto(photo, png ? 5 : 1);
         // The design's own rule stores an opaque picture as JPEG at quality 100.
-        photo.SaveToFile(file.string(), png ? "" : "quality=100");
+        photo.SaveToFile(file.string(), png ? "" : "quality=" + std::to_string(quality));
     }
     return file.string();
 }
@@ -431,29 +475,38 @@ void LoadPhotoDesign(benchmark::State& state)
     }
     const std::string file = PhotoDesign(png, pictures, width, height);
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    double frozen = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
         if (!form)
             return;
-        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        FrozenGauge gauge(*gui.app);
+        gui.app->ProcessMessages();
+        gauge.Begin();
         state.ResumeTiming();
         form->LoadDesign(file);
+        // Frames presented while the file was read show the design before it: the one after.
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
         if (!WaitForPaint(*gui.app, *form, before)) {
             state.SkipWithError("no frame was presented");
             return;
         }
         state.PauseTiming();
+        gauge.End();
+        frozen = std::max(frozen, gauge.LongestMs());
         form.reset();
         gui.app->ProcessMessages();
         state.ResumeTiming();
     }
+    state.counters["frozen_ms"] = frozen;
 }
 BENCHMARK(LoadPhotoDesign)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->ArgNames({ "png", "pictures", "width", "height" })
     ->Args({ 0, 6, 8192, 8192 })
+    ->Args({ 0, 1, 8192, 8192 })
     ->Args({ 1, 1, 8192, 8192 })
     ->Args({ 1, 1, 8192, 4096 });
 
@@ -490,5 +543,69 @@ BENCHMARK(SavePhotoDesign)
     ->ArgNames({ "png", "pictures", "width", "height" })
     ->Args({ 0, 6, 8192, 8192 })
     ->Args({ 1, 1, 8192, 8192 });
+
+// The photograph dropped on the back's well, as a person drops a file from another program.
+void ChoosePhotoPicture(benchmark::State& state)
+{
+    // 0: JPEG at quality 100 (as a design stores it), 1: PNG, 2: JPEG at quality 90 (as
+    // cameras and most programs write it).
+    const bool png = state.range(0) == 1;
+    const int quality = state.range(0) == 2 ? 90 : 100;
+    const auto width = static_cast<int32_t>(state.range(1));
+    const auto height = static_cast<int32_t>(state.range(2));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file = PhotoPicture(folder, png, width, height, quality);
+    state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    TwzDragObject drop;
+    drop.Files.push_back(rtl::Utf8ToUtf16(file));
+    drop.Data = drop.Files.front();
+    double frozen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
+        if (!form)
+            return;
+        auto* well = dynamic_cast<TwzImageControl*>(form->imageBack);
+        if (!well) {
+            state.SkipWithError("the window has no well for the back");
+            return;
+        }
+        FrozenGauge gauge(*gui.app);
+        gui.app->ProcessMessages();
+        gauge.Begin();
+        state.ResumeTiming();
+        well->DragDrop(drop, TwzPoint { 10, 10 });
+        bool gaveUp = false;
+        const uint32_t guard = gui.app->StartTimer(60000, [&](uint32_t) { gaveUp = true; });
+        gui.app->RunUntil([&] { return form->Text->GetMaterialBack()->GetBitmap() == "Back" || gaveUp; });
+        gui.app->StopTimer(guard);
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        if (gaveUp || !WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("the face did not show the picture");
+            return;
+        }
+        state.PauseTiming();
+        gauge.End();
+        frozen = std::max(frozen, gauge.LongestMs());
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
+    }
+    state.counters["frozen_ms"] = frozen;
+}
+BENCHMARK(ChoosePhotoPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->ArgNames({ "format", "width", "height" })
+    ->Args({ 0, 8192, 8192 })
+    ->Args({ 1, 8192, 8192 })
+    ->Args({ 2, 8192, 8192 });
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -88,6 +90,50 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 [[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality);
 /// Decoded at the smallest scale that covers `size` and reduced to it as the rows arrive.
 [[nodiscard]] bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
+
+/// The rows of a picture from top to bottom, premultiplied, decoded one at a time: the
+/// picture is never whole in memory.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    [[nodiscard]] virtual ImageSize Size() const = 0;
+    /// Writes the next row (Size().width pixels); false once the picture is damaged or ends.
+    [[nodiscard]] virtual bool Next(uint32_t* row) = 0;
+};
+
+/// True when every quantisation table of the JPEG picture's headers steps by 1, as quality
+/// 100 quantises: decoding and encoding it again at quality 100 would only lose.
+[[nodiscard]] bool JpegAtFullQuality(Bytes data);
+/// A JPEG picture at full size row by row; null when its headers do not read.
+[[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data);
+/// A PNG picture that is not interlaced row by row; null for an interlaced one or headers that
+/// do not read.
+[[nodiscard]] std::unique_ptr<RowSource> PngRows(Bytes data);
+
+/// A JPEG file written row by row from premultiplied rows (their colours unpremultiplied,
+/// alpha dropped), as JpegEncode writes it whole.
+class JpegRowEncoder {
+public:
+    JpegRowEncoder(ImageSize size, int32_t quality);
+    ~JpegRowEncoder();
+    JpegRowEncoder(const JpegRowEncoder&) = delete;
+    JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+    /// The next of the size's rows; false once anything failed.
+    bool Write(const uint32_t* row);
+    /// The file, once every row was written; nothing after a failure.
+    [[nodiscard]] EncodedBytes Finish();
+
+private:
+    struct State;
+    ImageSize m_size;
+    int32_t m_written = 0;
+    std::unique_ptr<State> m_state;
+};
+
+/// Held while a picture of a format that decodes only whole lies in memory at its full size:
+/// one at a time in the process, so callers decoding several pictures at once hold at most one.
+[[nodiscard]] std::mutex& WholeDecodeMutex();
 
 // GIF (giflib): the first frame on its logical screen.
 [[nodiscard]] std::optional<ImageSize> GifReadSize(Bytes data);

@@ -167,8 +167,7 @@ bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTar
     uint32_t* pixels = detail::RequestPixels(target, size);
     if (!pixels)
         return false;
-    static std::mutex wholeDecode;
-    const std::lock_guard<std::mutex> lock(wholeDecode);
+    const std::lock_guard<std::mutex> lock(detail::WholeDecodeMutex());
     std::optional<Image> whole = DecodeImage(data);
     if (!whole)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -114,6 +115,27 @@ struct EncoderOptions {
 /// oversized picture, a format without encoder, a library error).
 [[nodiscard]] std::optional<std::vector<uint8_t>> EncodeImage(
     ImageView image, ImageFormat format, EncoderOptions options = {});
+
+/// The form in which a picture is kept where its pixels must come back as they were shown:
+/// PNG when any pixel is translucent, else JPEG at quality 100.
+struct StoredForm {
+    /// The picture's own bytes are that form already (a PNG picture with translucent pixels,
+    /// a JPEG picture quantised as quality 100 quantises): `bytes` are they.
+    bool ownBytes = false;
+    ImageFormat format = ImageFormat::Unknown;
+    std::vector<uint8_t> bytes;
+};
+
+/// The stored form of the picture `data` holds, which it takes over: its memory goes as soon as
+/// the picture is read, or becomes the form's own. A JPEG picture and a PNG picture that is not
+/// interlaced are decoded row by row while the JPEG form is written on another thread, so
+/// neither is ever whole in memory; other pictures decode whole first, one at a time in the
+/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (a
+/// picture kept as its own bytes is checked only as far as its headers, or a PNG picture's
+/// first translucent row: decoding it for what it shows checks the rest) or `cancel` turns
+/// true.
+[[nodiscard]] std::optional<StoredForm> MakeStoredForm(
+    std::vector<uint8_t> data, const std::atomic<bool>* cancel = nullptr);
 
 /// Turns `source` clockwise by `quarterTurns` x 90 degrees (any integer; negative turns
 /// counter-clockwise) into `target`, which holds width x height pixels of the turned picture

@@ -136,6 +136,36 @@ bool StartRows(RowReader* r)
     return png_get_rowbytes(r->png, r->info) == size_t(png_get_image_width(r->png, r->info)) * 4;
 }
 
+bool ReadOneRow(RowReader* r, uint32_t* row, size_t width)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+    PremultiplyPixels(row, width);
+    return true;
+}
+
+class PngRowSource final : public RowSource {
+public:
+    PngRowSource(std::unique_ptr<RowReader> reader, ImageSize size)
+        : m_reader(std::move(reader))
+        , m_size(size)
+    { }
+    ImageSize Size() const override { return m_size; }
+    bool Next(uint32_t* row) override
+    {
+        if (m_read >= m_size.height)
+            return false;
+        ++m_read;
+        return ReadOneRow(m_reader.get(), row, size_t(m_size.width));
+    }
+
+private:
+    std::unique_ptr<RowReader> m_reader;
+    ImageSize m_size;
+    int32_t m_read = 0;
+};
+
 bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer)
 {
     if (setjmp(png_jmpbuf(r->png)))
@@ -472,6 +502,24 @@ bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
         return false;
     RowReducer reducer(full, size, pixels);
     return ReadRows(&reader, row.data(), row.size(), &reducer);
+}
+
+std::unique_ptr<RowSource> PngRows(Bytes data)
+{
+    const std::optional<PngHeader> header = PngReadHeader(data);
+    if (!header || header->interlaced || !HasPlausibleData(data, *header))
+        return nullptr;
+    auto reader = std::make_unique<RowReader>(data);
+    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
+    if (!reader->png)
+        return nullptr;
+    reader->info = png_create_info_struct(reader->png);
+    if (!reader->info || !StartRows(reader.get()))
+        return nullptr;
+    if (png_get_image_width(reader->png, reader->info) != png_uint_32(header->size.width)
+        || png_get_image_height(reader->png, reader->info) != png_uint_32(header->size.height))
+        return nullptr;
+    return std::make_unique<PngRowSource>(std::move(reader), header->size);
 }
 
 } // namespace platform::raster::detail
