@@ -321,6 +321,14 @@ bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row)
 
 } // namespace
 
+std::optional<ImageSize> JpegReadDeclaredSize(Bytes data)
+{
+    DecompressorPtr d(new Decompressor());
+    if (!ReadHeader(d.get(), data) || d->info.image_width < 1 || d->info.image_height < 1)
+        return std::nullopt;
+    return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
+}
+
 std::optional<ImageSize> JpegReadSize(Bytes data)
 {
     DecompressorPtr d = OpenDecompressor(data);
