@@ -124,6 +124,10 @@ public:
     bool OpenDesign(const std::string& fileName);
     /// The current design file; empty until one was saved or loaded.
     [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
+    /// The folder of the picture the render dialog saved last; empty before the first. Its
+    /// save dialog opens there.
+    [[nodiscard]] const std::string& GetPictureFolder() const { return m_pictureFolder; }
+    void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     [[nodiscard]] bool GetOrbiting() const { return m_orbiting; }
     /// The window's keyboard focus: the 3D object that has it and, in an object layer, the 2D
     /// object inside; both null for none.
@@ -220,6 +224,7 @@ private:
     ThvPoint m_lastMousePos {};
     bool m_orbiting = false;
     std::string m_fileName;
+    std::string m_pictureFolder;
     std::unique_ptr<TwzBitmap> m_textureScratch;
     std::vector<std::function<void(rtl::TComponent*)>> m_forget; // clear a field naming a freed component
     int m_faceChanges = 0; // counts the face handlers' runs (loading tells whether one ran)
