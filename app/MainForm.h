@@ -142,6 +142,9 @@ public:
     /// Makes the about panel's web-site and credit lines links (hand cursor, click) only
     /// where they have an address; FormCreate runs it.
     void ShowLinks();
+    /// The smallest client area the window takes: the tool bar's buttons side by side, and the
+    /// tool bar, the picture strip and the inspector one above the other.
+    [[nodiscard]] platform::ui::Point MinimumClientSize() const;
 
     // ---- the components the handlers work with (null when the description lacks one) --------
     ThvScene* hvScene1 = nullptr;
@@ -195,6 +198,7 @@ public:
 protected:
     ~TfrmMain() override;
     void DescriptionLoaded() override;
+    void PrepareWindow(platform::ui::FormOptions& options) override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
