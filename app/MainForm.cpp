@@ -13,6 +13,7 @@
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
+#include "graphics/TwzBounds.h"
 #include "graphics/TwzPosition.h"
 #include "layers/ThvObjectLayer.h"
 #include "scene3d/ThvBitmapObject.h"
@@ -30,6 +31,9 @@
 #include "platform/rtl/Properties.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -204,6 +208,47 @@ void TfrmMain::FormCreate(rtl::TObject*)
     FitStartView();
     if (auto* list = dynamic_cast<TwzImageListBox*>(FindComponent("ImagesList")))
         list->AddFolder(platform::ui::ExecutableFolder() + "images");
+}
+
+platform::ui::Point TfrmMain::MinimumClientSize() const
+{
+    // Below this width the centred "Render..." button lies over its neighbours.
+    float width = 0;
+    if (auto* bar = dynamic_cast<TwzVisualObject*>(FindComponent("Background1"))) {
+        const TwzRect margins = bar->GetMargins()->GetRect();
+        width = margins.Left + margins.Right;
+        for (TwzObject* child : bar->Children()) {
+            // The buttons, each beside the others; the bar's own look fills it whole.
+            const TwzVisualObject* button = child->AsVisual();
+            if (!button || !button->GetVisible())
+                continue;
+            switch (button->GetAlign()) {
+            case vaLeft:
+            case vaRight:
+            case vaMostLeft:
+            case vaMostRight:
+            case vaCenter:
+            case vaHorzCenter:
+                break;
+            default:
+                continue;
+            }
+            const TwzRect padding = button->GetPadding()->GetRect();
+            width += padding.Left + button->GetWidth() + padding.Right;
+        }
+    }
+    float height = 0;
+    for (const ThvVisualObject* layer : { ToolBar, ImageLayout, Inspector })
+        if (layer)
+            height += layer->GetHeight();
+    return { static_cast<int32_t>(std::ceil(width)), static_cast<int32_t>(std::ceil(height)) };
+}
+
+void TfrmMain::PrepareWindow(platform::ui::FormOptions& options)
+{
+    const platform::ui::Point minimum = MinimumClientSize();
+    options.minClientWidth = std::max(options.minClientWidth, minimum.x);
+    options.minClientHeight = std::max(options.minClientHeight, minimum.y);
 }
 
 void TfrmMain::FormDestroy(rtl::TObject*)

@@ -140,6 +140,10 @@ public:
     [[nodiscard]] bool Busy() const { return m_busy > 0; }
     /// The current design file; empty until one was saved or loaded.
     [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
+    /// The folder of the picture the render dialog saved last; empty before the first. Its
+    /// save dialog opens there.
+    [[nodiscard]] const std::string& GetPictureFolder() const { return m_pictureFolder; }
+    void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     [[nodiscard]] bool GetOrbiting() const { return m_orbiting; }
     /// The window's keyboard focus: the 3D object that has it and, in an object layer, the 2D
     /// object inside; both null for none.
@@ -154,6 +158,9 @@ public:
     /// Makes the about panel's web-site and credit lines links (hand cursor, click) only
     /// where they have an address; FormCreate runs it.
     void ShowLinks();
+    /// The smallest client area the window takes: the tool bar's buttons side by side, and the
+    /// tool bar, the picture strip and the inspector one above the other.
+    [[nodiscard]] platform::ui::Point MinimumClientSize() const;
 
     // ---- the components the handlers work with (null when the description lacks one) --------
     ThvScene* hvScene1 = nullptr;
@@ -208,6 +215,7 @@ public:
 protected:
     ~TfrmMain() override;
     void DescriptionLoaded() override;
+    void PrepareWindow(platform::ui::FormOptions& options) override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
@@ -248,6 +256,7 @@ private:
     ThvPoint m_lastMousePos {};
     bool m_orbiting = false;
     std::string m_fileName;
+    std::string m_pictureFolder;
     std::unique_ptr<TwzBitmap> m_textureScratch;
     std::vector<std::function<void(rtl::TComponent*)>> m_forget; // clear a field naming a freed component
     int m_faceChanges = 0; // counts the face handlers' runs (loading tells whether one ran)

@@ -44,7 +44,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -168,6 +170,74 @@ bool CheckedOf(const TwzToggleControl* box)
 [[noreturn]] void Damaged(const std::string& key)
 {
     throw rtl::ReadError("The design file is damaged: the value of \"" + key + "\" is not valid.");
+}
+
+// The face a picture key belongs to, as the inspector names it, for messages; null for a key
+// that is no face's picture.
+const char* FaceOfPictureKey(std::string_view key)
+{
+    constexpr struct {
+        const char* key;
+        const char* face;
+    } kFaces[] = {
+        { "frontbitmap", "the lettering's front face" },
+        { "leftbitmap", "the lettering's left face" },
+        { "backbitmap", "the lettering's back face" },
+        { "framefrontbitmap", "the frame's front face" },
+        { "frameleftbitmap", "the frame's left face" },
+        { "framebackbitmap", "the frame's back face" },
+    };
+    for (const auto& [pictureKey, face] : kFaces)
+        if (rtl::SameText(key, pictureKey))
+            return face;
+    return nullptr;
+}
+
+// "picture of the lettering's front face ("frontbitmap")", or "value of "key"" for a key that
+// is no face's picture.
+std::string ValueName(const std::string& key)
+{
+    if (const char* face = FaceOfPictureKey(key))
+        return std::string("picture of ") + face + " (\"" + key + "\")";
+    return "value of \"" + key + "\"";
+}
+
+// A stored picture that did not decode: too large for the program (naming its size and the
+// limit, as a picture chosen for a face does), or damaged.
+[[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
+{
+    using platform::raster::kMaxImagePixels;
+    const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
+    const auto edge = static_cast<int64_t>(std::sqrt(static_cast<double>(kMaxImagePixels)));
+    const std::string limit = std::to_string(kMaxImagePixels) + " pixels (" + std::to_string(edge) + " x "
+        + std::to_string(edge) + ")";
+    if (size && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height) > kMaxImagePixels)
+        throw rtl::ReadError("The " + ValueName(key) + " is too large: " + std::to_string(size->width) + " x "
+            + std::to_string(size->height) + " pixels, where a picture may have at most " + limit + ".");
+    if (size)
+        throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
+            + std::to_string(size->width) + " x " + std::to_string(size->height)
+            + " pixels, does not decode.");
+    throw rtl::ReadError("The design file is damaged: the " + ValueName(key)
+        + " is no picture the program reads: its header is damaged, its format unknown, or it has more than "
+        + limit + ".");
+}
+
+// The store's text that does not read, with a lead saying where: the parser's own message
+// after it names the fault and its place in the file.
+[[noreturn]] void TextRefused(const graphics::StorageTextError& e)
+{
+    switch (e.Place()) {
+    case graphics::StorageTextPlace::Block:
+    case graphics::StorageTextPlace::Value:
+        throw rtl::ReadError("The design file is damaged in the " + ValueName(e.Item()) + ":\n" + e.what());
+    case graphics::StorageTextPlace::AfterEnd:
+        throw rtl::ReadError(
+            std::string("The design file is damaged: text follows the end of the design.\n") + e.what());
+    case graphics::StorageTextPlace::Elsewhere:
+        break;
+    }
+    throw e;
 }
 
 // The kinds of value a design keeps, as the storage writes them.
@@ -656,7 +726,11 @@ Design ReadDesign(const std::string& fileName)
     RequireDesignSizedFile(fileName);
     RequireDesignHeader(fileName);
     TwzStorage store;
-    store.LoadFromFile(fileName);
+    try {
+        store.LoadFromFile(fileName);
+    } catch (const graphics::StorageTextError& e) {
+        TextRefused(e);
+    }
     RequireKinds(store);
 
     Design d;
@@ -673,9 +747,11 @@ Design ReadDesign(const std::string& fileName)
     if (d.text.size() > kMaxTextLength)
         throw rtl::ReadError("The design's text is too long (" + std::to_string(d.text.size())
             + " characters; at most " + std::to_string(kMaxTextLength) + ").");
-    d.font = Narrow(store.GetItem("font"));
-    if (d.font.size() > kMaxFontNameLength)
-        Damaged("font");
+    const std::u16string& font = store.GetItem("font").GetAsString();
+    if (font.size() > kMaxFontNameLength)
+        throw rtl::ReadError("The design's font name is too long (" + std::to_string(font.size())
+            + " characters; at most " + std::to_string(kMaxFontNameLength) + ").");
+    d.font = rtl::Utf16ToUtf8(font);
     d.fontSize = FloatOf(store, "fontsize");
     d.textDepth = FloatOf(store, "textdepth");
     const char* const faceKeys[6][3] = {
@@ -709,7 +785,7 @@ Design ReadDesign(const std::string& fileName)
         }
         d.faces[i].picture = decoding[i].get();
         if (!d.faces[i].picture)
-            Damaged(faceKeys[i][2]);
+            PictureRefused(faceKeys[i][2], *d.faces[i].stored);
         d.faces[i].fingerprint = Fingerprint(*d.faces[i].picture);
     }
     d.frameDepth = FloatOf(store, "framedepth");

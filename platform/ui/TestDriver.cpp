@@ -328,6 +328,30 @@ void ResizeFromOutside(Form& form, int32_t width, int32_t height)
     Sync();
 }
 
+Point MinimumSizeHint(Form& form)
+{
+    GdkWindow* window = gtk_widget_get_window(Native(form).Window());
+    if (!window)
+        return {};
+    // The X size hints as 32-bit values (longs here): flags, x, y, width, height, then the
+    // minimum width and height; flag 16 says a minimum is given.
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    Point minimum;
+    if (gdk_property_get(window, gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
+            gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, gulong { 18 } * 4, FALSE, &type, &format,
+            &length, &data)
+        && data) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        if (format == 32 && length >= static_cast<gint>(7 * sizeof(long)) && (values[0] & 16) != 0)
+            minimum = { static_cast<int32_t>(values[5]), static_cast<int32_t>(values[6]) };
+    }
+    g_free(data);
+    return minimum;
+}
+
 std::vector<uint32_t> ReadFormPixels(Form& form, const Rect& rect)
 {
     GdkWindow* window = gtk_widget_get_window(Native(form).Window());

@@ -56,6 +56,9 @@ void Raise(Form& form);
 /// Resizes the form's window the way a window manager or `xdotool windowsize` does, behind
 /// the toolkit's back; the form hears of it from the window system.
 void ResizeFromOutside(Form& form, int32_t width, int32_t height);
+/// The smallest client size the form's window asks the window manager for (the window
+/// system's size hints); 0 x 0 when it asks for none.
+[[nodiscard]] Point MinimumSizeHint(Form& form);
 /// The form's client pixels as the X server has them (0xFFRRGGBB), whatever hosts lie there.
 [[nodiscard]] std::vector<uint32_t> ReadFormPixels(Form& form, const Rect& rect);
 /// The cursor the host's window shows (nullptr-equivalent false when none is set).

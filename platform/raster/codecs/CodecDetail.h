@@ -76,6 +76,8 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 
 // PNG (libpng simplified API).
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
+/// The size the header declares, accepted by the decoders or not.
+[[nodiscard]] std::optional<ImageSize> PngReadDeclaredSize(Bytes data);
 [[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target);
 [[nodiscard]] EncodedBytes PngEncode(ImageView image);
 /// A picture that is not interlaced, decoded row by row and reduced to `size` (no larger than
@@ -86,6 +88,8 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
 // output still covers it; without one the picture decodes at full size.
 [[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
+/// The size the header declares, accepted by the decoders or not.
+[[nodiscard]] std::optional<ImageSize> JpegReadDeclaredSize(Bytes data);
 [[nodiscard]] bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target);
 [[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality);
 /// Decoded at the smallest scale that covers `size` and reduced to it as the rows arrive.

@@ -88,6 +88,18 @@ std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data)
     return std::nullopt;
 }
 
+std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)
+{
+    switch (DetectImageFormat(data)) {
+    case ImageFormat::Png:
+        return detail::PngReadDeclaredSize(data);
+    case ImageFormat::Jpeg:
+        return detail::JpegReadDeclaredSize(data);
+    default:
+        return ReadImageSize(data);
+    }
+}
+
 bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target)
 {
     switch (DetectImageFormat(data)) {

@@ -71,6 +71,11 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 /// is zero or above kMaxImagePixels.
 [[nodiscard]] std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data);
 
+/// The size the headers declare as ReadImageSize reads it, but for PNG and JPEG pictures also
+/// when it is above kMaxImagePixels, so that a picture refused for its size can be told from a
+/// damaged one and its size named. Nothing when the headers do not read.
+[[nodiscard]] std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data);
+
 /// Decodes the first frame of a PNG, JPEG, GIF, TIFF, BMP or ICO picture into the memory
 /// `target` provides. False on any failure, including a cancelling target.
 [[nodiscard]] bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target);

@@ -514,6 +514,14 @@ bool JpegAtFullQuality(Bytes data)
     return any;
 }
 
+std::optional<ImageSize> JpegReadDeclaredSize(Bytes data)
+{
+    DecompressorPtr d(new Decompressor());
+    if (!ReadHeader(d.get(), data) || d->info.image_width < 1 || d->info.image_height < 1)
+        return std::nullopt;
+    return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
+}
+
 std::optional<ImageSize> JpegReadSize(Bytes data)
 {
     DecompressorPtr d = OpenDecompressor(data);

@@ -216,15 +216,23 @@ std::optional<PngHeader> PngReadHeader(Bytes data)
     return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0 };
 }
 
-std::optional<ImageSize> PngReadSize(Bytes data)
+std::optional<ImageSize> PngReadDeclaredSize(Bytes data)
 {
     png_image image = NewImage();
     ImageGuard guard(image);
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return std::nullopt;
-    if (!IsAcceptedSize(image.width, image.height))
+    if (image.width < 1 || image.height < 1 || image.width > INT32_MAX || image.height > INT32_MAX)
         return std::nullopt;
     return ImageSize { int32_t(image.width), int32_t(image.height) };
+}
+
+std::optional<ImageSize> PngReadSize(Bytes data)
+{
+    const std::optional<ImageSize> size = PngReadDeclaredSize(data);
+    if (!size || !IsAcceptedSize(uint64_t(size->width), uint64_t(size->height)))
+        return std::nullopt;
+    return size;
 }
 
 bool PngDecode(Bytes data, const PixelTarget& target)
