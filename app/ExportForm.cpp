@@ -364,7 +364,9 @@ void TfrmExport::ShowStatus()
                     + " x " + std::to_string(picture->GetHeight()) + "."
                 : std::string("Render cancelled: there is no picture yet."));
     }
-    labelStatus->SetText(text);
+    // With nothing to say the bar only hides its last words.
+    if (!text.empty())
+        labelStatus->SetText(text);
     labelStatus->SetVisible(!text.empty());
 }
 

@@ -70,10 +70,11 @@ protected:
 
 TEST_F(MainWindowSize, TheWindowAsksForASizeAtWhichItsPanelsAndButtonsDoNotOverlap)
 {
-    // The tool bar's five buttons side by side, the tool bar, the picture strip and the
-    // inspector one above the other: 6 + 84 + 84 + 28 + 120 + 80 + 6 by 40 + 53 + 89.
+    // The tool bar's five buttons and the busy indicator side by side, the tool bar, the
+    // picture strip and the inspector one above the other: 6 + 84 + 84 + 28 + 120 + 80 +
+    // (28 + 8) + 6 by 40 + 53 + 89.
     const platform::ui::Point minimum = form->MinimumClientSize();
-    EXPECT_EQ(minimum.x, 408);
+    EXPECT_EQ(minimum.x, 444);
     EXPECT_EQ(minimum.y, 182);
     EXPECT_EQ(test::MinimumSizeHint(*form->GetWindow()), minimum);
 
