@@ -22,6 +22,7 @@
 #include "ui2d/TwzResources.h"
 
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
@@ -213,6 +214,14 @@ bool TfrmExport::RenderPreview()
     platform::ui::Application* application = platform::ui::Application::TryCurrent();
     bool complete = false;
     m_rendering = true;
+    // A render that fails (memory running out for its tiles) goes to the program's handler
+    // with the dialog able to render again, not stuck in a render that never ends.
+    rtl::ScopeExit ended([&] {
+        if (self && m_rendering) {
+            m_rendering = false;
+            ShowProgress(false);
+        }
+    });
     ShowStatus();
     do {
         m_renderAgain = false;

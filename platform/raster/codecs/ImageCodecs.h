@@ -117,7 +117,9 @@ struct EncoderOptions {
 /// alpha) keep the alpha channel; JPEG and BMP (24-bit) store the unpremultiplied colours and
 /// drop alpha; GIF quantises to at most 255 colours plus a transparent index for pixels whose
 /// alpha is below 128. ICO and Unknown have no encoder. Nothing on failure (an empty or
-/// oversized picture, a format without encoder, a library error).
+/// oversized picture, a format without encoder, a library error). Memory running out raises
+/// std::bad_alloc on the calling thread, also when it ran out on a helper thread of the PNG
+/// encoder, and only once every thread the encoder started has ended.
 [[nodiscard]] std::optional<std::vector<uint8_t>> EncodeImage(
     ImageView image, ImageFormat format, EncoderOptions options = {});
 
@@ -141,6 +143,15 @@ struct StoredForm {
 /// true.
 [[nodiscard]] std::optional<StoredForm> MakeStoredForm(
     std::vector<uint8_t> data, const std::atomic<bool>* cancel = nullptr);
+
+/// Called by the PNG encoder on the thread about to compress a strip of rows: `onCaller` on
+/// the thread that called EncodeImage, not on a helper thread.
+using PngStripHook = void (*)(bool onCaller);
+
+/// Installs a hook the PNG encoder calls before each strip and returns the one it replaces;
+/// for tests only, which throw std::bad_alloc from it to see an encode fail there as memory
+/// running out would. Null (the program's setting) calls nothing.
+PngStripHook SetPngStripHook(PngStripHook hook);
 
 /// Turns `source` clockwise by `quarterTurns` x 90 degrees (any integer; negative turns
 /// counter-clockwise) into `target`, which holds width x height pixels of the turned picture

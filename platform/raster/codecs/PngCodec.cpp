@@ -6,6 +6,8 @@
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
 #include "platform/raster/codecs/RowReducer.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Threads.h"
 
 #include <png.h>
 #include <sched.h>
@@ -17,9 +19,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <memory>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -396,6 +398,8 @@ void EncodeStrip(const ImageView& view, Strip& strip, StripEncoder& encoder)
     strip.compressed.assign(encoder.out.begin(), encoder.out.end() - ptrdiff_t(stream.avail_out));
 }
 
+std::atomic<PngStripHook> g_stripHook { nullptr };
+
 size_t EncodeThreads()
 {
     cpu_set_t set;
@@ -431,20 +435,48 @@ EncodedBytes PngEncode(ImageView view)
         encoder.row.reserve(width * 4);
     }
     std::atomic<size_t> next = 0;
-    const auto work = [&](StripEncoder& encoder) {
-        for (size_t i = next++; i < strips.size(); i = next++)
-            EncodeStrip(view, strips[i], encoder);
+    // The first failure of any thread (memory running out) stops the others taking strips and
+    // is raised here once they have all ended: an exception leaving a thread would end the
+    // process, and the caller's save must fail with its message instead.
+    std::atomic<bool> failed = false;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto work = [&](StripEncoder& encoder, bool onCaller) noexcept {
+        try {
+            for (size_t i = next++; i < strips.size() && !failed; i = next++) {
+                if (const PngStripHook hook = g_stripHook.load())
+                    hook(onCaller);
+                EncodeStrip(view, strips[i], encoder);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+        }
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < threads; ++i)
-            helpers.emplace_back(work, std::ref(encoders[i]));
-    } catch (const std::system_error&) {
-        // Fewer threads do the same work.
+    {
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        // NOTE: every helper that started is joined on every way out, before the strips and
+        // encoders it works on go.
+        const rtl::ScopeExit joinHelpers([&] {
+            for (std::thread& helper : helpers)
+                helper.join();
+        });
+        for (size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.push_back(
+                    rtl::StartThread([&work, &encoder = encoders[i]] { work(encoder, false); }));
+            } catch (const std::exception&) {
+                // The threads that started, this one among them, share the strips.
+                break;
+            }
+        }
+        work(encoders[0], true);
     }
-    work(encoders[0]);
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 
     std::vector<uint8_t> stream;
     size_t total = 6;
@@ -531,3 +563,12 @@ std::unique_ptr<RowSource> PngRows(Bytes data)
 }
 
 } // namespace platform::raster::detail
+
+namespace platform::raster {
+
+PngStripHook SetPngStripHook(PngStripHook hook)
+{
+    return detail::g_stripHook.exchange(hook);
+}
+
+} // namespace platform::raster
