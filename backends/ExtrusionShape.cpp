@@ -318,6 +318,7 @@ void ExtrusionShape::LayWalls(std::span<const TwzPoint> points)
     // at contour starts.
     m_wallBatches.clear();
     m_wallDraws.clear();
+    m_wallIndices.clear();
     if (!(m_length > 0))
         return;
     WallBatch batch;
@@ -345,8 +346,25 @@ void ExtrusionShape::LayWalls(std::span<const TwzPoint> points)
         endDraw(batch.Last);
         batch.IndexCount = indices;
         batch.DrawCount = m_wallDraws.size() - batch.FirstDraw;
+        const size_t span = batch.Last - batch.First + 1;
         for (size_t d = batch.FirstDraw; d < m_wallDraws.size(); ++d)
-            m_wallDraws[d].VertexCount = static_cast<uint32_t>(2 * (batch.Last - batch.First + 1));
+            m_wallDraws[d].VertexCount = static_cast<uint32_t>(2 * span);
+        // Front ring at 0..span-1, back ring at span..2 span-1.
+        batch.FirstIndex = m_wallIndices.size();
+        m_wallIndices.resize(batch.FirstIndex + batch.IndexCount);
+        uint16_t* index = m_wallIndices.data() + batch.FirstIndex;
+        for (size_t i = batch.First; i < batch.Last; ++i) {
+            if (!HasWall(i))
+                continue;
+            const auto f0 = static_cast<uint16_t>(i - batch.First), f1 = static_cast<uint16_t>(f0 + 1);
+            const auto b0 = static_cast<uint16_t>(span + f0), b1 = static_cast<uint16_t>(b0 + 1);
+            *index++ = f0;
+            *index++ = b0;
+            *index++ = b1;
+            *index++ = b1;
+            *index++ = f1;
+            *index++ = f0;
+        }
         m_wallBatches.push_back(batch);
     };
     for (size_t i = 0; i + 1 < count; ++i) {
@@ -355,7 +373,7 @@ void ExtrusionShape::LayWalls(std::span<const TwzPoint> points)
         if (2 * (i + 2 - batch.First) > m_maxVertices || indices + 6 > m_maxIndices) {
             if (indices > 0)
                 endBatch();
-            batch = WallBatch { i, i, 0, m_wallDraws.size(), 0 };
+            batch = WallBatch { i, i, 0, 0, m_wallDraws.size(), 0 };
             indices = 0;
             drawStart = i;
             drawFirst = i;
@@ -429,8 +447,7 @@ void ExtrusionShape::PieceDraws(Face face, size_t piece, uint32_t vertex, uint32
     }
 }
 
-void ExtrusionShape::WritePiece(
-    Face face, size_t piece, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices) const
+void ExtrusionShape::WriteVertices(Face face, size_t piece, uint32_t color, ExtrusionVertex* vertices) const
 {
     const Placed* placed = m_placed.data();
     if (face != Face::Walls) {
@@ -444,7 +461,6 @@ void ExtrusionShape::WritePiece(
             const Placed& p = placed[k];
             *vertices++ = Vertex(p.X, p.Y, z, 0, 0, 1, color, p.U, p.V);
         }
-        std::memcpy(indices, m_fanIndices.data() + batch.FirstIndex, batch.IndexCount * sizeof(uint16_t));
         return;
     }
 
@@ -469,10 +485,8 @@ void ExtrusionShape::WritePiece(
     for (size_t n = batch.First; n <= batch.Last; ++n) {
         const Placed& p = placed[n];
         const float t = m_along[n] / m_length;
-        ExtrusionVertex& f = frontRing[n - batch.First];
-        ExtrusionVertex& b = backRing[n - batch.First];
-        f = Vertex(p.X, p.Y, m_frontZ, 0, 0, 0, color, t, 0);
-        b = Vertex(p.X, p.Y, m_backZ, 0, 0, 0, color, t, 1);
+        ExtrusionVertex f = Vertex(p.X, p.Y, m_frontZ, 0, 0, 0, color, t, 0);
+        ExtrusionVertex b = Vertex(p.X, p.Y, m_backZ, 0, 0, 0, color, t, 1);
         const bool after = HasWall(n);
         const ThvVector next = after ? WallNormal(n) : ThvVector {};
         if (before) {
@@ -485,39 +499,46 @@ void ExtrusionShape::WritePiece(
             add(f, next);
             add(b, next);
         }
+        frontRing[n - batch.First] = f;
+        backRing[n - batch.First] = b;
         before = after;
         previous = next;
     }
-    for (size_t i = batch.First; i < batch.Last; ++i) {
-        if (!HasWall(i))
-            continue;
-        const auto f0 = static_cast<uint16_t>(i - batch.First), f1 = static_cast<uint16_t>(f0 + 1);
-        const auto b0 = static_cast<uint16_t>(span + f0), b1 = static_cast<uint16_t>(b0 + 1);
-        *indices++ = f0;
-        *indices++ = b0;
-        *indices++ = b1;
-        *indices++ = b1;
-        *indices++ = f1;
-        *indices++ = f0;
-    }
 }
 
-void ExtrusionShape::WriteCover(bool front, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices,
-    uint32_t vertex, uint32_t index, ExtrusionDraw& cover) const
+void ExtrusionShape::WriteIndices(Face face, size_t piece, size_t from, size_t count, uint16_t* indices) const
 {
-    // The box face; its texture spans the whole box, upright on the front.
-    cover = {};
+    const uint16_t* laid = face == Face::Walls ? m_wallIndices.data() + m_wallBatches[piece].FirstIndex
+                                               : m_fanIndices.data() + m_fanBatches[piece].FirstIndex;
+    std::memcpy(indices, laid + from, count * sizeof(uint16_t));
+}
+
+ExtrusionDraw ExtrusionShape::CoverDraw(bool front, uint32_t vertex, uint32_t index) const
+{
+    ExtrusionDraw cover;
     cover.BaseVertex = vertex;
     cover.VertexCount = 4;
     cover.StartIndex = index;
     cover.IndexCount = 6;
+    const float w = front ? 1.0f : 0.0f;
+    constexpr float kCorners[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
+    for (const auto& corner : kCorners) {
+        const ThvPoint p = Place(corner[0], corner[1], w);
+        AddPlaced(cover.Box, p, p.Z);
+    }
+    return cover;
+}
+
+void ExtrusionShape::WriteCover(
+    bool front, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices) const
+{
+    // The box face; its texture spans the whole box, upright on the front.
     const float w = front ? 1.0f : 0.0f;
     const float nz = front ? 1.0f : -1.0f;
     constexpr float kCorners[4][2] = { { 0, 1 }, { 1, 1 }, { 1, 0 }, { 0, 0 } };
     for (const auto& corner : kCorners) {
         const ThvPoint p = Place(corner[0], corner[1], w);
         *vertices++ = Vertex(p.X, p.Y, p.Z, 0, 0, nz, color, corner[0], corner[1]);
-        AddPlaced(cover.Box, p, p.Z);
     }
     constexpr uint16_t kFront[6] = { 0, 3, 1, 1, 3, 2 };
     constexpr uint16_t kBack[6] = { 0, 1, 3, 1, 2, 3 };

@@ -75,12 +75,6 @@ template <class T> struct UninitialisedAllocator : std::allocator<T> {
     }
 };
 
-/// The vertices and indices a face is written into.
-struct ExtrusionData {
-    std::vector<ExtrusionVertex, UninitialisedAllocator<ExtrusionVertex>> Vertices;
-    std::vector<uint16_t, UninitialisedAllocator<uint16_t>> Indices;
-};
-
 /// The vertices and indices of one part of a face: a cap's fan batch or a batch of the walls
 /// (each fits the canvas's rings), where they lie in the face's data.
 struct ExtrusionPiece {
@@ -94,10 +88,11 @@ struct ExtrusionPiece {
 // outline for telling where a target lies against it. The shapes draw their front, back and
 // walls one call after the other with the same outline: it is laid once for the three.
 //
-// A face's vertices and indices are written batch by batch, each when first needed: a batch
-// whose draws all lie beyond the target (the lines of a long text out of view) is written
-// only when the extrusion gets buffers of its own. What a write needs of the outline is kept
-// here, so the caller may let go of the points once laid.
+// A face's vertices and indices are written batch by batch where they are drawn from: straight
+// into the canvas's rings for a draw that reaches the target, or into buffers of the
+// extrusion's own. A batch whose draws all lie beyond the target (the lines of a long text
+// out of view) is not written until then. What a write needs of the outline is kept here, so
+// the caller may let go of the points once laid.
 //
 // The vertices are the very ones the extrusion has always had, bit for bit: the same points
 // placed by the same arithmetic, the wall normals summed in the same order.
@@ -143,13 +138,14 @@ public:
     /// `index` on in the face's data; each draw names `piece` as the batch it is drawn from.
     void PieceDraws(Face face, size_t piece, uint32_t vertex, uint32_t index, uint32_t named,
         std::vector<ExtrusionDraw>& draws) const;
-    /// Writes a face's batch in `color` at `vertices` and `indices` (Piece's counts of each).
-    void WritePiece(
-        Face face, size_t piece, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices) const;
-    /// Writes a cap's box face (4 vertices, 6 indices) in `color`, and its draw from `vertex`
-    /// and `index` on.
-    void WriteCover(bool front, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices, uint32_t vertex,
-        uint32_t index, ExtrusionDraw& cover) const;
+    /// Writes the vertices of a face's batch in `color` (Piece's count of them).
+    void WriteVertices(Face face, size_t piece, uint32_t color, ExtrusionVertex* vertices) const;
+    /// Writes `count` of the indices of a face's batch from its `from`th on.
+    void WriteIndices(Face face, size_t piece, size_t from, size_t count, uint16_t* indices) const;
+    /// A cap's box face: its draw from `vertex` and `index` on, and its 4 vertices in `color`
+    /// and 6 indices.
+    [[nodiscard]] ExtrusionDraw CoverDraw(bool front, uint32_t vertex, uint32_t index) const;
+    void WriteCover(bool front, uint32_t color, ExtrusionVertex* vertices, uint16_t* indices) const;
 
 private:
     /// Where a point of the outline is drawn on the box face (a figure end where the point
@@ -178,6 +174,7 @@ private:
     struct WallBatch {
         size_t First = 0;
         size_t Last = 0;
+        size_t FirstIndex = 0;
         size_t IndexCount = 0;
         size_t FirstDraw = 0;
         size_t DrawCount = 0;
@@ -227,6 +224,8 @@ private:
     /// Whether a wall runs from each point to the next.
     std::vector<uint8_t, UninitialisedAllocator<uint8_t>> m_wallFrom;
     std::vector<WallBatch> m_wallBatches;
+    /// Every batch's, each relative to its batch's first vertex.
+    std::vector<uint16_t, UninitialisedAllocator<uint16_t>> m_wallIndices;
     /// Relative to the batch's first vertex and index.
     std::vector<ExtrusionDraw> m_wallDraws;
 };

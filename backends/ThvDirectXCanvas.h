@@ -199,42 +199,41 @@ private:
         float BackZ = 0;
         /// The bounds of every draw.
         Bounds Box;
-        /// The vertices and indices of every draw: on the canvas, streamed through the rings,
-        /// until the extrusion is drawn a second time; from then on in buffers of its own on
-        /// the device, when it makes them.
+        /// The vertices and indices of every draw: written into the rings as the draws are
+        /// sent, until the extrusion is drawn a second time; from then on in buffers of its
+        /// own on the device, when it makes them.
         platform::gpu::VertexBufferPtr VertexBuffer;
         platform::gpu::IndexBufferPtr IndexBuffer;
-        backends::ExtrusionData Data;
+        uint32_t VertexCount = 0;
+        uint32_t IndexCount = 0;
         /// The buffers were tried (and, when they are missing, not made).
         bool UploadTried = false;
         size_t Bytes = 0;
-        /// The batches of Data, each written at the first need (KeptDraw::Piece names them),
-        /// and the outline laid into the box that writes them while some are not written.
+        /// The batches of the data (KeptDraw::Piece names them) and where each lies in it,
+        /// and the outline laid into the box that writes them until the data is in buffers
+        /// of the extrusion's own.
         struct Piece {
             backends::ExtrusionShape::Face Face = backends::ExtrusionShape::Face::Front;
             uint32_t Batch = 0;
             uint32_t Vertex = 0;
             uint32_t Index = 0;
-            bool Written = false;
         };
         std::vector<Piece> Pieces;
-        size_t Unwritten = 0;
         std::shared_ptr<backends::ExtrusionShape> Shape;
     };
 
     /// The kept extrusion made of these; built (and the oldest ones dropped) when none is.
     KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls);
-    /// Writes the batch of a kept extrusion's data that `piece` names, unless it is written.
-    void WritePiece(KeptExtrusion& kept, uint32_t piece);
+    /// Writes what `draw` draws from (the whole batch of its vertices, and `indices` of its
+    /// indices from its first on) at `vertices` and `indices`.
+    void WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
+        ThvColorVertex* vertices, uint16_t* to) const;
     void FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls);
     /// Moves a kept extrusion's data into buffers of its own on the device.
     void UploadExtrusion(KeptExtrusion& kept);
-    /// Memory for a new extrusion's data, from those given back when it can be had.
-    [[nodiscard]] backends::ExtrusionData TakeExtrusionData();
-    /// Keeps the memory of data no longer needed for the next extrusions.
-    void GiveBackExtrusionData(backends::ExtrusionData&& data);
+
     void DrawKept(KeptExtrusion& kept, const KeptDraw& draw);
     /// Draws those of `draws` that may show (all of them unless `test`), consecutive ones as one.
     void DrawKeptRuns(KeptExtrusion& kept, std::span<const KeptDraw> draws, bool test);
@@ -350,13 +349,12 @@ private:
     DeviceTransforms m_transforms;
     std::vector<std::unique_ptr<KeptExtrusion>> m_keptExtrusions;
     /// The outline the last extrusion was built from, laid into its box: the other faces of
-    /// the same outline, which come next, are made from it. Kept extrusions that have not
-    /// written all their data hold theirs; the others' memory is laid into again.
+    /// the same outline, which come next, are made from it. Kept extrusions hold theirs until
+    /// their data is in buffers of their own; the memory of those no longer held is laid into
+    /// again, so that a text changing at every key is laid at memory speed rather than
+    /// faulting fresh pages in.
     std::shared_ptr<backends::ExtrusionShape> m_extrusionShape;
     std::vector<std::shared_ptr<backends::ExtrusionShape>> m_spareShapes;
-    /// The memory of extrusion data no longer needed, for the next builds: a text changing
-    /// at every key builds its extrusion at memory speed rather than faulting fresh pages in.
-    std::vector<backends::ExtrusionData> m_spareExtrusionData;
     /// Draws and clears sent since the device was made: what lies between two calls.
     uint64_t m_drawCount = 0;
     /// The front cap drawn last whose outline held the whole target, drawn opaque and writing

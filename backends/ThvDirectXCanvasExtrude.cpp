@@ -8,7 +8,6 @@
 #include "platform/rtl/Numbers.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,10 +37,11 @@ using namespace platform::gpu;
 // are sent as one.
 //
 // The faces of one outline (the shapes draw front, back and walls one call after the other)
-// are made from one lay of the outline into its box (backends::ExtrusionShape), and their
-// data is written batch by batch as the draws first need it: a change of a long text writes
-// what the target shows, into memory kept from the builds before. What a face holds is the
-// same, bit for bit, however it was made.
+// are made from one lay of the outline into its box (backends::ExtrusionShape), into memory
+// kept from the lays before. Their data is written straight where it is drawn from, batch by
+// batch: into the rings for the draws that reach the target, into the buffers of its own once
+// the extrusion gets them. So a change of a long text costs what the target shows of it, at
+// memory speed, with the very same vertices as ever.
 
 namespace {
 
@@ -53,11 +53,12 @@ constexpr size_t kMaxIndices = ThvDirectXCanvas::kIndexRingSize / sizeof(uint16_
 constexpr uint64_t kKeptScenes = 4;
 /// ...and the least recently drawn ones too while they hold more than this many bytes.
 constexpr size_t kKeptBytes = size_t { 64 } << 20;
-/// The piece of draws whose data is written with the extrusion (the box faces).
-constexpr uint32_t kWrittenPiece = UINT32_MAX;
-/// The memory of this many extrusions' data is kept for the next builds: the three faces of a
-/// few outlines being typed into.
-constexpr size_t kSpareExtrusionData = 8;
+/// The pieces that the box faces' draws name.
+constexpr uint32_t kFrontCoverPiece = UINT32_MAX - 1;
+constexpr uint32_t kBackCoverPiece = UINT32_MAX;
+/// The memory of this many outlines laid that no kept extrusion holds any longer is kept for
+/// the next ones.
+constexpr size_t kSpareShapes = 2;
 
 /// Everything a kept extrusion is made of, as bytes to hash: the points, then the box, the
 /// rect, the colour and the faces.
@@ -118,13 +119,20 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         // A kept extrusion still writing from the outline laid last keeps it; another is laid
         // into memory no kept extrusion holds any longer.
         if (!shape || shape.use_count() > 1) {
-            std::erase_if(m_spareShapes, [](const auto& spare) { return spare.use_count() > 1; });
-            if (m_spareShapes.empty()) {
-                shape = std::make_shared<backends::ExtrusionShape>();
+            if (shape)
+                m_spareShapes.push_back(std::move(shape));
+            const auto spare = std::find_if(
+                m_spareShapes.begin(), m_spareShapes.end(), [](const auto& s) { return s.use_count() == 1; });
+            if (spare != m_spareShapes.end()) {
+                shape = std::move(*spare);
+                m_spareShapes.erase(spare);
             } else {
-                shape = std::move(m_spareShapes.back());
-                m_spareShapes.pop_back();
+                shape = std::make_shared<backends::ExtrusionShape>();
             }
+            // Those no kept extrusion holds beyond a few are let go.
+            size_t free = 0;
+            std::erase_if(
+                m_spareShapes, [&](const auto& s) { return s.use_count() == 1 && ++free > kSpareShapes; });
         }
         if (!shape->Lay(stamp, points, center, size, rect, screen, kMaxVertices, kMaxIndices))
             return nullptr;
@@ -162,46 +170,31 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         for (size_t batch = 0; batch < shape->PieceCount(face); ++batch) {
             const backends::ExtrusionPiece piece = shape->Piece(face, batch);
             const auto named = static_cast<uint32_t>(kept->Pieces.size());
-            kept->Pieces.push_back({ face, static_cast<uint32_t>(batch), vertexCount, indexCount, false });
+            kept->Pieces.push_back({ face, static_cast<uint32_t>(batch), vertexCount, indexCount });
             shape->PieceDraws(face, batch, vertexCount, indexCount, named, draws);
             vertexCount += static_cast<uint32_t>(piece.VertexCount);
             indexCount += static_cast<uint32_t>(piece.IndexCount);
         }
     };
-    // Where each box face goes: its vertex and its index.
-    std::array<uint32_t, 2> frontCover {};
-    std::array<uint32_t, 2> backCover {};
     if (front) {
         place(Face::Front, kept->FrontFan);
-        frontCover = { vertexCount, indexCount };
+        kept->FrontCover = shape->CoverDraw(true, vertexCount, indexCount);
+        kept->FrontCover.Piece = kFrontCoverPiece;
         vertexCount += 4;
         indexCount += 6;
     }
     if (back) {
         place(Face::Back, kept->BackFan);
-        backCover = { vertexCount, indexCount };
+        kept->BackCover = shape->CoverDraw(false, vertexCount, indexCount);
+        kept->BackCover.Piece = kBackCoverPiece;
         vertexCount += 4;
         indexCount += 6;
     }
     if (walls)
         place(Face::Walls, kept->WallDraws);
-    kept->Unwritten = kept->Pieces.size();
-    if (kept->Unwritten > 0)
-        kept->Shape = shape;
-
-    kept->Data = TakeExtrusionData();
-    backends::ExtrusionData& data = kept->Data;
-    data.Vertices.resize(vertexCount);
-    data.Indices.resize(indexCount);
-    const auto writeCover = [&](bool isFront, const std::array<uint32_t, 2>& at, KeptDraw& cover) {
-        shape->WriteCover(
-            isFront, color, data.Vertices.data() + at[0], data.Indices.data() + at[1], at[0], at[1], cover);
-        cover.Piece = kWrittenPiece;
-    };
-    if (front)
-        writeCover(true, frontCover, kept->FrontCover);
-    if (back)
-        writeCover(false, backCover, kept->BackCover);
+    kept->VertexCount = vertexCount;
+    kept->IndexCount = indexCount;
+    kept->Shape = shape;
     for (const std::vector<KeptDraw>* draws : { &kept->FrontFan, &kept->BackFan, &kept->WallDraws }) {
         for (const KeptDraw& draw : *draws)
             kept->Box.Add(draw.Box);
@@ -212,8 +205,8 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         kept->Box.Add(kept->BackCover.Box);
     ++m_extrusionBuilds;
 
-    const size_t vertexBytes = data.Vertices.size() * sizeof(ThvColorVertex);
-    const size_t indexBytes = data.Indices.size() * sizeof(uint16_t);
+    const size_t vertexBytes = size_t { vertexCount } * sizeof(ThvColorVertex);
+    const size_t indexBytes = size_t { indexCount } * sizeof(uint16_t);
     kept->Bytes = kept->Points.size() * sizeof(TwzPoint) + vertexBytes + indexBytes;
     if (kept->Cap)
         kept->Bytes
@@ -222,10 +215,6 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     // Drop what no scene drew lately, then the least recently drawn while too much is kept;
     // never what this scene draws, or a text whose faces hold more than the limit together
     // would be built anew at every frame.
-    for (std::unique_ptr<KeptExtrusion>& k : m_keptExtrusions) {
-        if (k->LastScene + kKeptScenes < m_sceneCount)
-            GiveBackExtrusionData(std::move(k->Data));
-    }
     std::erase_if(m_keptExtrusions,
         [&](const std::unique_ptr<KeptExtrusion>& k) { return k->LastScene + kKeptScenes < m_sceneCount; });
     size_t bytes = kept->Bytes;
@@ -237,81 +226,73 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         if (oldest == m_keptExtrusions.end() || (*oldest)->LastScene == m_sceneCount)
             break;
         bytes -= (*oldest)->Bytes;
-        GiveBackExtrusionData(std::move((*oldest)->Data));
         m_keptExtrusions.erase(oldest);
     }
     m_keptExtrusions.push_back(std::move(kept));
     return m_keptExtrusions.back().get();
 }
 
-void ThvDirectXCanvas::WritePiece(KeptExtrusion& kept, uint32_t piece)
+void ThvDirectXCanvas::WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
+    ThvColorVertex* vertices, uint16_t* to) const
 {
-    if (piece >= kept.Pieces.size() || kept.Pieces[piece].Written || !kept.Shape)
+    const backends::ExtrusionShape& shape = *kept.Shape;
+    // The canvas's vertex layout, written whole.
+    auto* written = reinterpret_cast<backends::ExtrusionVertex*>(vertices);
+    if (draw.Piece == kFrontCoverPiece || draw.Piece == kBackCoverPiece) {
+        shape.WriteCover(draw.Piece == kFrontCoverPiece, kept.Color, written, to);
         return;
-    KeptExtrusion::Piece& at = kept.Pieces[piece];
-    kept.Shape->WritePiece(at.Face, at.Batch, kept.Color, kept.Data.Vertices.data() + at.Vertex,
-        kept.Data.Indices.data() + at.Index);
-    at.Written = true;
-    if (--kept.Unwritten == 0)
-        kept.Shape.reset();
-}
-
-backends::ExtrusionData ThvDirectXCanvas::TakeExtrusionData()
-{
-    if (m_spareExtrusionData.empty())
-        return {};
-    backends::ExtrusionData data = std::move(m_spareExtrusionData.back());
-    m_spareExtrusionData.pop_back();
-    return data;
-}
-
-void ThvDirectXCanvas::GiveBackExtrusionData(backends::ExtrusionData&& data)
-{
-    data.Vertices.clear();
-    data.Indices.clear();
-    if (data.Vertices.capacity() == 0 || m_spareExtrusionData.size() >= kSpareExtrusionData)
-        return;
-    m_spareExtrusionData.push_back(std::move(data));
+    }
+    const KeptExtrusion::Piece& piece = kept.Pieces[draw.Piece];
+    shape.WriteVertices(piece.Face, piece.Batch, kept.Color, written);
+    shape.WriteIndices(piece.Face, piece.Batch, draw.StartIndex - piece.Index, indices, to);
 }
 
 void ThvDirectXCanvas::UploadExtrusion(KeptExtrusion& kept)
 {
-    // Tried once: the canvas keeps the data itself when the device will not take it, and
-    // streams it through the rings at every draw.
+    // Tried once: the canvas keeps what writes the data when the device will not take it, and
+    // writes it into the rings at every draw.
     kept.UploadTried = true;
-    for (uint32_t piece = 0; piece < kept.Pieces.size(); ++piece)
-        WritePiece(kept, piece);
-    const auto& vertices = kept.Data.Vertices;
-    const auto& indices = kept.Data.Indices;
-    const size_t vertexBytes = vertices.size() * sizeof(ThvColorVertex);
-    const size_t indexBytes = indices.size() * sizeof(uint16_t);
-    if (vertexBytes == 0 || indexBytes == 0 || vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX)
+    const size_t vertexBytes = size_t { kept.VertexCount } * sizeof(ThvColorVertex);
+    const size_t indexBytes = size_t { kept.IndexCount } * sizeof(uint16_t);
+    if (!kept.Shape || vertexBytes == 0 || indexBytes == 0 || vertexBytes > UINT32_MAX
+        || indexBytes > UINT32_MAX)
         return;
     VertexBufferPtr vertexBuffer;
     IndexBufferPtr indexBuffer;
-    void* to = nullptr;
-    bool filled = !hvFailed(m_device->CreateVertexBuffer(static_cast<uint32_t>(vertexBytes),
-                      D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_MANAGED, vertexBuffer))
-        && vertexBuffer && !hvFailed(vertexBuffer->Lock(0, 0, &to, 0)) && to;
-    if (filled) {
-        std::memcpy(to, vertices.data(), vertexBytes);
-        filled = !hvFailed(vertexBuffer->Unlock());
-    }
-    to = nullptr;
-    filled = filled
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    const bool locked = !hvFailed(m_device->CreateVertexBuffer(static_cast<uint32_t>(vertexBytes),
+                            D3DUSAGE_WRITEONLY, D3DFVF_XYZ, D3DPOOL_MANAGED, vertexBuffer))
+        && vertexBuffer
         && !hvFailed(m_device->CreateIndexBuffer(static_cast<uint32_t>(indexBytes), D3DUSAGE_WRITEONLY,
             D3DFMT_INDEX16, D3DPOOL_MANAGED, indexBuffer))
-        && indexBuffer && !hvFailed(indexBuffer->Lock(0, 0, &to, 0)) && to;
-    if (filled) {
-        std::memcpy(to, indices.data(), indexBytes);
-        filled = !hvFailed(indexBuffer->Unlock());
+        && indexBuffer && !hvFailed(vertexBuffer->Lock(0, 0, &vertices, 0)) && vertices;
+    if (!locked)
+        return;
+    if (hvFailed(indexBuffer->Lock(0, 0, &indices, 0)) || !indices) {
+        vertexBuffer->Unlock();
+        return;
     }
-    if (!filled)
+    auto* vertexData = static_cast<ThvColorVertex*>(vertices);
+    auto* indexData = static_cast<uint16_t*>(indices);
+    for (size_t n = 0; n < kept.Pieces.size(); ++n) {
+        const KeptExtrusion::Piece& piece = kept.Pieces[n];
+        KeptDraw whole;
+        whole.Piece = static_cast<uint32_t>(n);
+        whole.StartIndex = piece.Index;
+        const auto count = static_cast<uint32_t>(kept.Shape->Piece(piece.Face, piece.Batch).IndexCount);
+        WriteDrawn(kept, whole, count, vertexData + piece.Vertex, indexData + piece.Index);
+    }
+    for (const KeptDraw* cover : { &kept.FrontCover, &kept.BackCover }) {
+        if (cover->IndexCount > 0)
+            WriteDrawn(kept, *cover, 6, vertexData + cover->BaseVertex, indexData + cover->StartIndex);
+    }
+    const bool vertexUnlocked = !hvFailed(vertexBuffer->Unlock());
+    if (hvFailed(indexBuffer->Unlock()) || !vertexUnlocked)
         return;
     kept.VertexBuffer = std::move(vertexBuffer);
     kept.IndexBuffer = std::move(indexBuffer);
-    GiveBackExtrusionData(std::move(kept.Data));
-    kept.Data = {};
+    kept.Shape.reset();
 }
 
 void ThvDirectXCanvas::DrawKept(KeptExtrusion& kept, const KeptDraw& draw)
@@ -319,14 +300,10 @@ void ThvDirectXCanvas::DrawKept(KeptExtrusion& kept, const KeptDraw& draw)
     if (draw.VertexCount == 0 || draw.IndexCount == 0)
         return;
     if (!kept.VertexBuffer) {
-        WritePiece(kept, draw.Piece);
+        if (!kept.Shape)
+            return;
         DrawThroughRings(D3DPT_TRIANGLELIST, draw.VertexCount, draw.IndexCount, draw.IndexCount / 3,
-            [&](ThvColorVertex* v, uint16_t* i) {
-                std::memcpy(static_cast<void*>(v), kept.Data.Vertices.data() + draw.BaseVertex,
-                    draw.VertexCount * sizeof(ThvColorVertex));
-                std::memcpy(
-                    i, kept.Data.Indices.data() + draw.StartIndex, draw.IndexCount * sizeof(uint16_t));
-            });
+            [&](ThvColorVertex* v, uint16_t* i) { WriteDrawn(kept, draw, draw.IndexCount, v, i); });
         return;
     }
     Device& d = *m_device;
