@@ -27,6 +27,14 @@
 //   second run;
 //   "frozen_ms" is the longest the GUI thread went without handling an event meanwhile (a 2 ms
 //   timer ticks);
+// - TypeAtTheEnd/Characters/Lines: a design of Characters characters of running text in Lines
+//   lines, in a bold italic face at 60 pt, open in the window at 715 x 660 with the memo
+//   focused and its caret at the end; each iteration types one character there as a person
+//   does (a key press and release) and waits for the frame that shows it. The character is
+//   taken back after each iteration, untimed, so every iteration types into the same text.
+//   9,999 characters and the one typed make the longest text a design takes;
+// - OpenLongText/Characters/Lines: such a design opened into the shown window, until the frame
+//   with its lettering is presented;
 // - SavePhotoDesign/Format/Count/Width/Height: such a design loaded once, then saved unchanged
 //   each iteration, its pictures written back as the file held them. Its peak memory, run
 //   alone, is the load's or the save's, whichever is higher;
@@ -46,6 +54,7 @@
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzStorage.h"
+#include "scene3d/ThvFont.h"
 #include "scene3d/ThvMaterial.h"
 #include "scene3d/ThvScene.h"
 #include "scene3d/ThvText3D.h"
@@ -607,5 +616,159 @@ BENCHMARK(ChoosePhotoPicture)
     ->Args({ 0, 8192, 8192 })
     ->Args({ 1, 8192, 8192 })
     ->Args({ 2, 8192, 8192 });
+
+// ---- long texts ----------------------------------------------------------------------------------
+
+// `characters` characters of running text in `lines` lines as the memo holds them (each line
+// ended by a line break but the last).
+std::u16string LongText(size_t characters, size_t lines)
+{
+    const std::u16string words
+        = u"Glyphforge extrudes lettering in any font, with front, back and side faces "
+          u"of their own colour or picture, and renders it at any size. ";
+    const size_t breaks = 2 * (lines - 1);
+    const size_t perLine = (characters - breaks) / lines;
+    std::u16string text;
+    size_t word = 0;
+    for (size_t line = 0; line < lines; ++line) {
+        const size_t length = line + 1 < lines ? perLine : characters - text.size();
+        for (size_t n = 0; n < length; ++n)
+            text += words[word++ % words.size()];
+        if (line + 1 < lines)
+            text += u"\r\n";
+    }
+    return text;
+}
+
+// A design of the window's start values with a long text in a bold italic face at 60 pt,
+// made once and kept in the temporary folder.
+std::string LongTextDesign(size_t characters, size_t lines)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file
+        = (folder / ("text-" + std::to_string(characters) + "-" + std::to_string(lines) + ".qgf")).string();
+    if (!std::filesystem::exists(file)) {
+        rtl::TOwned<TfrmMain> maker(TfrmMain::Create(nullptr));
+        maker->textEditor->SetText(LongText(characters, lines));
+        maker->Text->GetFont()->SetFamily("DejaVu Sans");
+        maker->Text->GetFont()->SetStyle(hvFontBoldItalic);
+        maker->Text->GetFont()->SetSize(60);
+        maker->SaveDesign(file);
+    }
+    return file;
+}
+
+// Clicks into the memo as a person does and moves its caret to the end of the text.
+void FocusTextEnd(BenchGui& gui, TfrmMain& form)
+{
+    platform::ui::SceneHost& host = *form.hvScene1->GetHost();
+    const TwzRect memo = form.textEditor->GetAbsoluteRect();
+    const float layerTop = static_cast<float>(form.GetClientHeight()) - form.Inspector->GetHeight();
+    const double x = (memo.Left + memo.Right) / 2;
+    const double y = layerTop + (memo.Top + memo.Bottom) / 2;
+    platform::ui::test::SendMotion(host, x, y);
+    platform::ui::test::SendButton(host, platform::ui::RawButtonEvent::Type::Press, 1, x, y);
+    platform::ui::test::SendButton(
+        host, platform::ui::RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
+    platform::ui::test::SendKey(host, true, "End", { .ctrl = true });
+    platform::ui::test::SendKey(host, false, "End", { .ctrl = true });
+    gui.app->ProcessMessages();
+}
+
+// Presses and releases `key` in the window.
+void PressKey(platform::ui::SceneHost& host, const char* key)
+{
+    platform::ui::test::SendKey(host, true, key);
+    platform::ui::test::SendKey(host, false, key);
+}
+
+void TypeAtTheEnd(benchmark::State& state)
+{
+    const auto characters = static_cast<size_t>(state.range(0));
+    const auto lines = static_cast<size_t>(state.range(1));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::string file = LongTextDesign(characters, lines);
+    rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+    if (!form)
+        return;
+    platform::ui::SceneHost& host = *form->hvScene1->GetHost();
+    int before = platform::ui::test::PaintCount(host);
+    form->LoadDesign(file);
+    if (!WaitForPaint(*gui.app, *form, before)) {
+        state.SkipWithError("no frame was presented");
+        return;
+    }
+    FocusTextEnd(gui, *form);
+    const std::u16string typed = form->textEditor->GetText() + u"x";
+    for (auto _ : state) {
+        before = platform::ui::test::PaintCount(host);
+        PressKey(host, "x");
+        if (!WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("no frame was presented");
+            return;
+        }
+        state.PauseTiming();
+        if (form->Text->GetText() != typed) {
+            state.SkipWithError("the character did not reach the lettering");
+            return;
+        }
+        before = platform::ui::test::PaintCount(host);
+        PressKey(host, "BackSpace");
+        WaitForPaint(*gui.app, *form, before);
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = static_cast<double>(characters);
+    form.reset();
+    gui.app->ProcessMessages();
+}
+BENCHMARK(TypeAtTheEnd)
+    ->ArgNames({ "Characters", "Lines" })
+    ->Args({ 800, 20 })
+    ->Args({ 9999, 250 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+void OpenLongText(benchmark::State& state)
+{
+    const auto characters = static_cast<size_t>(state.range(0));
+    const auto lines = static_cast<size_t>(state.range(1));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::string file = LongTextDesign(characters, lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+        if (!form)
+            return;
+        state.ResumeTiming();
+        form->LoadDesign(file);
+        // Frames presented while the file was read show the design before it: the one after.
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        if (!WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("no frame was presented");
+            return;
+        }
+        state.PauseTiming();
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenLongText)
+    ->ArgNames({ "Characters", "Lines" })
+    ->Args({ 800, 20 })
+    ->Args({ 10000, 250 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace

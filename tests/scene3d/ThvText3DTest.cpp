@@ -471,13 +471,37 @@ TEST_F(ThvText3DTest, UnchangedLetteringIsLaidOutOnceForAllItsPaintsAndQueries)
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_NE(moved[0].find(",0.7) "), std::string::npos) << moved[0];
 
-    // The bounds and the length are measured once each.
+    // The bounds are measured once; the length is that of the outline painted, which lays
+    // nothing out again.
     const TwzRect bounds = text->GetTextBounds();
     const float length = text->GetOutlineLength();
-    EXPECT_EQ(CountingCanvas::made, 3);
+    EXPECT_EQ(CountingCanvas::made, 2);
     EXPECT_EQ(text->GetTextBounds(), bounds);
     EXPECT_EQ(text->GetOutlineLength(), length);
-    EXPECT_EQ(CountingCanvas::made, 3);
+    EXPECT_EQ(CountingCanvas::made, 2);
+}
+
+TEST_F(ThvText3DTest, AChangeAskedForItsOutlineLengthBeforeThePaintIsLaidOutOnceForBoth)
+{
+    // As the main window builds the texture of the walls for a changed text before the frame
+    // shows it.
+    DefaultCanvasClass = &CountingCanvas::Class();
+    auto* text = MakeText(u"Kept\nlines");
+    Paint(text);
+    struct Case {
+        const char* name;
+        const char16_t* value;
+    };
+    for (const Case& c :
+        { Case { "a line grown", u"Kept\nlines and more" }, Case { "a new word", u"Other" } }) {
+        SCOPED_TRACE(c.name);
+        text->SetText(c.value);
+        const int before = CountingCanvas::made;
+        const float length = text->GetOutlineLength();
+        Paint(text);
+        EXPECT_EQ(CountingCanvas::made, before + 1) << "laid out once";
+        EXPECT_EQ(length, scene3d::OutlineLength(canvas->lastPolygon) / 10) << "the length of what is drawn";
+    }
 }
 
 TEST_F(ThvText3DTest, EachChangeOfWhatTheLetteringIsMadeOfLaysItOutAgainAsANewObjectWould)
