@@ -82,19 +82,7 @@ struct Watcher final : rtl::TObject {
     }
 };
 
-class PictureLoading : public apptest::MainWindowTest {
-protected:
-    /// The middle of a 2D object of the inspector, in the window's client pixels.
-    platform::ui::Point MiddleOf(TwzControl& control)
-    {
-        auto* layer = dynamic_cast<ThvCustomObjectLayer*>(form->Inspector);
-        EXPECT_NE(layer, nullptr);
-        const TwzRect r = control.GetAbsoluteRect();
-        const TwzRect plate = layer ? layer->GetScreenBounds() : TwzRect {};
-        return { static_cast<int32_t>(plate.Left + (r.Left + r.Right) / 2),
-            static_cast<int32_t>(plate.Top + (r.Top + r.Bottom) / 2) };
-    }
-};
+using PictureLoading = apptest::MainWindowTest;
 
 } // namespace
 
