@@ -22,9 +22,9 @@
 #include "ui2d/TwzResources.h"
 
 #include "platform/rtl/ClassInfo.h"
-#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
@@ -369,8 +369,8 @@ void TfrmExport::ShowStatus()
         // The size boxes show the new size while the viewer still shows the earlier picture.
         const TwzBitmap* picture = Picture();
         text = rtl::Utf8ToUtf16(m_pictureShown && picture
-                ? "Render cancelled: the picture shown is the earlier one, of " + std::to_string(picture->GetWidth())
-                    + " x " + std::to_string(picture->GetHeight()) + "."
+                ? "Render cancelled: the picture shown is the earlier one, of "
+                    + std::to_string(picture->GetWidth()) + " x " + std::to_string(picture->GetHeight()) + "."
                 : std::string("Render cancelled: there is no picture yet."));
     }
     // With nothing to say the bar only hides its last words.
