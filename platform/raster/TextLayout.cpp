@@ -291,7 +291,7 @@ public:
 
 private:
     static constexpr size_t kMostParagraphs = 4096;
-    static constexpr size_t kMostBytes = 256 * 1024;
+    static constexpr size_t kMostBytes = size_t { 256 } * 1024;
 
     struct DescriptionDeleter {
         void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
