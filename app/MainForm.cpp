@@ -264,6 +264,7 @@ void TfrmMain::Exit1Click(rtl::TObject*)
 
 void TfrmMain::btnExportClick(rtl::TObject*)
 {
+    FlushFrameUpdate();
     app::RunExportDialog(*this);
 }
 

@@ -34,6 +34,9 @@ class TwzLang;
 class TwzMemo;
 class TwzRadioButton;
 class TwzVisualObject;
+namespace platform::ui {
+class CoalescedCall;
+}
 
 // The lettering designer's main window. Its whole client area is a 3D scene: the extruded
 // lettering on an optional frame slab, a light, a camera rig and a checkerboard backdrop,
@@ -107,6 +110,9 @@ public:
     /// Measures the text and sizes the preview box, the text and the frame slab; rebuilds the
     /// front and side textures in use.
     void UpdateFrame();
+    /// Runs the frame update a change of the text asked for, when it has not run yet: what
+    /// reads the lettering's sizes right after such a change calls this first.
+    void FlushFrameUpdate();
     /// Backs the camera off, never nearer, until the preview box fits between the window's
     /// sides and clear of the tool bar and the inspector. The stored distance suits the
     /// stored font; a machine without it falls back to a wider one.
@@ -270,6 +276,8 @@ private:
     bool m_loadingDesign = false; // the pictures set come with their stored form
     bool m_adoptingPicture = false; // the picture set is the adopted one
     bool m_updateSuspended = false; // no frame update: a design loads, or the font dialog sets the size
+    std::unique_ptr<platform::ui::CoalescedCall>
+        m_frameUpdate; // after text changes, once before the next paint
     KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
     int m_busy = 0; // nested RunAside calls
     uint32_t m_busySignTimer = 0;

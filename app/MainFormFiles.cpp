@@ -411,6 +411,7 @@ void RequireDesignSizedFile(const std::string& fileName)
 
 void TfrmMain::SaveDesign(const std::string& fileName)
 {
+    FlushFrameUpdate();
     TwzStorage store;
     const ThvPoint camera { CameraX ? CameraX->GetRotateAngle()->GetX() : 0,
         CameraZ ? CameraZ->GetRotateAngle()->GetZ() : 0, Camera1 ? Camera1->GetPosition()->GetY() : 0 };

@@ -27,10 +27,11 @@
 //   second run;
 //   "frozen_ms" is the longest the GUI thread went without handling an event meanwhile (a 2 ms
 //   timer ticks);
-// - TypeAtTheEnd/Characters/Lines: a design of Characters characters of running text in Lines
-//   lines, in a bold italic face at 60 pt, open in the window at 715 x 660 with the memo
-//   focused and its caret at the end; each iteration types one character there as a person
-//   does (a key press and release) and waits for the frame that shows it. The character is
+// - TypeAtTheEnd/Characters/Lines/KeysPerFrame: a design of Characters characters of running
+//   text in Lines lines, in a bold italic face at 60 pt, open in the window at 715 x 660 with
+//   the memo focused and its caret at the end; each iteration types KeysPerFrame characters
+//   there as a person does (a key press and release each, all before the loop runs, as keys
+//   that come faster than frames) and waits for the frame that shows them. The characters are
 //   taken back after each iteration, untimed, so every iteration types into the same text.
 //   9,999 characters and the one typed make the longest text a design takes;
 // - OpenLongText/Characters/Lines: such a design opened into the shown window, until the frame
@@ -704,21 +705,24 @@ void TypeAtTheEnd(benchmark::State& state)
         return;
     }
     FocusTextEnd(gui, *form);
-    const std::u16string typed = form->textEditor->GetText() + u"x";
+    const auto perFrame = static_cast<size_t>(state.range(2));
+    const std::u16string typed = form->textEditor->GetText() + std::u16string(perFrame, u'x');
     for (auto _ : state) {
         before = platform::ui::test::PaintCount(host);
-        PressKey(host, "x");
+        for (size_t key = 0; key < perFrame; ++key)
+            PressKey(host, "x");
         if (!WaitForPaint(*gui.app, *form, before)) {
             state.SkipWithError("no frame was presented");
             return;
         }
         state.PauseTiming();
         if (form->Text->GetText() != typed) {
-            state.SkipWithError("the character did not reach the lettering");
+            state.SkipWithError("the characters did not reach the lettering");
             return;
         }
         before = platform::ui::test::PaintCount(host);
-        PressKey(host, "BackSpace");
+        for (size_t key = 0; key < perFrame; ++key)
+            PressKey(host, "BackSpace");
         WaitForPaint(*gui.app, *form, before);
         state.ResumeTiming();
     }
@@ -727,9 +731,11 @@ void TypeAtTheEnd(benchmark::State& state)
     gui.app->ProcessMessages();
 }
 BENCHMARK(TypeAtTheEnd)
-    ->ArgNames({ "Characters", "Lines" })
-    ->Args({ 800, 20 })
-    ->Args({ 9999, 250 })
+    ->ArgNames({ "Characters", "Lines", "KeysPerFrame" })
+    ->Args({ 800, 20, 1 })
+    ->Args({ 9999, 250, 1 })
+    ->Args({ 800, 20, 5 })
+    ->Args({ 9995, 250, 5 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -28,6 +28,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/CountingCanvas.h"
 #include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
@@ -649,6 +650,35 @@ std::vector<std::vector<uint32_t>> FaceTextures(TfrmMain& f)
 }
 
 } // namespace
+
+// Opening a design whose text's walls show a picture lays the text out as often as a change
+// of the text would: measured for the frame once, and its outline built once, in the box the
+// frame gives it, for the walls' texture and the frame alike.
+TEST_F(MainFormTest, ADesignWithAPictureOnTheTextsWallsLaysItsTextOutOnceAsItOpens)
+{
+    const std::unique_ptr<TwzBitmap> stripes = Photo(48, 48);
+    const std::string start = TempName("walls-start.qgf");
+    form->textEditor->SetText(u"Opened\r\nonce");
+    form->SaveDesign(start);
+    const std::string design = TempName("walls.qgf");
+    WriteDesignWithPictures(start, design, { { "leftbitmap", Stored(*stripes) } });
+    {
+        TwzStorage store;
+        store.LoadFromFile(design);
+        store.GetItem("left").SetAsString(u"Left");
+        store.SaveToFile(design);
+    }
+    form->textEditor->SetText(u"Glyphforge");
+    testsupport::ScopedCountingCanvas counting;
+    ASSERT_TRUE(form->LoadDesign(design));
+    EXPECT_EQ(form->Text->GetText(), u"Opened\r\nonce");
+    EXPECT_EQ(form->Text->GetMaterialLeft()->GetBitmap(), "Left");
+    EXPECT_EQ(testsupport::CountingCanvas::made, 2) << "one measure and one outline";
+    // The walls' texture runs along the outline the frame shows, built once.
+    const float length = form->Text->GetOutlineLength();
+    EXPECT_GT(length, 0);
+    EXPECT_EQ(testsupport::CountingCanvas::made, 2);
+}
 
 // A design loaded and saved unchanged keeps every picture stream byte for byte, and loaded
 // again shows the very same textures; a picture the person changed is the only one encoded

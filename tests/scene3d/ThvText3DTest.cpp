@@ -17,6 +17,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Writer.h"
 
+#include "tests/support/CountingCanvas.h"
 #include "tests/support/Outlines.h"
 
 #include <gtest/gtest.h>
@@ -428,25 +429,7 @@ TEST_F(ThvText3DTest, ChangesRepaintExceptWordWrap)
     EXPECT_FALSE(text->GetWordWrap());
 }
 
-namespace {
-
-/// The 2D canvas class that counts the canvases made from it: one per layout of a text.
-struct CountingCanvas {
-    static inline int made = 0;
-    static std::unique_ptr<TwzCanvas> Create(int32_t width, int32_t height)
-    {
-        ++made;
-        return TwzCanvasGdiPlusClass.Create(width, height);
-    }
-    static const TwzCanvasClass& Class()
-    {
-        static const TwzCanvasClass counting { TwzCanvasGdiPlusClass.classInfo, &Create,
-            TwzCanvasGdiPlusClass.createFromBitmap, TwzCanvasGdiPlusClass.getBitmapScanline };
-        return counting;
-    }
-};
-
-} // namespace
+using testsupport::CountingCanvas;
 
 TEST_F(ThvText3DTest, UnchangedLetteringIsLaidOutOnceForAllItsPaintsAndQueries)
 {
