@@ -214,6 +214,12 @@ void SendCloseRequest(Form& form)
     Deliver(NewSentEvent(GDK_DELETE, window, nullptr));
 }
 
+Rect ScreenArea()
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    return Rect { 0, 0, gdk_window_get_width(root), gdk_window_get_height(root) };
+}
+
 void Sync()
 {
     GdkDisplay* display = gdk_display_get_default();
@@ -244,6 +250,17 @@ std::vector<uint32_t> PixelsOf(GdkWindow* window, const Rect& rect)
     if (rect.IsEmpty())
         return pixels;
     Sync();
+    // The X server keeps no pixels for the part of a window beyond the screen's edge: a read
+    // there gives whatever its memory held before (seen: the frame of a paint or two earlier,
+    // for a few paints after the frame changed), never what the window presented.
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const Rect screen = ScreenArea();
+    if (x + rect.left < screen.left || y + rect.top < screen.top || x + rect.right > screen.right
+        || y + rect.bottom > screen.bottom)
+        throw std::logic_error("the pixels asked for reach beyond the screen, which keeps none there: "
+                               "place the window wholly on the screen");
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, rect.left, rect.top, rect.Width(), rect.Height());
     if (!pixbuf)
         return pixels;

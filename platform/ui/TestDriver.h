@@ -38,7 +38,11 @@ void Sync();
 /// task, at whatever moment that is, and the leak checker's tracer, stopping every thread as
 /// the process exits, crashes on a thread that is ending. Call it after the application went.
 void EndIdleLibraryThreads();
-/// The host's pixels as the X server has them (0xFFRRGGBB), row by row.
+/// The screen, in screen coordinates.
+[[nodiscard]] Rect ScreenArea();
+/// The host's pixels as the X server has them (0xFFRRGGBB), row by row. Throws
+/// std::logic_error when the rectangle reaches beyond the screen, where the X server keeps no
+/// pixels of the window (and so for ReadFormPixels).
 [[nodiscard]] std::vector<uint32_t> ReadPixels(SceneHost& host, const Rect& rect);
 /// Number of "draw" signals the host has handled.
 [[nodiscard]] int PaintCount(SceneHost& host);

@@ -38,7 +38,10 @@ protected:
         form.reset(TfrmMain::Create(nullptr));
         form->CreateWindowHandle();
         ASSERT_NE(form->GetWindow(), nullptr);
-        form->GetWindow()->SetPosition(uitest::PlaceForThisTest());
+        platform::ui::Form& window = *form->GetWindow();
+        const platform::ui::Rect frame = window.FrameExtents();
+        window.SetPosition(uitest::PlaceForThisTest(frame.left + window.ClientWidth() + frame.right,
+            frame.top + window.ClientHeight() + frame.bottom));
         form->Show();
         platform::ui::test::Raise(*form->GetWindow());
         ASSERT_TRUE(uitest::RunUntil(
