@@ -208,9 +208,7 @@ std::string ValueName(const std::string& key)
 {
     using platform::raster::kMaxImagePixels;
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
-    const auto edge = static_cast<int64_t>(std::sqrt(static_cast<double>(kMaxImagePixels)));
-    const std::string limit = std::to_string(kMaxImagePixels) + " pixels (" + std::to_string(edge) + " x "
-        + std::to_string(edge) + ")";
+    const std::string limit = controls::PictureSizeLimitText();
     if (size && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height) > kMaxImagePixels)
         throw rtl::ReadError("The " + ValueName(key) + " is too large: " + std::to_string(size->width) + " x "
             + std::to_string(size->height) + " pixels, where a picture may have at most " + limit + ".");

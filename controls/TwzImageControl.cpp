@@ -14,9 +14,13 @@
 #include "ui2d/TwzImage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,23 @@ std::string_view ExtensionOf(std::string_view fileName)
     return name.substr(dot);
 }
 
+uint64_t DeclaredPixels(platform::raster::ImageSize size)
+{
+    return static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+}
+
+/// The size a picture file's header declares, read from its start (a JPEG's frame header may
+/// follow some metadata, so more than the first block is read).
+std::optional<platform::raster::ImageSize> DeclaredSize(const std::filesystem::path& path)
+{
+    constexpr std::streamsize kHeaderBytes = 256 * 1024;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<uint8_t> start(static_cast<size_t>(kHeaderBytes));
+    file.read(reinterpret_cast<char*>(start.data()), kHeaderBytes);
+    start.resize(static_cast<size_t>(file.gcount()));
+    return platform::raster::ReadDeclaredImageSize(start);
+}
+
 bool IsRegularFile(const std::string& fileName)
 {
     std::error_code error;
@@ -52,6 +73,14 @@ bool IsRegularFile(const std::string& fileName)
 } // namespace
 
 namespace controls {
+
+std::string PictureSizeLimitText()
+{
+    using platform::raster::kMaxImagePixels;
+    const auto edge = static_cast<int64_t>(std::sqrt(static_cast<double>(kMaxImagePixels)));
+    return std::to_string(kMaxImagePixels) + " pixels (" + std::to_string(edge) + " x " + std::to_string(edge)
+        + ")";
+}
 
 std::string WhyNotAPicture(const std::string& fileName)
 {
@@ -77,19 +106,25 @@ std::string WhyNotAPicture(const std::string& fileName)
     if (!error && bytes == 0)
         return "The file is empty.";
     if (!error && bytes > kMaxPictureFileBytes)
-        return "The file is too large to be a picture (" + std::to_string(bytes >> 20) + " MB; at most "
-            + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
+        return "The file is too large to be a picture (" + std::to_string((bytes + (1 << 20) - 1) >> 20)
+            + " MB; at most " + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
     TwzPoint size {};
     try {
         size = DefaultFilterClass ? DefaultFilterClass->GetImageSize(fileName) : TwzPoint {};
     } catch (const rtl::FileOpenError& e) {
         return e.what();
     }
-    if (size.X < 1 || size.Y < 1)
+    if (size.X < 1 || size.Y < 1) {
+        if (const std::optional<platform::raster::ImageSize> declared = DeclaredSize(path);
+            declared && DeclaredPixels(*declared) > platform::raster::kMaxImagePixels)
+            return "The picture is too large: " + std::to_string(declared->width) + " x "
+                + std::to_string(declared->height) + " pixels, where a picture may have at most "
+                + PictureSizeLimitText() + ".";
         return "It is not a picture in a format the program reads ("
             + (DefaultFilterClass ? DefaultFilterClass->GetFileTypes() : std::string())
             + "), or its header is " + "damaged, or it declares more than "
             + std::to_string(platform::raster::kMaxImagePixels) + " pixels.";
+    }
     return "The picture of " + std::to_string(int64_t(size.X)) + " x " + std::to_string(int64_t(size.Y))
         + " pixels is damaged: its pixels do not decode.";
 }

@@ -19,6 +19,9 @@ namespace controls {
 /// The open dialog's filter text for the pictures the image codec reads.
 [[nodiscard]] std::string PictureFileFilter();
 
+/// The largest picture the program takes, for messages: "67108864 pixels (8192 x 8192)".
+[[nodiscard]] std::string PictureSizeLimitText();
+
 /// Why the picture file `fileName` does not load, for the person who chose it: it does not
 /// exist, is no regular file, is empty, is too large, is no picture the codec reads, or its
 /// pixels do not decode. Reads the file; safe on worker threads.

@@ -143,8 +143,11 @@ TEST_F(MainFormTest, APictureFileThatDoesNotLoadChangesNothingAndSaysWhy)
         { "empty.png", "The file is empty." },
         { "text.png", "not a picture in a format the program reads" },
         { "cut.jpg", "The picture of 120 x 80 pixels is damaged" },
-        { "huge.png", "declares more than" },
-        { "large.png", "The file is too large to be a picture (1024 MB; at most 1024 MB)." },
+        { "huge.png",
+            "The picture is too large: 60000 x 60000 pixels, where a picture may have at most 67108864 "
+            "pixels "
+            "(8192 x 8192)." },
+        { "large.png", "The file is too large to be a picture (1025 MB; at most 1024 MB)." },
         { "folder.png", "It is a folder, not a file." },
         { "missing.png", "The file does not exist." },
     };
