@@ -73,6 +73,7 @@ void TComponent::Free()
         WithdrawForDispatch(wait);
         return;
     }
+    detail::WatchPlainSnapshots();
     BeforeDestruction();
     delete this;
 }
@@ -457,6 +458,7 @@ void TComponent::FinishDeferredFree()
 {
     m_freeDeferred = false;
     --detail::t_deferredFrees;
+    detail::WatchPlainSnapshots();
     BeforeDestruction();
     delete this;
 }
