@@ -290,8 +290,8 @@ public:
     /// (a reading that went back waits until it passes the last tick again); otherwise every
     /// held animation that is running gets ProcessTick(now, delta), the last held first, as
     /// TakesTick lets it. Handlers on the way (OnFinish, property setters) may stop, start or
-    /// free any animation or the clock: what they free or take off the clock is skipped, what
-    /// they start waits for the next tick, and a freed clock moves nothing more.
+    /// free any animation or the clock: what they free or stop is skipped, what they start
+    /// anew waits for the next tick, and a freed clock moves nothing more.
     void Tick(double now)
     {
         if (now <= m_lastTime)
@@ -303,7 +303,8 @@ public:
         for (Animation* animation : rtl::LiveSnapshot(m_animations, rtl::WalkOrder::Backward)) {
             if (clock.IsFreed())
                 return;
-            if (Contains(animation) && animation->GetRunning() && clock.TakesTick(*animation))
+            // An animation leaves the clock only as it stops or is freed: no look-up needed.
+            if (animation->GetRunning() && clock.TakesTick(*animation))
                 animation->ProcessTick(now, delta);
         }
     }
