@@ -452,16 +452,13 @@ TwzObject* TwzObject::CloneObject(rtl::TComponent* owner)
         created->Free();
         return nullptr;
     }
-    rtl::Watch<TwzObject> watched(clone);
-    rtl::ScopeFailure freeClone([&watched] {
-        if (TwzObject* alive = watched.Get())
-            alive->Free();
-    });
+    // A clone whose read failed is not kept half-made.
+    rtl::ScopeFailure freeClone([clone] { clone->Free(); });
     rtl::TReader reader(stream);
     reader.OnSetName = [](rtl::TReader&, rtl::TComponent*, std::string& name) { name.clear(); };
     reader.OnError = [](rtl::TReader&, const std::string&, bool& handled) { handled = false; };
     reader.ReadRootComponent(clone);
-    return watched.Get();
+    return clone;
 }
 
 // ---- streaming hooks ---------------------------------------------------------------------
