@@ -78,12 +78,8 @@ void TComponent::Free()
     delete this;
 }
 
-bool TComponent::IsFreed() const
+bool TComponent::IsFreedAlong() const
 {
-    if (m_freeing)
-        return true;
-    if (detail::t_deferredFrees == 0)
-        return false;
     return AnyAlong(this, [](const TComponent* c) { return c->m_freeDeferred; });
 }
 
