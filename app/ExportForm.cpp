@@ -24,6 +24,8 @@
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Worker.h"
@@ -35,6 +37,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -211,6 +214,15 @@ bool TfrmExport::RenderPreview()
     platform::ui::Application* application = platform::ui::Application::TryCurrent();
     bool complete = false;
     m_rendering = true;
+    // A render that fails (memory running out for its tiles) goes to the program's handler
+    // with the dialog able to render again, not stuck in a render that never ends.
+    rtl::ScopeExit ended([&] {
+        if (self && m_rendering) {
+            m_rendering = false;
+            ShowProgress(false);
+        }
+    });
+    ShowStatus();
     do {
         m_renderAgain = false;
         m_cancel = false;
@@ -253,6 +265,8 @@ bool TfrmExport::RenderPreview()
     } while (m_renderAgain && !(GetWindow() && GetWindow()->GetModalResult() != platform::ui::kModalNone));
     m_rendering = false;
     m_pictureComplete = complete;
+    m_pictureShown = m_pictureShown || complete;
+    ShowStatus();
     return complete;
 }
 
@@ -306,8 +320,16 @@ void TfrmExport::btnFitClick(rtl::TObject*)
     if (!Preview)
         return;
     Preview->BestFit();
-    if (trackScale)
-        trackScale->SetValue(Preview->GetBitmapScale() * 100);
+    if (!trackScale)
+        return;
+    // The track holds whole steps of 10 % from 10 % on, and its change sets the zoom: a fit of
+    // 39 % would become 40 %, too large to fit. The track shows the step nearest the fit, the
+    // picture is fitted again (the larger zoom may have brought the scroll bars, which the fit
+    // takes away), and the value beside the track says what the zoom is.
+    trackScale->SetValue(Preview->GetBitmapScale() * 100);
+    Preview->BestFit();
+    if (auto* value = dynamic_cast<TwzControl*>(FindComponent("ValueLabel1")))
+        value->SetData(static_cast<double>(rtl::Round(Preview->GetBitmapScale() * 100)));
 }
 
 void TfrmExport::btnOriginalClick(rtl::TObject*)
@@ -332,11 +354,29 @@ void TfrmExport::ShowSaving(bool saving)
     m_saving = saving;
     if (btnSave)
         btnSave->SetEnabled(!saving);
-    if (labelStatus) {
+    ShowStatus();
+}
+
+void TfrmExport::ShowStatus()
+{
+    if (!labelStatus)
+        return;
+    std::u16string text;
+    if (m_saving) {
         // Set after the dialog took its style, so the translation is not applied for it.
-        labelStatus->SetText(ui2d::TranslateText(u"Saving..."));
-        labelStatus->SetVisible(saving);
+        text = ui2d::TranslateText(u"Saving...");
+    } else if (!m_pictureComplete && !m_rendering && m_showing) {
+        // The size boxes show the new size while the viewer still shows the earlier picture.
+        const TwzBitmap* picture = Picture();
+        text = rtl::Utf8ToUtf16(m_pictureShown && picture
+                ? "Render cancelled: the picture shown is the earlier one, of "
+                    + std::to_string(picture->GetWidth()) + " x " + std::to_string(picture->GetHeight()) + "."
+                : std::string("Render cancelled: there is no picture yet."));
     }
+    // With nothing to say the bar only hides its last words.
+    if (!text.empty())
+        labelStatus->SetText(text);
+    labelStatus->SetVisible(!text.empty());
 }
 
 bool TfrmExport::SaveShowingProgress(const std::string& fileName)
@@ -431,6 +471,9 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
     // The question is asked below, about the file that will be written.
     options.overwritePrompt = false;
     options.owner = GetWindow();
+    // Where the last picture went, as the design dialog proposes the design's folder.
+    options.initialFolder = m_main->GetPictureFolder();
+    rtl::Watch<TfrmMain> main(m_main);
     const std::optional<std::string> chosen = platform::ui::Dialogs::SaveFile(options);
     // The file dialog ran the loop, whose teardown may have taken this dialog.
     if (!chosen || !self)
@@ -441,8 +484,8 @@ void TfrmExport::btnSaveClick(rtl::TObject*)
         && !platform::ui::Dialogs::Confirm(
             "\"" + fileName + "\" already exists.\nDo you want to replace it?", GetWindow()))
         return;
-    if (self)
-        SaveShowingProgress(fileName);
+    if (self && SaveShowingProgress(fileName) && main)
+        main->SetPictureFolder(std::filesystem::path(fileName).parent_path().string());
 }
 
 void TfrmExport::btnOkClick(rtl::TObject*)

@@ -25,8 +25,9 @@ class TwzProgressBar;
 // controls and saved as a PNG, JPEG, GIF or BMP file.
 //
 // A render shows its progress (the tiles done) in the status bar once it takes a moment and
-// keeps the window responsive; "Cancel" stops it, leaving the last picture shown. A change made
-// while a render runs stops it and renders again with the new settings. A save encodes and
+// keeps the window responsive; "Cancel" stops it, leaving the last picture shown, and the
+// status bar says so until a render is whole. A change made while a render runs stops it and
+// renders again with the new settings. A save encodes and
 // writes a copy of the picture on a worker thread while the dialog goes on answering, with
 // "Save..." greyed and the status bar saying so.
 class TfrmExport : public TAppForm {
@@ -101,6 +102,9 @@ private:
     [[nodiscard]] TwzBitmap* Picture() const;
     void ShowProgress(bool visible);
     void ShowSaving(bool saving);
+    /// The status bar's text: saving, or that the picture shown is not the render of the
+    /// chosen settings because a render was cancelled; nothing otherwise.
+    void ShowStatus();
 
     TfrmMain* m_main;
     bool m_showing = false;
@@ -109,6 +113,7 @@ private:
     bool m_cancel = false;
     bool m_renderAgain = false;
     bool m_pictureComplete = false; // the picture is the render of the chosen settings
+    bool m_pictureShown = false; // a render was ever whole: the viewer holds a picture
     std::unique_ptr<TwzBitmap> m_rendered; // where a render goes until it is whole
 };
 

@@ -5,12 +5,15 @@
 #include "app/AppResources.h"
 #include "app/Pictures.h"
 
+#include "controls/TwzAniIndicator.h"
 #include "controls/TwzButtons.h"
 #include "controls/TwzCheckBoxes.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzImageListBox.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
+#include "graphics/TwzBounds.h"
 #include "graphics/TwzPosition.h"
 #include "layers/ThvObjectLayer.h"
 #include "scene3d/ThvBitmapObject.h"
@@ -28,6 +31,9 @@
 #include "platform/rtl/Properties.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Shell.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -167,6 +173,11 @@ void TfrmMain::DescriptionLoaded()
     Bind(btnImageList, "btnImageList");
     Bind(labelVersion, "labelVersion");
     Bind(wzLang1, "wzLang1");
+    Bind(busyIndicator, "busyIndicator");
+    for (TwzControl* well :
+        { imageFront, imageLeft, imageBack, frameFrontImage, frameLeftImage, frameBackImage })
+        if (auto* image = dynamic_cast<TwzImageControl*>(well))
+            image->OnPictureFile.Bind<&TfrmMain::PictureFileChosen>(this);
 }
 
 // ---- start and end --------------------------------------------------------------------------
@@ -199,6 +210,47 @@ void TfrmMain::FormCreate(rtl::TObject*)
         list->AddFolder(platform::ui::ExecutableFolder() + "images");
 }
 
+platform::ui::Point TfrmMain::MinimumClientSize() const
+{
+    // Below this width the centred "Render..." button lies over its neighbours.
+    float width = 0;
+    if (auto* bar = dynamic_cast<TwzVisualObject*>(FindComponent("Background1"))) {
+        const TwzRect margins = bar->GetMargins()->GetRect();
+        width = margins.Left + margins.Right;
+        for (TwzObject* child : bar->Children()) {
+            // The buttons, each beside the others; the bar's own look fills it whole.
+            const TwzVisualObject* button = child->AsVisual();
+            if (!button || !button->GetVisible())
+                continue;
+            switch (button->GetAlign()) {
+            case vaLeft:
+            case vaRight:
+            case vaMostLeft:
+            case vaMostRight:
+            case vaCenter:
+            case vaHorzCenter:
+                break;
+            default:
+                continue;
+            }
+            const TwzRect padding = button->GetPadding()->GetRect();
+            width += padding.Left + button->GetWidth() + padding.Right;
+        }
+    }
+    float height = 0;
+    for (const ThvVisualObject* layer : { ToolBar, ImageLayout, Inspector })
+        if (layer)
+            height += layer->GetHeight();
+    return { static_cast<int32_t>(std::ceil(width)), static_cast<int32_t>(std::ceil(height)) };
+}
+
+void TfrmMain::PrepareWindow(platform::ui::FormOptions& options)
+{
+    const platform::ui::Point minimum = MinimumClientSize();
+    options.minClientWidth = std::max(options.minClientWidth, minimum.x);
+    options.minClientHeight = std::max(options.minClientHeight, minimum.y);
+}
+
 void TfrmMain::FormDestroy(rtl::TObject*)
 {
     m_textureScratch.reset();
@@ -212,6 +264,7 @@ void TfrmMain::Exit1Click(rtl::TObject*)
 
 void TfrmMain::btnExportClick(rtl::TObject*)
 {
+    FlushFrameUpdate();
     app::RunExportDialog(*this);
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/rtl/Component.h"
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@ class ThvRectangle3D;
 class ThvScene;
 class ThvShape3D;
 class ThvText3D;
+class TwzAniIndicator;
 class TwzBitmap;
 class TwzCheckBox;
 class TwzColorButton;
@@ -31,6 +34,9 @@ class TwzLang;
 class TwzMemo;
 class TwzRadioButton;
 class TwzVisualObject;
+namespace platform::ui {
+class CoalescedCall;
+}
 
 // The lettering designer's main window. Its whole client area is a 3D scene: the extruded
 // lettering on an optional frame slab, a light, a camera rig and a checkerboard backdrop,
@@ -96,11 +102,17 @@ public:
     void Exit1Click(rtl::TObject* sender);
     void btnResetCameraClick(rtl::TObject* sender);
     void PreviewBeforePaint(rtl::TObject* sender, ThvCanvas* canvas);
+    /// A picture file chosen or dropped for one of the six faces' wells: the window takes it
+    /// (the well does not load it) and reads it aside, as a design file's picture is read.
+    void PictureFileChosen(rtl::TObject* sender, const std::string& fileName, bool& handled);
 
     // ---- the work behind the handlers -----------------------------------------------------
     /// Measures the text and sizes the preview box, the text and the frame slab; rebuilds the
     /// front and side textures in use.
     void UpdateFrame();
+    /// Runs the frame update a change of the text asked for, when it has not run yet: what
+    /// reads the lettering's sizes right after such a change calls this first.
+    void FlushFrameUpdate();
     /// Backs the camera off, never nearer, until the preview box fits between the window's
     /// sides and clear of the tool bar and the inspector. The stored distance suits the
     /// stored font; a machine without it falls back to a wider one.
@@ -116,14 +128,28 @@ public:
     [[nodiscard]] bool HasTextureScratch() const { return m_textureScratch != nullptr; }
     /// Writes the design to `fileName` (the 37 keys); raises on a write error.
     void SaveDesign(const std::string& fileName);
-    /// Reads a design file and applies it. The whole file is read and checked before any
-    /// control changes; a file that cannot be read or is not a design raises and changes
-    /// nothing.
-    void LoadDesign(const std::string& fileName);
+    /// Reads a design file and applies it. The whole file is read and checked (aside, see
+    /// RunAside) before any control changes; a file that cannot be read or is not a design
+    /// raises and changes nothing. False, with nothing applied, when the window went or the
+    /// program began to end while the file was read.
+    bool LoadDesign(const std::string& fileName);
     /// LoadDesign with its errors shown in one message; FileName is set only on success.
     bool OpenDesign(const std::string& fileName);
+    /// Runs `work` on a worker thread while the window goes on painting, shows that work is
+    /// going on once it takes longer than a moment, and takes no input that would start
+    /// anything (presses, keys, the wheel, drops); returns once the work has returned.
+    /// `cancel` turns true when the window goes or the program ends meanwhile. Without an
+    /// application (no loop to keep going) the work runs here. False when the window went or
+    /// the program is ending: the caller then touches nothing of the window.
+    [[nodiscard]] bool RunAside(const std::function<void(const std::atomic<bool>& cancel)>& work);
+    /// True while work runs aside.
+    [[nodiscard]] bool Busy() const { return m_busy > 0; }
     /// The current design file; empty until one was saved or loaded.
     [[nodiscard]] const std::string& GetFileName() const { return m_fileName; }
+    /// The folder of the picture the render dialog saved last; empty before the first. Its
+    /// save dialog opens there.
+    [[nodiscard]] const std::string& GetPictureFolder() const { return m_pictureFolder; }
+    void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     [[nodiscard]] bool GetOrbiting() const { return m_orbiting; }
     /// The window's keyboard focus: the 3D object that has it and, in an object layer, the 2D
     /// object inside; both null for none.
@@ -138,6 +164,9 @@ public:
     /// Makes the about panel's web-site and credit lines links (hand cursor, click) only
     /// where they have an address; FormCreate runs it.
     void ShowLinks();
+    /// The smallest client area the window takes: the tool bar's buttons side by side, and the
+    /// tool bar, the picture strip and the inspector one above the other.
+    [[nodiscard]] platform::ui::Point MinimumClientSize() const;
 
     // ---- the components the handlers work with (null when the description lacks one) --------
     ThvScene* hvScene1 = nullptr;
@@ -187,10 +216,12 @@ public:
     TwzCustomButton* btnImageList = nullptr;
     TwzControl* labelVersion = nullptr;
     TwzLang* wzLang1 = nullptr;
+    TwzAniIndicator* busyIndicator = nullptr;
 
 protected:
     ~TfrmMain() override;
     void DescriptionLoaded() override;
+    void PrepareWindow(platform::ui::FormOptions& options) override;
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
@@ -216,10 +247,22 @@ private:
     /// writes the stored form and loading shows the same pixels. True when setting the adopted
     /// picture into the control ran the face's handler, which built the face.
     bool AdoptPicture(Face face);
+    /// Shows `shown`, what the stored form `stored` loads as, in the face's well and on the
+    /// face, and keeps the form to be written for it (`fingerprint` is the picture's).
+    void ShowAdopted(Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown,
+        uint64_t fingerprint);
+    /// Reads a picture file for the face aside: decoded reduced to what a face shows and given
+    /// its stored form, then shown; a file that does not load changes nothing and says why.
+    void TakePictureFile(Face face, const std::string& fileName);
+    /// Takes the chosen files in the order they came, each once the work before it is done.
+    void TakeChosenFiles();
+    void ScheduleChosenFiles();
+    void ShowBusy(bool busy);
 
     ThvPoint m_lastMousePos {};
     bool m_orbiting = false;
     std::string m_fileName;
+    std::string m_pictureFolder;
     std::unique_ptr<TwzBitmap> m_textureScratch;
     std::vector<std::function<void(rtl::TComponent*)>> m_forget; // clear a field naming a freed component
     int m_faceChanges = 0; // counts the face handlers' runs (loading tells whether one ran)
@@ -233,7 +276,17 @@ private:
     bool m_loadingDesign = false; // the pictures set come with their stored form
     bool m_adoptingPicture = false; // the picture set is the adopted one
     bool m_updateSuspended = false; // no frame update: a design loads, or the font dialog sets the size
+    std::unique_ptr<platform::ui::CoalescedCall>
+        m_frameUpdate; // after text changes, once before the next paint
     KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
+    int m_busy = 0; // nested RunAside calls
+    uint32_t m_busySignTimer = 0;
+    struct ChosenFile {
+        Face face;
+        std::string fileName;
+    };
+    std::deque<ChosenFile> m_chosenFiles; // not taken yet
+    bool m_takeChosenPosted = false;
 };
 
 /// Registers the application's window classes (and the classes its description needs) for

@@ -5,9 +5,11 @@
 
 #include "controls/TwzButtons.h"
 #include "controls/TwzCheckBoxes.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
+#include "graphics/TwzFilter.h"
 #include "graphics/TwzStorage.h"
 #include "scene3d/Math3D.h"
 #include "scene3d/ThvCamera.h"
@@ -21,6 +23,7 @@
 #include "scene3d/ThvScene.h"
 #include "scene3d/ThvText3D.h"
 
+#include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Properties.h"
@@ -28,6 +31,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/ValueStream.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
@@ -38,8 +42,11 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -163,6 +170,74 @@ bool CheckedOf(const TwzToggleControl* box)
 [[noreturn]] void Damaged(const std::string& key)
 {
     throw rtl::ReadError("The design file is damaged: the value of \"" + key + "\" is not valid.");
+}
+
+// The face a picture key belongs to, as the inspector names it, for messages; null for a key
+// that is no face's picture.
+const char* FaceOfPictureKey(std::string_view key)
+{
+    constexpr struct {
+        const char* key;
+        const char* face;
+    } kFaces[] = {
+        { "frontbitmap", "the lettering's front face" },
+        { "leftbitmap", "the lettering's left face" },
+        { "backbitmap", "the lettering's back face" },
+        { "framefrontbitmap", "the frame's front face" },
+        { "frameleftbitmap", "the frame's left face" },
+        { "framebackbitmap", "the frame's back face" },
+    };
+    for (const auto& [pictureKey, face] : kFaces)
+        if (rtl::SameText(key, pictureKey))
+            return face;
+    return nullptr;
+}
+
+// "picture of the lettering's front face ("frontbitmap")", or "value of "key"" for a key that
+// is no face's picture.
+std::string ValueName(const std::string& key)
+{
+    if (const char* face = FaceOfPictureKey(key))
+        return std::string("picture of ") + face + " (\"" + key + "\")";
+    return "value of \"" + key + "\"";
+}
+
+// A stored picture that did not decode: too large for the program (naming its size and the
+// limit, as a picture chosen for a face does), or damaged.
+[[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
+{
+    using platform::raster::kMaxImagePixels;
+    const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
+    const auto edge = static_cast<int64_t>(std::sqrt(static_cast<double>(kMaxImagePixels)));
+    const std::string limit = std::to_string(kMaxImagePixels) + " pixels (" + std::to_string(edge) + " x "
+        + std::to_string(edge) + ")";
+    if (size && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height) > kMaxImagePixels)
+        throw rtl::ReadError("The " + ValueName(key) + " is too large: " + std::to_string(size->width) + " x "
+            + std::to_string(size->height) + " pixels, where a picture may have at most " + limit + ".");
+    if (size)
+        throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
+            + std::to_string(size->width) + " x " + std::to_string(size->height)
+            + " pixels, does not decode.");
+    throw rtl::ReadError("The design file is damaged: the " + ValueName(key)
+        + " is no picture the program reads: its header is damaged, its format unknown, or it has more than "
+        + limit + ".");
+}
+
+// The store's text that does not read, with a lead saying where: the parser's own message
+// after it names the fault and its place in the file.
+[[noreturn]] void TextRefused(const graphics::StorageTextError& e)
+{
+    switch (e.Place()) {
+    case graphics::StorageTextPlace::Block:
+    case graphics::StorageTextPlace::Value:
+        throw rtl::ReadError("The design file is damaged in the " + ValueName(e.Item()) + ":\n" + e.what());
+    case graphics::StorageTextPlace::AfterEnd:
+        throw rtl::ReadError(
+            std::string("The design file is damaged: text follows the end of the design.\n") + e.what());
+    case graphics::StorageTextPlace::Elsewhere:
+        break;
+    }
+    throw e;
 }
 
 // The kinds of value a design keeps, as the storage writes them.
@@ -336,6 +411,7 @@ void RequireDesignSizedFile(const std::string& fileName)
 
 void TfrmMain::SaveDesign(const std::string& fileName)
 {
+    FlushFrameUpdate();
     TwzStorage store;
     const ThvPoint camera { CameraX ? CameraX->GetRotateAngle()->GetX() : 0,
         CameraZ ? CameraZ->GetRotateAngle()->GetZ() : 0, Camera1 ? Camera1->GetPosition()->GetY() : 0 };
@@ -405,21 +481,163 @@ bool TfrmMain::AdoptPicture(Face face)
     if (stored.bytes && Fingerprint(*picture) == stored.fingerprint)
         return false;
     stored = {};
-    rtl::TMemoryStream encoded;
-    picture->SaveToStream(encoded);
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(encoded.Release());
-    std::unique_ptr<TwzBitmap> shown
-        = bytes->empty() ? nullptr : DecodeForFaces(*bytes, static_cast<float>(FaceEdge()));
+    // The well keeps the picture as it was set; the work has a copy of its own.
+    TwzBitmap chosen(1, 1);
+    chosen.Assign(*picture);
+    const auto edge = static_cast<float>(FaceEdge());
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    std::unique_ptr<TwzBitmap> shown;
+    uint64_t fingerprint = 0;
+    if (!RunAside([&](const std::atomic<bool>&) {
+            rtl::TMemoryStream encoded;
+            chosen.SaveToStream(encoded);
+            bytes = std::make_shared<const std::vector<uint8_t>>(encoded.Release());
+            if (!bytes->empty())
+                shown = DecodeForFaces(*bytes, edge);
+            if (shown)
+                fingerprint = Fingerprint(*shown);
+        }))
+        return true; // the window went meanwhile
     if (!shown)
         return false; // no codec: the picture stays as chosen and is encoded when saved
     const int before = m_faceChanges;
+    ShowAdopted(face, std::move(bytes), *shown, fingerprint);
+    return m_faceChanges != before;
+}
+
+void TfrmMain::ShowAdopted(
+    Face face, std::shared_ptr<const std::vector<uint8_t>> stored, TwzBitmap& shown, uint64_t fingerprint)
+{
+    const FaceParts parts = PartsOf(face);
+    if (!parts.picture)
+        return;
     {
         const rtl::ScopedAssign adopting(m_adoptingPicture, true);
-        rtl::SetPropValue(*parts.picture, "Bitmap", rtl::TValue(static_cast<rtl::TObject*>(shown.get())));
+        const int before = m_faceChanges;
+        rtl::SetPropValue(*parts.picture, "Bitmap", rtl::TValue(static_cast<rtl::TObject*>(&shown)));
+        // A well whose look is not applied yet raises no change: run the handler as the
+        // change would have.
+        if (m_faceChanges == before)
+            SetFacePicture(face);
     }
-    if (const TwzBitmap* now = app::PictureOf(parts.picture))
-        stored = { std::move(bytes), Fingerprint(*now) };
-    return m_faceChanges != before;
+    // The well holds a copy of `shown`, whose fingerprint the work took.
+    if (app::PictureOf(parts.picture))
+        m_storedPictures[static_cast<size_t>(face)] = { std::move(stored), fingerprint };
+}
+
+namespace {
+
+// A picture file chosen for a face: its stored form and what that form shows, reduced as a
+// design file's picture is; or why it does not load.
+struct ChosenPicture {
+    std::shared_ptr<const std::vector<uint8_t>> stored;
+    std::unique_ptr<TwzBitmap> shown;
+    uint64_t fingerprint = 0; // of `shown`
+    std::string why;
+};
+
+// Runs on a worker: touches nothing but the file and its own memory.
+ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const std::atomic<bool>& cancel)
+{
+    ChosenPicture chosen;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::u8path(fileName);
+    const std::uintmax_t size
+        = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
+    // What is no picture file at all (a folder, an empty file, one beyond the limit) is not read.
+    if (error || size == 0 || size > kMaxPictureFileBytes) {
+        chosen.why = controls::WhyNotAPicture(fileName);
+        return chosen;
+    }
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.resize(static_cast<size_t>(size));
+        if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+            chosen.why = controls::WhyNotAPicture(fileName);
+            return chosen;
+        }
+    }
+    std::optional<platform::raster::StoredForm> form
+        = platform::raster::MakeStoredForm(std::move(bytes), &cancel);
+    if (cancel)
+        return chosen;
+    if (!form) {
+        chosen.why = controls::WhyNotAPicture(fileName);
+        return chosen;
+    }
+    auto stored = std::make_shared<const std::vector<uint8_t>>(std::move(form->bytes));
+    form.reset();
+    chosen.shown = DecodeForFaces(*stored, edge);
+    if (!chosen.shown) {
+        if (!cancel)
+            chosen.why = controls::WhyNotAPicture(fileName);
+        return chosen;
+    }
+    chosen.fingerprint = Fingerprint(*chosen.shown);
+    chosen.stored = std::move(stored);
+    return chosen;
+}
+
+} // namespace
+
+void TfrmMain::TakePictureFile(Face face, const std::string& fileName)
+{
+    const auto edge = static_cast<float>(FaceEdge());
+    ChosenPicture chosen;
+    if (!RunAside(
+            [&](const std::atomic<bool>& cancel) { chosen = ReadChosenPicture(fileName, edge, cancel); }))
+        return;
+    if (!chosen.shown) {
+        platform::ui::Dialogs::ShowError(
+            "The picture " + fileName + " could not be loaded.\n" + chosen.why, GetWindow());
+        return;
+    }
+    ShowAdopted(face, std::move(chosen.stored), *chosen.shown, chosen.fingerprint);
+}
+
+void TfrmMain::PictureFileChosen(rtl::TObject* sender, const std::string& fileName, bool& handled)
+{
+    for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack, Face::FrameFront, Face::FrameLeft,
+             Face::FrameBack }) {
+        if (PartsOf(face).picture != sender || !sender)
+            continue;
+        handled = true;
+        m_chosenFiles.push_back({ face, fileName });
+        ScheduleChosenFiles();
+        return;
+    }
+}
+
+void TfrmMain::ScheduleChosenFiles()
+{
+    if (m_chosenFiles.empty() || m_busy > 0 || m_takeChosenPosted)
+        return;
+    platform::ui::Application* application = platform::ui::Application::TryCurrent();
+    if (!application) {
+        TakeChosenFiles();
+        return;
+    }
+    // The dialog or the drop ends first: the area the dialog covered is painted, and the
+    // other program hears that its drop was taken, before the file is read.
+    m_takeChosenPosted = true;
+    rtl::Watch<TfrmMain> self(this);
+    application->Post([self] {
+        if (!self)
+            return;
+        self->m_takeChosenPosted = false;
+        self->TakeChosenFiles();
+    });
+}
+
+void TfrmMain::TakeChosenFiles()
+{
+    rtl::Watch<TfrmMain> self(this);
+    while (self && m_busy == 0 && !m_chosenFiles.empty()) {
+        const ChosenFile next = m_chosenFiles.front();
+        m_chosenFiles.pop_front();
+        TakePictureFile(next.face, next.fileName);
+    }
 }
 
 void TfrmMain::btnSaveClick(rtl::TObject*)
@@ -467,6 +685,7 @@ struct Design {
         std::string mode, color;
         std::unique_ptr<TwzBitmap> picture;
         std::shared_ptr<const std::vector<uint8_t>> stored; // as the file holds it; null for none
+        uint64_t fingerprint = 0; // of `picture`, taken where the file is read
     };
     FaceValues faces[6];
     float frameDepth = 0, paddingHorz = 0, paddingVert = 0, radius = 0;
@@ -508,7 +727,11 @@ Design ReadDesign(const std::string& fileName)
     RequireDesignSizedFile(fileName);
     RequireDesignHeader(fileName);
     TwzStorage store;
-    store.LoadFromFile(fileName);
+    try {
+        store.LoadFromFile(fileName);
+    } catch (const graphics::StorageTextError& e) {
+        TextRefused(e);
+    }
     RequireKinds(store);
 
     Design d;
@@ -525,9 +748,11 @@ Design ReadDesign(const std::string& fileName)
     if (d.text.size() > kMaxTextLength)
         throw rtl::ReadError("The design's text is too long (" + std::to_string(d.text.size())
             + " characters; at most " + std::to_string(kMaxTextLength) + ").");
-    d.font = Narrow(store.GetItem("font"));
-    if (d.font.size() > kMaxFontNameLength)
-        Damaged("font");
+    const std::u16string& font = store.GetItem("font").GetAsString();
+    if (font.size() > kMaxFontNameLength)
+        throw rtl::ReadError("The design's font name is too long (" + std::to_string(font.size())
+            + " characters; at most " + std::to_string(kMaxFontNameLength) + ").");
+    d.font = rtl::Utf16ToUtf8(font);
     d.fontSize = FloatOf(store, "fontsize");
     d.textDepth = FloatOf(store, "textdepth");
     const char* const faceKeys[6][3] = {
@@ -561,7 +786,8 @@ Design ReadDesign(const std::string& fileName)
         }
         d.faces[i].picture = decoding[i].get();
         if (!d.faces[i].picture)
-            Damaged(faceKeys[i][2]);
+            PictureRefused(faceKeys[i][2], *d.faces[i].stored);
+        d.faces[i].fingerprint = Fingerprint(*d.faces[i].picture);
     }
     d.frameDepth = FloatOf(store, "framedepth");
     d.paddingHorz = FloatOf(store, "framepaddinghorz");
@@ -607,9 +833,21 @@ void SetTrack(TwzCustomTrack* track, float value)
 
 } // namespace
 
-void TfrmMain::LoadDesign(const std::string& fileName)
+bool TfrmMain::LoadDesign(const std::string& fileName)
 {
-    Design d = ReadDesign(fileName);
+    std::optional<Design> read;
+    std::exception_ptr failure;
+    if (!RunAside([&](const std::atomic<bool>&) {
+            try {
+                read.emplace(ReadDesign(fileName));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }))
+        return false;
+    if (failure)
+        std::rethrow_exception(failure);
+    Design& d = *read;
     // The frame update runs once, at the end, instead of after every control.
     m_updateSuspended = true;
     // The pictures come with their stored form: none is adopted as if the person chose it.
@@ -700,10 +938,10 @@ void TfrmMain::LoadDesign(const std::string& fileName)
     for (Face face : { Face::TextFront, Face::TextLeft, Face::TextBack, Face::FrameFront, Face::FrameLeft,
              Face::FrameBack }) {
         const auto index = static_cast<size_t>(face);
-        const TwzBitmap* shown = app::PictureOf(PartsOf(face).picture);
+        // The well holds a copy of the decoded picture, whose fingerprint the read took.
         m_storedPictures[index] = {};
-        if (shown && d.faces[index].stored)
-            m_storedPictures[index] = { d.faces[index].stored, Fingerprint(*shown) };
+        if (app::PictureOf(PartsOf(face).picture) && d.faces[index].stored)
+            m_storedPictures[index] = { d.faces[index].stored, d.faces[index].fingerprint };
     }
     m_updateSuspended = false;
     UpdateFrame();
@@ -713,6 +951,7 @@ void TfrmMain::LoadDesign(const std::string& fileName)
         if (parts.material && !parts.material->GetBitmap().empty())
             BuildFace(face);
     }
+    return true;
 }
 
 void TfrmMain::btnLoadClick(rtl::TObject*)
@@ -730,7 +969,8 @@ bool TfrmMain::OpenDesign(const std::string& fileName)
 {
     rtl::Watch<TfrmMain> self(this);
     try {
-        LoadDesign(fileName);
+        if (!LoadDesign(fileName))
+            return false;
     } catch (const std::exception& e) {
         m_updateSuspended = false;
         m_loadingDesign = false;
@@ -740,6 +980,8 @@ bool TfrmMain::OpenDesign(const std::string& fileName)
             self ? GetWindow() : nullptr);
         return false;
     }
+    if (!self)
+        return false;
     m_fileName = fileName;
     return true;
 }

@@ -24,6 +24,7 @@
 
 #include "platform/rtl/Properties.h"
 #include "platform/rtl/ScopedAssign.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
@@ -69,6 +70,8 @@ void TfrmMain::UpdateFrame()
 {
     if (!Text || !Preview || !Frame || m_updateSuspended)
         return;
+    if (m_frameUpdate)
+        m_frameUpdate->Cancel();
     const TwzRect bounds = Text->GetTextBounds();
     const float w = bounds.Right - bounds.Left;
     const float h = bounds.Bottom - bounds.Top;
@@ -213,7 +216,12 @@ void TfrmMain::SetFacePicture(Face face)
     if (!m_loadingDesign && !m_adoptingPicture && AdoptPicture(face))
         return;
     ++m_faceChanges;
-    BuildFace(face);
+    // A design that loads sizes the lettering once it is whole and then builds its faces in
+    // use: built here, a picture on the walls would lay the whole text out once more.
+    const bool builtAfterLoad = m_loadingDesign && m_updateSuspended
+        && (face == Face::TextFront || face == Face::TextLeft || face == Face::TextBack);
+    if (!builtAfterLoad)
+        BuildFace(face);
     parts.material->SetDiffuse("#FFFFFFFF");
     parts.material->SetBitmap(parts.resource);
 }
@@ -273,7 +281,21 @@ void TfrmMain::textEditorChangeTracking(rtl::TObject*)
 {
     if (Text && textEditor)
         Text->SetText(textEditor->GetText());
-    UpdateFrame();
+    // Keys come faster than frames: the frame update, which lays the text out to measure it,
+    // runs once before the next paint for every change made until then.
+    if (!platform::ui::Application::TryCurrent()) {
+        UpdateFrame();
+        return;
+    }
+    if (!m_frameUpdate)
+        m_frameUpdate = std::make_unique<platform::ui::CoalescedCall>([this] { UpdateFrame(); });
+    m_frameUpdate->Request();
+}
+
+void TfrmMain::FlushFrameUpdate()
+{
+    if (m_frameUpdate && m_frameUpdate->Pending())
+        UpdateFrame();
 }
 
 void TfrmMain::trackSizeChange(rtl::TObject*)

@@ -48,6 +48,7 @@ float TfrmMain::ViewHeight() const
 
 void TfrmMain::FitStartView()
 {
+    FlushFrameUpdate();
     if (!Camera1 || !Preview)
         return;
     float width = ViewWidth();

@@ -44,8 +44,15 @@ int main(int argc, char** argv)
                 const rtl::DispatchLevel startUp;
                 form->SetMainForm(true);
                 form->Show();
-                if (argc > 1)
-                    form->OpenDesign(argv[1]);
+                // The design is read once the loop runs: the window shows at once, paints
+                // while the file is read, and shows the design when it is whole.
+                if (argc > 1) {
+                    rtl::Watch<TfrmMain> shown(form.get());
+                    application.Post([shown, fileName = std::string(argv[1])] {
+                        if (shown)
+                            shown->OpenDesign(fileName);
+                    });
+                }
             }
             application.Run();
         } catch (const std::exception& e) {

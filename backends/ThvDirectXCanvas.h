@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backends/ExtrusionShape.h"
 #include "backends/ThvGlyphAtlas.h"
 #include "scene3d/ThvCanvas.h"
 
@@ -151,13 +152,8 @@ protected:
     [[nodiscard]] uint32_t CallColor(float opacity) const;
 
 private:
-    /// A box in the space a draw's vertices are given in.
-    struct Bounds {
-        ThvPoint Min { 1e30f, 1e30f, 1e30f };
-        ThvPoint Max { -1e30f, -1e30f, -1e30f };
-        void Add(const ThvColorVertex& v);
-        void Add(const Bounds& other);
-    };
+    using Bounds = backends::DrawBounds;
+    using KeptDraw = backends::ExtrusionDraw;
     /// Where a box lands on the target under the transforms the device draws with.
     enum class Placement { Outside, Crossing, Inside };
     /// The transforms the device draws with, as far as the canvas set them: while they are
@@ -172,20 +168,6 @@ private:
         ThvMatrix Combined = hvIdentityMatrix; // world x view x projection, unless Stale
     };
 
-    /// One draw out of a kept extrusion's buffers, with the bounds of what it draws. The
-    /// draws of one face that share their vertices and follow each other in the index buffer
-    /// can be drawn as one.
-    struct KeptDraw {
-        uint32_t BaseVertex = 0;
-        uint32_t VertexCount = 0;
-        uint32_t StartIndex = 0;
-        uint32_t IndexCount = 0;
-        Bounds Box;
-        /// A cap's fan draw: the contours of the outline [FirstContour, EndContour) whose fan
-        /// triangles it holds.
-        uint32_t FirstContour = 0;
-        uint32_t EndContour = 0;
-    };
     /// An extrusion as FillPolygon built it, kept with what it was made of: a later call with
     /// the same outline (the same stamp, or else the same points), box, colour and faces draws
     /// it again without building anything.
@@ -210,36 +192,51 @@ private:
         std::vector<KeptDraw> BackFan;
         KeptDraw BackCover;
         std::vector<KeptDraw> WallDraws;
-        /// The caps' outline in the drawing space, contour after contour (each contour ends at
-        /// its entry of ContourEnds), and the depth of each cap's plane in that space.
-        std::vector<TwzPoint> CapPoints;
-        std::vector<uint32_t> ContourEnds;
+        /// The caps' outline in the drawing space (shared by the caps of one outline), and the
+        /// depth of each cap's plane in that space.
+        std::shared_ptr<const backends::CapOutline> Cap;
         float FrontZ = 0;
         float BackZ = 0;
         /// The bounds of every draw.
         Bounds Box;
-        /// The vertices and indices of every draw: on the canvas, streamed through the rings,
-        /// until the extrusion is drawn a second time; from then on in buffers of its own on
-        /// the device, when it makes them.
+        /// The vertices and indices of every draw: written into the rings as the draws are
+        /// sent, until the extrusion is drawn a second time; from then on in buffers of its
+        /// own on the device, when it makes them.
         platform::gpu::VertexBufferPtr VertexBuffer;
         platform::gpu::IndexBufferPtr IndexBuffer;
-        std::vector<ThvColorVertex> Vertices;
-        std::vector<uint16_t> Indices;
+        uint32_t VertexCount = 0;
+        uint32_t IndexCount = 0;
         /// The buffers were tried (and, when they are missing, not made).
         bool UploadTried = false;
         size_t Bytes = 0;
+        /// The batches of the data (KeptDraw::Piece names them) and where each lies in it,
+        /// and the outline laid into the box that writes them until the data is in buffers
+        /// of the extrusion's own.
+        struct Piece {
+            backends::ExtrusionShape::Face Face = backends::ExtrusionShape::Face::Front;
+            uint32_t Batch = 0;
+            uint32_t Vertex = 0;
+            uint32_t Index = 0;
+        };
+        std::vector<Piece> Pieces;
+        std::shared_ptr<backends::ExtrusionShape> Shape;
     };
 
     /// The kept extrusion made of these; built (and the oldest ones dropped) when none is.
-    const KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
+    KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls);
+    /// Writes what `draw` draws from (the whole batch of its vertices, and `indices` of its
+    /// indices from its first on) at `vertices` and `indices`.
+    void WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
+        ThvColorVertex* vertices, uint16_t* to) const;
     void FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls);
     /// Moves a kept extrusion's data into buffers of its own on the device.
     void UploadExtrusion(KeptExtrusion& kept);
-    void DrawKept(const KeptExtrusion& kept, const KeptDraw& draw);
+
+    void DrawKept(KeptExtrusion& kept, const KeptDraw& draw);
     /// Draws those of `draws` that may show (all of them unless `test`), consecutive ones as one.
-    void DrawKeptRuns(const KeptExtrusion& kept, std::span<const KeptDraw> draws, bool test);
+    void DrawKeptRuns(KeptExtrusion& kept, std::span<const KeptDraw> draws, bool test);
     /// Where `box`, in the drawing space of the current world matrix, lands on the target;
     /// Crossing while the transforms are not known.
     [[nodiscard]] Placement Place(const Bounds& box);
@@ -256,8 +253,8 @@ private:
     }
     /// Draws a cap of a kept extrusion whose plane lies at depth `z` of the drawing space;
     /// returns where the target lies against its outline (Crossing when not told).
-    Placement DrawKeptCap(const KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover,
-        bool test, float z);
+    Placement DrawKeptCap(
+        KeptExtrusion& kept, const std::vector<KeptDraw>& fan, const KeptDraw& cover, bool test, float z);
     /// Whether the front cap drawn last, over the whole target, hides the back cap of the
     /// same extrusion from every pixel of it: nothing drawn since, the depth test on, and the
     /// back plane behind the front one all over the target.
@@ -351,6 +348,13 @@ private:
     std::array<std::optional<ThvMatrix>, 2> m_recordedProjections;
     DeviceTransforms m_transforms;
     std::vector<std::unique_ptr<KeptExtrusion>> m_keptExtrusions;
+    /// The outline the last extrusion was built from, laid into its box: the other faces of
+    /// the same outline, which come next, are made from it. Kept extrusions hold theirs until
+    /// their data is in buffers of their own; the memory of those no longer held is laid into
+    /// again, so that a text changing at every key is laid at memory speed rather than
+    /// faulting fresh pages in.
+    std::shared_ptr<backends::ExtrusionShape> m_extrusionShape;
+    std::vector<std::shared_ptr<backends::ExtrusionShape>> m_spareShapes;
     /// Draws and clears sent since the device was made: what lies between two calls.
     uint64_t m_drawCount = 0;
     /// The front cap drawn last whose outline held the whole target, drawn opaque and writing

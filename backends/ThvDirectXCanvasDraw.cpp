@@ -96,18 +96,6 @@ void ThvDirectXCanvas::SetMatrix(const ThvMatrix& matrix)
 
 // ---- what reaches the target ----------------------------------------------------------------
 
-void ThvDirectXCanvas::Bounds::Add(const ThvColorVertex& v)
-{
-    Min = { std::min(Min.X, v.X), std::min(Min.Y, v.Y), std::min(Min.Z, v.Z) };
-    Max = { std::max(Max.X, v.X), std::max(Max.Y, v.Y), std::max(Max.Z, v.Z) };
-}
-
-void ThvDirectXCanvas::Bounds::Add(const Bounds& other)
-{
-    Min = { std::min(Min.X, other.Min.X), std::min(Min.Y, other.Min.Y), std::min(Min.Z, other.Min.Z) };
-    Max = { std::max(Max.X, other.Max.X), std::max(Max.Y, other.Max.Y), std::max(Max.Z, other.Max.Z) };
-}
-
 ThvDirectXCanvas::Placement ThvDirectXCanvas::Place(const Bounds& box)
 {
     if (!m_transforms.Known || m_width <= 0 || m_height <= 0)
@@ -170,11 +158,13 @@ bool SegmentMeetsRect(float ax, float ay, float bx, float by, float x0, float y0
 ThvDirectXCanvas::Placement ThvDirectXCanvas::PlaceInCap(
     const KeptExtrusion& kept, std::span<const KeptDraw> fan, float z)
 {
-    if (!m_transforms.Known || m_width <= 0 || m_height <= 0 || kept.ContourEnds.empty())
+    if (!m_transforms.Known || m_width <= 0 || m_height <= 0 || !kept.Cap || kept.Cap->Ends.empty())
         return Placement::Crossing;
+    const std::vector<TwzPoint>& capPoints = kept.Cap->Points;
+    const std::vector<uint32_t>& contourEnds = kept.Cap->Ends;
     // The contours whose fan triangles may reach the target: the others add nothing to the
     // coverage of any pixel there, whatever their shape.
-    std::vector<uint8_t> reaching(kept.ContourEnds.size(), 0);
+    std::vector<uint8_t> reaching(contourEnds.size(), 0);
     bool any = false;
     for (const KeptDraw& draw : fan) {
         if (draw.EndContour <= draw.FirstContour || Place(draw.Box) == Placement::Outside)
@@ -200,8 +190,8 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::PlaceInCap(
     const float cy = (y0 + y1) / 2;
     bool odd = false;
     size_t from = 0;
-    for (size_t contour = 0; contour < kept.ContourEnds.size(); ++contour) {
-        const size_t end = kept.ContourEnds[contour];
+    for (size_t contour = 0; contour < contourEnds.size(); ++contour) {
+        const size_t end = contourEnds[contour];
         if (!reaching[contour] || end <= from) {
             from = end;
             continue;
@@ -209,7 +199,7 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::PlaceInCap(
         float px = 0, py = 0;
         for (size_t n = from; n <= end; ++n) {
             // The contour closes on its first point.
-            const TwzPoint& p = kept.CapPoints[n < end ? n : from];
+            const TwzPoint& p = capPoints[n < end ? n : from];
             const float clipX = p.X * m[0][0] + p.Y * m[1][0] + z * m[2][0] + m[3][0];
             const float clipY = p.X * m[0][1] + p.Y * m[1][1] + z * m[2][1] + m[3][1];
             const float clipW = p.X * m[0][3] + p.Y * m[1][3] + z * m[2][3] + m[3][3];

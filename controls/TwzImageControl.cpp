@@ -49,7 +49,10 @@ bool IsRegularFile(const std::string& fileName)
     return std::filesystem::is_regular_file(std::filesystem::u8path(fileName), error);
 }
 
-/// Why a file the codec did not load is no picture it reads, for the person who chose it.
+} // namespace
+
+namespace controls {
+
 std::string WhyNotAPicture(const std::string& fileName)
 {
     std::error_code error;
@@ -71,6 +74,8 @@ std::string WhyNotAPicture(const std::string& fileName)
         return error ? "It cannot be read: " + error.message() + "." : "It is not a file.";
     }
     const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error && bytes == 0)
+        return "The file is empty.";
     if (!error && bytes > kMaxPictureFileBytes)
         return "The file is too large to be a picture (" + std::to_string(bytes >> 20) + " MB; at most "
             + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
@@ -88,10 +93,6 @@ std::string WhyNotAPicture(const std::string& fileName)
     return "The picture of " + std::to_string(int64_t(size.X)) + " x " + std::to_string(int64_t(size.Y))
         + " pixels is damaged: its pixels do not decode.";
 }
-
-} // namespace
-
-namespace controls {
 
 bool IsPictureFileName(std::string_view fileName)
 {
@@ -202,7 +203,7 @@ std::string TwzImageControl::LoadFile(const std::string& fileName)
     } catch (const rtl::FileOpenError& e) {
         return e.what();
     }
-    return WhyNotAPicture(fileName);
+    return controls::WhyNotAPicture(fileName);
 }
 
 void TwzImageControl::LoadFileOrSayWhy(const std::string& fileName)
@@ -222,7 +223,16 @@ void TwzImageControl::Click()
     const std::optional<std::string> chosen
         = platform::ui::Dialogs::OpenFile({ .filter = controls::PictureFileFilter() });
     if (chosen && self)
-        LoadFileOrSayWhy(*chosen);
+        TakeFile(*chosen);
+}
+
+void TwzImageControl::TakeFile(const std::string& fileName)
+{
+    rtl::Watch<TwzImageControl> self(this);
+    bool handled = false;
+    OnPictureFile(this, fileName, handled);
+    if (!handled && self)
+        LoadFileOrSayWhy(fileName);
 }
 
 void TwzImageControl::DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept)
@@ -247,7 +257,7 @@ void TwzImageControl::DragDrop(const TwzDragObject& data, const TwzPoint& point)
         return;
     }
     if (!data.Files.empty())
-        LoadFileOrSayWhy(rtl::Utf16ToUtf8(data.Files.front()));
+        TakeFile(rtl::Utf16ToUtf8(data.Files.front()));
 }
 
 rtl::TValue TwzImageControl::GetData()

@@ -19,7 +19,18 @@ namespace controls {
 /// The open dialog's filter text for the pictures the image codec reads.
 [[nodiscard]] std::string PictureFileFilter();
 
+/// Why the picture file `fileName` does not load, for the person who chose it: it does not
+/// exist, is no regular file, is empty, is too large, is no picture the codec reads, or its
+/// pixels do not decode. Reads the file; safe on worker threads.
+[[nodiscard]] std::string WhyNotAPicture(const std::string& fileName);
+
 } // namespace controls
+
+/// Raised with the name of a picture file the person chose for a picture well; setting the
+/// flag (false at first) takes the file from the well.
+using TwzPictureFileEvent = rtl::TEvent<rtl::TObject*, const std::string&, bool&>;
+
+namespace controls { } // namespace controls
 
 /// A picture well: it keeps the whole picture in Bitmap and shows a copy fitted into its
 /// style's part "image" (a TwzImage). A click asks for a picture file; a picture file dropped
@@ -37,14 +48,19 @@ public:
     void SetBitmap(TwzBitmap* value);
 
     rtl::TNotifyEvent OnChange;
+    /// Raised with a file chosen in the open dialog or dropped on the well, before the well
+    /// loads it. A handler that sets the flag takes the file itself: the well loads nothing,
+    /// and its owner may decode the picture elsewhere and set Bitmap once it is ready.
+    TwzPictureFileEvent OnPictureFile;
 
     void ApplyStyle() override;
     void FreeStyle() override;
-    /// OnClick, then the open dialog; a confirmed file is loaded into Bitmap. A file that does
-    /// not load leaves Bitmap as it was, and an error message says why.
+    /// OnClick, then the open dialog; a confirmed file goes to OnPictureFile and, unless a
+    /// handler took it, is loaded into Bitmap. A file that does not load leaves Bitmap as it
+    /// was, and an error message says why.
     void Click() override;
     /// Accepts an existing picture file (the first one dragged) or a dragged TwzImage; a
-    /// dropped file that does not load is reported as for Click.
+    /// dropped file goes where a chosen one goes (Click).
     void DragOver(const TwzDragObject& data, const TwzPoint& point, bool& accept) override;
     void DragDrop(const TwzDragObject& data, const TwzPoint& point) override;
     /// A reference to Bitmap.
@@ -65,6 +81,8 @@ private:
     /// Empty when the picture was loaded; otherwise why it was not, and Bitmap is unchanged.
     std::string LoadFile(const std::string& fileName);
     void LoadFileOrSayWhy(const std::string& fileName);
+    /// OnPictureFile, then LoadFileOrSayWhy unless a handler took the file.
+    void TakeFile(const std::string& fileName);
 
     rtl::Watch<TwzImage> m_imagePart;
     std::unique_ptr<TwzBitmap> m_bitmap;

@@ -7,12 +7,14 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Reader.h"
+#include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Writer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,6 +67,10 @@ void ReadStrictIntoRoot(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     rtltest::RegisterTestClasses();
+    // The test classes log every Loaded() in one list of the process: it goes after each
+    // input, memory and all, so that no input leaves anything for the next. Memory that grew
+    // from input to input would make libFuzzer stop checking each input for leaks.
+    const rtl::ScopeExit clearLog([] { std::vector<std::string>().swap(rtltest::TTestNode::loadedLog); });
     ReadAbsorbing(data, size);
     ReadStrictIntoRoot(data, size);
     return 0;

@@ -12,6 +12,7 @@
 #include "graphics/TwzCanvasGdiPlus.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
@@ -86,6 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     TwzBitmap bitmap(200, 100);
     TwzCanvasGdiPlus canvas(&bitmap);
+    // An input is one call of the event loop: what the events it raises free (the styles the
+    // controls drop as the sheet changes) goes as it ends, while the canvas still lives,
+    // instead of piling up from input to input.
+    const rtl::DispatchLevel level;
     const rtl::TOwned<rtl::TComponent> form(new rtl::TComponent(nullptr));
     auto* scene = new TestScene(form.get());
     scene->SetCanvas(&canvas);

@@ -23,6 +23,11 @@ void ObjectStreamToText(rtl::TStream& input, rtl::TStream& output);
 /// What the object text reader reads of its input at a time.
 constexpr size_t kObjectTextChunkBytes = size_t { 1 } << 20;
 
+/// What may follow the object's closing "end": anything (the caller reads on from there), or,
+/// when the object is the whole text, only blanks, line breaks and other control characters;
+/// a printable character there raises rtl::ParserError with its place.
+enum class ObjectTextRest : uint8_t { Any, OnlyBlanks };
+
 /// Reads the object text of one object from the position of `input`, `chunkBytes` at a time,
 /// and writes "TPF0" and its binary form to `output`; `input` is left just after the object's
 /// closing "end". Text that does not follow the notation raises rtl::ParserError with the
@@ -69,6 +74,7 @@ public:
 /// time, and hands its values to `target` as it goes: the text is never held whole, nor is
 /// a binary value held twice. Leaves `input` just after the object's closing "end" and
 /// returns the bytes read up to there. Errors as ObjectTextToStream; the target has been
-/// given everything before the fault.
-size_t ReadObjectText(
-    rtl::TStream& input, ObjectTextTarget& target, size_t chunkBytes = kObjectTextChunkBytes);
+/// given everything before the fault. With ObjectTextRest::OnlyBlanks the rest of the input
+/// is read too and must hold no text.
+size_t ReadObjectText(rtl::TStream& input, ObjectTextTarget& target,
+    size_t chunkBytes = kObjectTextChunkBytes, ObjectTextRest rest = ObjectTextRest::Any);

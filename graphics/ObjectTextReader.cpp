@@ -142,11 +142,12 @@ private:
 
 class TextParser {
 public:
-    TextParser(rtl::TStream& input, size_t chunkBytes, ObjectTextTarget& target)
+    TextParser(rtl::TStream& input, size_t chunkBytes, ObjectTextTarget& target, ObjectTextRest rest)
         : m_text(input, chunkBytes)
         , m_streamOffset(input.GetPosition())
         , m_total(static_cast<uint64_t>(std::max<int64_t>(input.BytesLeft(), 0)))
         , m_target(target)
+        , m_rest(rest)
     {
         if (m_text.At(0) == '\xEF' && m_text.At(1) == '\xBB' && m_text.At(2) == '\xBF') {
             m_pos = 3;
@@ -159,6 +160,8 @@ public:
     {
         NextToken();
         ConvertObject(0);
+        if (m_rest == ObjectTextRest::OnlyBlanks)
+            CheckRestIsBlank();
         return m_consumed;
     }
 
@@ -494,6 +497,32 @@ private:
 
     std::string SourceText(size_t start) const { return Printable(m_text.View(start, m_pos)); }
 
+    // Text after the object would be lost when the object is written again: only what no one
+    // reads as text may follow it (blanks and line breaks an editor leaves, padding bytes).
+    void CheckRestIsBlank()
+    {
+        for (m_pos = m_consumed;; ++m_pos) {
+            m_text.Release(m_pos);
+            if (!m_text.Has(m_pos))
+                return;
+            const char c = m_text[m_pos];
+            // CR LF is one line break, as between tokens.
+            if (c == '\n' || (c == '\r' && At(m_pos + 1) != '\n')) {
+                ++m_line;
+                m_lineStart = m_pos + 1;
+                continue;
+            }
+            const auto code = static_cast<unsigned char>(c);
+            if (code >= 32 && code != 127 && c != ' ')
+                break;
+        }
+        const size_t start = m_pos;
+        while (m_text.Has(m_pos) && m_pos - start < 64 && m_text[m_pos] != '\r' && m_text[m_pos] != '\n')
+            ++m_pos;
+        ErrorAt("Text after the end of the object: " + Printable(m_text.View(start, m_pos)), start, m_line,
+            m_lineStart);
+    }
+
     // -- grammar -----------------------------------------------------------------------
 
     void CheckDepth(int depth)
@@ -781,6 +810,7 @@ private:
     int64_t m_streamOffset;
     uint64_t m_total; // the bytes the input had left at the start
     ObjectTextTarget& m_target;
+    ObjectTextRest m_rest;
     std::vector<uint8_t> m_stage; // a block's bytes on their way to the target
     size_t m_pos = 0;
     int m_line = 1;
@@ -857,10 +887,10 @@ private:
 
 } // namespace
 
-size_t ReadObjectText(rtl::TStream& input, ObjectTextTarget& target, size_t chunkBytes)
+size_t ReadObjectText(rtl::TStream& input, ObjectTextTarget& target, size_t chunkBytes, ObjectTextRest rest)
 {
     const int64_t start = input.GetPosition();
-    TextParser parser(input, chunkBytes, target);
+    TextParser parser(input, chunkBytes, target, rest);
     const size_t consumed = parser.Run();
     input.SetPosition(start + static_cast<int64_t>(consumed));
     return consumed;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -288,18 +289,24 @@ raster::EncoderOptions ParseParams(const std::string& params)
 }
 
 /// The complete file image of the bitmap; nothing for a bitmap without pixels. Raises
-/// rtl::WriteError when the encoder refuses the picture, since a store that silently
-/// received nothing would lose it.
+/// rtl::WriteError when the encoder refuses the picture or memory runs out while it encodes,
+/// since a store that silently received nothing would lose it.
 std::optional<std::vector<uint8_t>> Encode(TwzBitmap& bitmap, ImageFormat format, const std::string& params)
 {
     const raster::EncoderOptions options = ParseParams(params);
     if (!bitmap.Bits() || bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1)
         return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes = raster::EncodeImage(
-        raster::ImageView(bitmap.Bits(), bitmap.GetWidth(), bitmap.GetHeight()), format, options);
+    const std::string what = "Cannot encode a picture of " + rtl::IntToStr(bitmap.GetWidth()) + " x "
+        + rtl::IntToStr(bitmap.GetHeight()) + " pixels as " + std::string(FormatText(format));
+    std::optional<std::vector<uint8_t>> bytes;
+    try {
+        bytes = raster::EncodeImage(
+            raster::ImageView(bitmap.Bits(), bitmap.GetWidth(), bitmap.GetHeight()), format, options);
+    } catch (const std::bad_alloc&) {
+        throw rtl::WriteError(what + ": there is not enough memory");
+    }
     if (!bytes)
-        throw rtl::WriteError("Cannot encode a picture of " + rtl::IntToStr(bitmap.GetWidth()) + " x "
-            + rtl::IntToStr(bitmap.GetHeight()) + " pixels as " + std::string(FormatText(format)));
+        throw rtl::WriteError(what);
     return bytes;
 }
 

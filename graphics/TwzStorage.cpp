@@ -484,6 +484,22 @@ public:
 
     std::vector<Entry>& Entries() { return m_entries; }
 
+    /// Where the reading stands: in a root property's value (not read whole yet), after the
+    /// root object, or elsewhere.
+    [[nodiscard]] graphics::StorageTextPlace Place() const
+    {
+        if (m_stage == Stage::Done)
+            return graphics::StorageTextPlace::AfterEnd;
+        if (!m_valueOpen)
+            return graphics::StorageTextPlace::Elsewhere;
+        return m_binary ? graphics::StorageTextPlace::Block : graphics::StorageTextPlace::Value;
+    }
+    /// The name of the property whose value is being read.
+    [[nodiscard]] std::string OpenItem() const
+    {
+        return m_valueOpen && !m_entries.empty() ? rtl::Utf16ToUtf8(m_entries.back().name) : std::string();
+    }
+
     void ObjectHeader(const rtl::TObjectHeader&) override
     {
         if (m_stage == Stage::Root)
@@ -491,18 +507,22 @@ public:
     }
     void PropertyName(std::string_view name) override
     {
-        if (Taking())
-            m_entries.push_back({ rtl::Utf8ToUtf16(name), {} });
+        if (!Taking())
+            return;
+        m_entries.push_back({ rtl::Utf8ToUtf16(name), {} });
+        m_valueOpen = true;
     }
     void ListBegin() override { Open(rtl::vaList); }
     void CollectionBegin() override { Open(rtl::vaCollection); }
     void CollectionItemBegin(std::optional<int64_t>) override { ++m_depth; }
     void ListEnd() override
     {
-        if (m_depth > 0)
-            --m_depth;
-        else if (m_stage == Stage::Properties)
+        if (m_depth > 0) {
+            if (--m_depth == 0)
+                m_valueOpen = false;
+        } else if (m_stage == Stage::Properties) {
             m_stage = Stage::Done;
+        }
     }
     void Integer(int64_t value) override
     {
@@ -562,6 +582,7 @@ public:
         if (bytes.capacity() - bytes.size() > bytes.size() / 8 + kSlackBytes)
             bytes.shrink_to_fit();
         m_binary = nullptr;
+        m_valueOpen = false;
     }
 
 private:
@@ -573,13 +594,16 @@ private:
 
     bool Taking() const { return m_stage == Stage::Properties && m_depth == 0; }
 
-    // The value of the property just named, when it is one of the root object's.
+    // The value of the property just named, when it is one of the root object's. A value
+    // other than a list, a collection or a block is read whole once it is taken.
     StoredValue* Value(rtl::TValueType type)
     {
         if (!Taking() || m_entries.empty())
             return nullptr;
         StoredValue& value = m_entries.back().value;
         value.type = type;
+        if (type != rtl::vaList && type != rtl::vaCollection && type != rtl::vaBinary)
+            m_valueOpen = false;
         return &value;
     }
 
@@ -593,13 +617,18 @@ private:
     Stage m_stage = Stage::Root;
     int m_depth = 0; // inside a list or collection of a value
     StoredValue* m_binary = nullptr;
+    bool m_valueOpen = false; // the last property named has not been read whole yet
 };
 
-void TwzStorage::LoadFromText(rtl::TStream& text, size_t chunkBytes)
+void TwzStorage::LoadFromText(rtl::TStream& text, size_t chunkBytes, ObjectTextRest rest)
 {
     // Everything is read before any item changes, so a damaged text changes nothing.
     TextValues values;
-    ReadObjectText(text, values, chunkBytes);
+    try {
+        ReadObjectText(text, values, chunkBytes, rest);
+    } catch (const rtl::ParserError& e) {
+        throw graphics::StorageTextError(e.what(), values.Place(), values.OpenItem());
+    }
     for (TextValues::Entry& entry : values.Entries())
         FindOrAdd(entry.name).Apply(entry.value);
 }
@@ -607,5 +636,5 @@ void TwzStorage::LoadFromText(rtl::TStream& text, size_t chunkBytes)
 void TwzStorage::LoadFromFile(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
-    LoadFromText(file);
+    LoadFromText(file, kObjectTextChunkBytes, ObjectTextRest::OnlyBlanks);
 }

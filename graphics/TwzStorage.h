@@ -2,6 +2,7 @@
 
 #include "graphics/ObjectText.h"
 #include "graphics/TwzWideStrings.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/ValueStream.h"
 
@@ -10,11 +11,40 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rtl {
 class TMemoryStream;
 } // namespace rtl
+
+namespace graphics {
+
+/// Where in a storage's text the notation reader found its fault: in the value of an item (a
+/// block of bytes or another value), after the stored object's end, or elsewhere (the header,
+/// a name).
+enum class StorageTextPlace : uint8_t { Elsewhere, Value, Block, AfterEnd };
+
+/// A storage's text that does not read. The message is the notation reader's own, with its
+/// line, column and offset; the place and the item tell a reader of the storage which value
+/// the fault lies in.
+class StorageTextError : public rtl::ParserError {
+public:
+    StorageTextError(const std::string& message, StorageTextPlace place, std::string item)
+        : rtl::ParserError(message)
+        , m_place(place)
+        , m_item(std::move(item))
+    { }
+    [[nodiscard]] StorageTextPlace Place() const { return m_place; }
+    /// The item's name as the text spells it, for a fault in its value; empty otherwise.
+    [[nodiscard]] const std::string& Item() const { return m_item; }
+
+private:
+    StorageTextPlace m_place;
+    std::string m_item;
+};
+
+} // namespace graphics
 
 // A small store of named, typed values: integers, floats, texts, Booleans and binary blocks.
 // The lettering designer keeps a whole design in one and saves it as a design file: the
@@ -118,14 +148,18 @@ public:
     /// errors of rtl::ReplaceFile otherwise.
     void SaveToFile(const std::string& fileName) const;
     /// Reads a file written by SaveToFile: rtl::FileOpenError when it cannot be opened,
-    /// rtl::ParserError for text that does not follow the notation, rtl::ReadError for a
-    /// form the storage cannot read; the storage is left as it was in each case.
+    /// graphics::StorageTextError for text that does not follow the notation or that follows
+    /// the stored object (it would be lost when the storage is saved again; blanks and line
+    /// breaks may follow), rtl::ReadError for a form the storage cannot read; the storage is
+    /// left as it was in each case.
     void LoadFromFile(const std::string& fileName);
     /// Reads such a text from the position of `text` as LoadFromFile does: a piece of
     /// `chunkBytes` at a time, each binary value's digits straight into its bytes, and every
     /// value checked before any item changes. What it reads is what LoadFromStream reads of
-    /// the text's binary form.
-    void LoadFromText(rtl::TStream& text, size_t chunkBytes = kObjectTextChunkBytes);
+    /// the text's binary form. With ObjectTextRest::Any the text may go on after the object,
+    /// and `text` is left just after its end.
+    void LoadFromText(rtl::TStream& text, size_t chunkBytes = kObjectTextChunkBytes,
+        ObjectTextRest rest = ObjectTextRest::Any);
 
 private:
     class TextValues;

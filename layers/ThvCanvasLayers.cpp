@@ -14,6 +14,10 @@ constexpr rtl::TEventInfo kCustomCanvasLayerEvents[] = {
     RTL_EVENT(ThvCustomCanvasLayer, OnLayerPaint),
 };
 
+constexpr rtl::TPropInfo kCanvasLayerProps[] = {
+    HV_VISUAL_OBJECT_DOCKING_PROPS,
+};
+
 constexpr rtl::TPropInfo kGUICanvasLayerProps[] = {
     RTL_PROP(ThvVisualObject, Width, Float, 256.0),
     RTL_PROP(ThvVisualObject, Height, Float, 256.0),
@@ -24,7 +28,7 @@ constexpr rtl::TPropInfo kGUICanvasLayerProps[] = {
 
 RTL_IMPLEMENT_CLASS(
     ThvCustomCanvasLayer, .props = kCustomCanvasLayerProps, .events = kCustomCanvasLayerEvents)
-RTL_IMPLEMENT_CLASS(ThvCanvasLayer)
+RTL_IMPLEMENT_CLASS(ThvCanvasLayer, .props = kCanvasLayerProps)
 RTL_IMPLEMENT_CLASS(ThvGUICanvasLayer, .props = kGUICanvasLayerProps)
 
 ThvGUICanvasLayer::ThvGUICanvasLayer(rtl::TComponent* owner)

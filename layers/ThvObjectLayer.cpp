@@ -40,6 +40,7 @@ constexpr rtl::TPropInfo kCustomObjectLayerProps[] = {
 };
 
 constexpr rtl::TPropInfo kObjectLayerProps[] = {
+    HV_VISUAL_OBJECT_DOCKING_PROPS,
     RTL_PROP(ThvCustomObjectLayer, Fill, Class, rtl::kNoDefault),
     RTL_PROP(ThvCustomObjectLayer, Style, Component, nullptr),
     RTL_PROP(ThvCustomBufferLayer, Resolution, Integer, 60),

@@ -1,6 +1,7 @@
 #include "scene3d/ScreenshotReduction.h"
 
 #include "graphics/TwzBitmap.h"
+#include "platform/rtl/Threads.h"
 
 #include <sched.h>
 
@@ -16,6 +17,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <utility>
 
 namespace scene3d {
 
@@ -179,9 +182,21 @@ ScreenshotReduction::ScreenshotReduction(TwzBitmap& output, const TwzRect& targe
     if (workers <= 0)
         workers = CoresToRunOn();
     workers = std::min(workers, kMaxWorkers);
-    for (int32_t i = 1; i < workers; ++i)
-        m_helpers.emplace_back([this] { Helper(); });
-    m_thread = std::thread([this] { Run(); });
+    m_helpers.reserve(static_cast<size_t>(std::max(workers - 1, 0)));
+    // A thread the system will not start leaves its share to the others: the picture is the
+    // same on any number of threads.
+    for (int32_t i = 1; i < workers; ++i) {
+        try {
+            m_helpers.push_back(rtl::StartThread([this] { Helper(); }));
+        } catch (const std::exception&) {
+            break;
+        }
+    }
+    try {
+        m_thread = rtl::StartThread([this] { Run(); });
+    } catch (const std::exception&) {
+        // AddTile reduces each tile on the caller's thread instead.
+    }
 }
 
 ScreenshotReduction::~ScreenshotReduction()
@@ -191,7 +206,8 @@ ScreenshotReduction::~ScreenshotReduction()
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
     {
         std::lock_guard lock(m_helperMutex);
         m_helpersStop = true;
@@ -220,6 +236,7 @@ void ScreenshotReduction::AddTile(
 bool ScreenshotReduction::AddTile(int32_t tileWidth, int32_t tileHeight, int64_t left, int64_t top,
     const std::function<bool(uint32_t* pixels, bool& redFirst)>& fill)
 {
+    RaiseFailure();
     WriteFinishedRows();
     if (tileWidth <= 0 || tileHeight <= 0)
         return false;
@@ -242,6 +259,16 @@ bool ScreenshotReduction::AddTile(int32_t tileWidth, int32_t tileHeight, int64_t
     tile.height = tileHeight;
     tile.left = left;
     tile.top = top;
+    if (!m_thread.joinable()) {
+        // No reducing thread: the tile is reduced here, with the helpers there are.
+        Reduce(tile);
+        {
+            std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(tile.pixels));
+        }
+        WriteFinishedRows();
+        return true;
+    }
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_pending.size() < kMaxPending; });
@@ -257,6 +284,7 @@ void ScreenshotReduction::Finish()
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_pending.empty() && !m_busy; });
     }
+    RaiseFailure();
     // The reducing thread is idle: what it held is this thread's now.
     FinishAbove(m_bandTop + static_cast<int32_t>(m_band.size() / (static_cast<size_t>(m_width) * 4)));
     WriteFinishedRows();
@@ -276,14 +304,42 @@ void ScreenshotReduction::Run()
             m_busy = true;
         }
         m_changed.notify_all();
-        Reduce(tile);
+        // After a failure the rows held are incomplete: the tiles still coming are dropped,
+        // and the caller hears of the failure at its next call.
+        std::exception_ptr failure;
+        if (!Failed()) {
+            try {
+                Reduce(tile);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
         {
             std::lock_guard lock(m_mutex);
+            if (failure && !m_failure)
+                m_failure = failure;
             m_spare.push_back(std::move(tile.pixels));
             m_busy = false;
         }
         m_changed.notify_all();
     }
+}
+
+bool ScreenshotReduction::Failed()
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure != nullptr;
+}
+
+void ScreenshotReduction::RaiseFailure()
+{
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(m_mutex);
+        failure = m_failure;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ScreenshotReduction::Reduce(const Tile& tile)
@@ -649,9 +705,16 @@ void ScreenshotReduction::ParallelFor(
     }
     m_helperWake.notify_all();
     RunChunks();
-    std::unique_lock lock(m_helperMutex);
-    m_helperDone.wait(lock, [&] { return m_jobRunning == 0; });
-    m_job = nullptr;
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(m_helperMutex);
+        // NOTE: the helpers run `body`, which lives in the caller's frame, until they are done.
+        m_helperDone.wait(lock, [&] { return m_jobRunning == 0; });
+        m_job = nullptr;
+        failure = std::exchange(m_jobFailure, nullptr);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ScreenshotReduction::RunChunks()
@@ -669,7 +732,17 @@ void ScreenshotReduction::RunChunks()
             m_jobNext = to;
             job = m_job;
         }
-        (*job)(from, to);
+        try {
+            (*job)(from, to);
+        } catch (...) {
+            // The first failure ends the step: no thread takes another chunk, and the thread
+            // that started the step raises it once every helper is done.
+            std::lock_guard lock(m_helperMutex);
+            if (!m_jobFailure)
+                m_jobFailure = std::current_exception();
+            m_jobNext = m_jobCount;
+            return;
+        }
     }
 }
 

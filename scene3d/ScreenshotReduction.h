@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,11 @@ namespace scene3d {
 /// written on the caller's thread only (in AddTile and Finish), so whoever shows it while the
 /// caller waits reads no pixel a worker writes. Destroying the reduction before Finish
 /// abandons the tiles still pending and leaves the rows not yet written as they were.
+///
+/// Threads the system will not start leave their share to the others, down to the caller
+/// reducing each tile in AddTile: the output is the same on any number of threads. A failure
+/// of a worker (memory running out) is raised by the caller's next AddTile or Finish; the
+/// output then holds part of the picture.
 class ScreenshotReduction {
 public:
     /// `target` is where the large picture of bigWidth x bigHeight pixels lands on the output.
@@ -95,6 +101,9 @@ private:
     };
 
     void Run();
+    [[nodiscard]] bool Failed();
+    /// Raises the failure of the reducing thread, if it had one.
+    void RaiseFailure();
     void Reduce(const Tile& tile);
     /// Sums the tile's rows [firstRow, endRow) over the output columns of m_taps.
     void SumRows(const Tile& tile, int64_t firstRow, int64_t endRow);
@@ -141,6 +150,7 @@ private:
     std::vector<std::vector<uint32_t>> m_spareRows;
     bool m_busy = false;
     bool m_stop = false;
+    std::exception_ptr m_failure;
 
     // The helpers of a parallel step, under m_helperMutex.
     std::mutex m_helperMutex;
@@ -152,6 +162,7 @@ private:
     int64_t m_jobChunk = 1;
     int32_t m_jobRunning = 0;
     uint64_t m_jobGeneration = 0;
+    std::exception_ptr m_jobFailure;
     bool m_helpersStop = false;
     std::vector<std::thread> m_helpers;
 

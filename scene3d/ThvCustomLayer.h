@@ -89,8 +89,9 @@ private:
     bool m_skipLayerEvents = false;
 };
 
-/// The published rows every layer shares: size defaults, docking, motion, physics.
+/// The published rows every layer shares: its size defaults. Docking, motion and physics
+/// (HV_VISUAL_OBJECT_DOCKING_PROPS) are published only by the layers that lie in the 3D world,
+/// the canvas and object layers; the others are placed by LayerAlign.
 #define HV_CUSTOM_LAYER_PROPS                                                                                \
     RTL_PROP(ThvVisualObject, Width, Float, 4.0), RTL_PROP(ThvVisualObject, Height, Float, 1.0),             \
-        RTL_PROP(ThvVisualObject, Depth, Float, 3.0), RTL_PROP(ThvVisualObject, TwoSide, Boolean, true),     \
-        HV_VISUAL_OBJECT_DOCKING_PROPS
+        RTL_PROP(ThvVisualObject, Depth, Float, 3.0), RTL_PROP(ThvVisualObject, TwoSide, Boolean, true)

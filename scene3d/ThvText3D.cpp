@@ -170,32 +170,20 @@ TwzRect ThvText3D::GetTextBounds() const
 
 float ThvText3D::GetOutlineLength() const
 {
+    // The length of the very outline a paint draws, and the wall texture runs along: built
+    // here when no paint built it yet, and drawn by the next paint as it is. So a change of a
+    // long text with a picture on its walls lays the text out once for its texture and its
+    // frame.
     OutlineKey key = MakeOutlineKey();
-    if (m_keptLength && m_keptLength->first == key)
-        return m_keptLength->second;
-    const std::unique_ptr<TwzCanvas> layout = CreateLayoutCanvas();
-    if (!layout)
+    if (m_outline.BuiltFrom != key && !BuildOutline(std::move(key)))
         return 0;
-    const TwzRect box = LayoutBox();
-    TwzPathData path;
-    if (m_stretch) {
-        layout->TextToPath(path, box, m_text, m_wordWrap, m_horzTextAlign, m_vertTextAlign);
-    } else {
-        TwzRect r = box;
-        layout->MeasureText(r, box, m_text, m_wordWrap, wzTextAlignNear, m_vertTextAlign);
-        layout->TextToPath(path, r, m_text, m_wordWrap, m_horzTextAlign, m_vertTextAlign);
-    }
-    TwzPolygon polygon;
-    const GlyphFlattening flattening = MakeGlyphFlattening(path);
-    path.FlattenPath(polygon, flattening.Flatness, flattening.Tolerance);
-    const float length = scene3d::OutlineLength(polygon) / kLayoutScale;
-    m_keptLength.emplace(std::move(key), length);
-    return length;
+    return m_outlineLength;
 }
 
-bool ThvText3D::BuildOutline(OutlineKey key)
+bool ThvText3D::BuildOutline(OutlineKey key) const
 {
     m_outline = {};
+    m_outlineLength = 0;
     const std::unique_ptr<TwzCanvas> layout = CreateLayoutCanvas();
     if (!layout)
         return false;
@@ -224,6 +212,7 @@ bool ThvText3D::BuildOutline(OutlineKey key)
     }
     const GlyphFlattening flattening = MakeGlyphFlattening(path);
     FlattenOutline(path, m_outline, flattening.Flatness, flattening.Tolerance);
+    m_outlineLength = scene3d::OutlineLength(m_outline.Polygon) / kLayoutScale;
     return true;
 }
 

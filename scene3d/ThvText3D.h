@@ -43,7 +43,8 @@ public:
     /// object units; (0, 0, Width, Height) with Stretch; all 0 for an empty text.
     [[nodiscard]] TwzRect GetTextBounds() const;
     /// The length of the flattened glyph outline in object units, the steps between the
-    /// figures included; 0 for an empty text.
+    /// figures included, as the walls' texture runs along it; 0 for an empty text. Lays the
+    /// outline out for the next paint when none is laid out for it yet.
     [[nodiscard]] float GetOutlineLength() const;
 
     void Render() override;
@@ -93,7 +94,7 @@ private:
     [[nodiscard]] OutlineKey MakeOutlineKey() const;
     /// Lays the text out and flattens it as Render draws it, keeping it with `key`; false,
     /// keeping nothing, when no layout canvas can be made (an empty text among others).
-    bool BuildOutline(OutlineKey key);
+    bool BuildOutline(OutlineKey key) const;
     /// A 1 x 1 canvas of the default 2D class in the font of the object; null for an empty
     /// text or when no canvas can be made.
     [[nodiscard]] std::unique_ptr<TwzCanvas> CreateLayoutCanvas() const;
@@ -105,9 +106,10 @@ private:
 
     std::unique_ptr<ThvFont> m_font;
     std::u16string m_text;
-    PlacedOutline m_outline;
+    /// What the text is laid out to, built at the first paint or length query that needs it.
+    mutable PlacedOutline m_outline;
+    mutable float m_outlineLength = 0;
     mutable std::optional<std::pair<LayoutKey, TwzRect>> m_keptBounds;
-    mutable std::optional<std::pair<OutlineKey, float>> m_keptLength;
     bool m_wordWrap = true;
     bool m_stretch = false;
     TwzTextAlign m_vertTextAlign = wzTextAlignCenter;

@@ -25,9 +25,24 @@
 //   frame is presented. The pictures and the design are made once and kept in the temporary
 //   folder (making them takes a gigabyte and a minute); measure peak memory as above, on a
 //   second run;
+//   "frozen_ms" is the longest the GUI thread went without handling an event meanwhile (a 2 ms
+//   timer ticks);
+// - TypeAtTheEnd/Characters/Lines/KeysPerFrame: a design of Characters characters of running
+//   text in Lines lines, in a bold italic face at 60 pt, open in the window at 715 x 660 with
+//   the memo focused and its caret at the end; each iteration types KeysPerFrame characters
+//   there as a person does (a key press and release each, all before the loop runs, as keys
+//   that come faster than frames) and waits for the frame that shows them. The characters are
+//   taken back after each iteration, untimed, so every iteration types into the same text.
+//   9,999 characters and the one typed make the longest text a design takes;
+// - OpenLongText/Characters/Lines: such a design opened into the shown window, until the frame
+//   with its lettering is presented;
 // - SavePhotoDesign/Format/Count/Width/Height: such a design loaded once, then saved unchanged
 //   each iteration, its pictures written back as the file held them. Its peak memory, run
-//   alone, is the load's or the save's, whichever is higher.
+//   alone, is the load's or the save's, whichever is higher;
+// - ChoosePhotoPicture/Format/Width/Height: the photograph of LoadPhotoDesign as a file (JPEG at
+//   quality 100, PNG, or JPEG at quality 90) dropped on the well of the text's back, as a person drops it,
+//   until the frame with the face textured from it is presented; "frozen_ms" as above. Compare its time and
+//   peak memory with LoadPhotoDesign of one picture of the same format and size.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -35,11 +50,15 @@
 
 #include "controls/TwzCheckBoxes.h"
 #include "controls/TwzCompoundRows.h"
+#include "controls/TwzImageControl.h"
 #include "controls/TwzImageViewer.h"
 #include "controls/TwzTracks.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzStorage.h"
+#include "scene3d/ThvFont.h"
+#include "scene3d/ThvMaterial.h"
 #include "scene3d/ThvScene.h"
+#include "scene3d/ThvText3D.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
@@ -108,6 +127,39 @@ bool WaitForPaint(platform::ui::Application& app, TfrmMain& form, int before)
     app.StopTimer(guard);
     return painted();
 }
+
+// The longest time the GUI thread goes without returning to its loop, while it lives: a timer
+// of 2 ms notes every gap between its ticks.
+class FrozenGauge {
+public:
+    explicit FrozenGauge(platform::ui::Application& app)
+        : m_app(app)
+    {
+        m_timer = m_app.StartTimer(2, [this](uint32_t) { Note(); });
+    }
+    ~FrozenGauge() { m_app.StopTimer(m_timer); }
+    FrozenGauge(const FrozenGauge&) = delete;
+    FrozenGauge& operator=(const FrozenGauge&) = delete;
+
+    /// Starts a stretch of measured work: gaps before it do not count.
+    void Begin() { m_last = std::chrono::steady_clock::now(); }
+    /// Ends it: the gap until now counts (work that never returned to the loop at all).
+    void End() { Note(); }
+    [[nodiscard]] double LongestMs() const { return m_longest; }
+
+private:
+    void Note()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        m_longest = std::max(m_longest, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+
+    platform::ui::Application& m_app;
+    uint32_t m_timer = 0;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    double m_longest = 0;
+};
 
 // A main window shown and painted once, at `width` x `height` when they are given; null, with
 // the benchmark skipped, when no frame came.
@@ -386,17 +438,19 @@ void PaintPhoto(TwzBitmap& picture, int noise)
 }
 
 // The photograph as the design stores it, made once and kept in the temporary folder.
-std::string PhotoPicture(const std::filesystem::path& folder, bool png, int32_t width, int32_t height)
+std::string PhotoPicture(
+    const std::filesystem::path& folder, bool png, int32_t width, int32_t height, int quality = 100)
 {
-    const std::filesystem::path file = folder
-        / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + (png ? ".png" : ".jpg"));
+    const std::string kind = png ? ".png" : quality == 100 ? ".jpg" : "-q" + std::to_string(quality) + ".jpg";
+    const std::filesystem::path file
+        = folder / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + kind);
     if (!std::filesystem::exists(file)) {
         TwzBitmap photo(width, height);
         // As much noise as makes the files as large as a camera's: about 17 MB for a JPEG
         // picture of 8192 x 8192 at quality 100, 87 MB for a PNG one.
         PaintPhoto(photo, png ? 5 : 1);
         // The design's own rule stores an opaque picture as JPEG at quality 100.
-        photo.SaveToFile(file.string(), png ? "" : "quality=100");
+        photo.SaveToFile(file.string(), png ? "" : "quality=" + std::to_string(quality));
     }
     return file.string();
 }
@@ -431,29 +485,38 @@ void LoadPhotoDesign(benchmark::State& state)
     }
     const std::string file = PhotoDesign(png, pictures, width, height);
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    double frozen = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
         if (!form)
             return;
-        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        FrozenGauge gauge(*gui.app);
+        gui.app->ProcessMessages();
+        gauge.Begin();
         state.ResumeTiming();
         form->LoadDesign(file);
+        // Frames presented while the file was read show the design before it: the one after.
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
         if (!WaitForPaint(*gui.app, *form, before)) {
             state.SkipWithError("no frame was presented");
             return;
         }
         state.PauseTiming();
+        gauge.End();
+        frozen = std::max(frozen, gauge.LongestMs());
         form.reset();
         gui.app->ProcessMessages();
         state.ResumeTiming();
     }
+    state.counters["frozen_ms"] = frozen;
 }
 BENCHMARK(LoadPhotoDesign)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->ArgNames({ "png", "pictures", "width", "height" })
     ->Args({ 0, 6, 8192, 8192 })
+    ->Args({ 0, 1, 8192, 8192 })
     ->Args({ 1, 1, 8192, 8192 })
     ->Args({ 1, 1, 8192, 4096 });
 
@@ -490,5 +553,228 @@ BENCHMARK(SavePhotoDesign)
     ->ArgNames({ "png", "pictures", "width", "height" })
     ->Args({ 0, 6, 8192, 8192 })
     ->Args({ 1, 1, 8192, 8192 });
+
+// The photograph dropped on the back's well, as a person drops a file from another program.
+void ChoosePhotoPicture(benchmark::State& state)
+{
+    // 0: JPEG at quality 100 (as a design stores it), 1: PNG, 2: JPEG at quality 90 (as
+    // cameras and most programs write it).
+    const bool png = state.range(0) == 1;
+    const int quality = state.range(0) == 2 ? 90 : 100;
+    const auto width = static_cast<int32_t>(state.range(1));
+    const auto height = static_cast<int32_t>(state.range(2));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file = PhotoPicture(folder, png, width, height, quality);
+    state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
+    TwzDragObject drop;
+    drop.Files.push_back(rtl::Utf8ToUtf16(file));
+    drop.Data = drop.Files.front();
+    double frozen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
+        if (!form)
+            return;
+        auto* well = dynamic_cast<TwzImageControl*>(form->imageBack);
+        if (!well) {
+            state.SkipWithError("the window has no well for the back");
+            return;
+        }
+        FrozenGauge gauge(*gui.app);
+        gui.app->ProcessMessages();
+        gauge.Begin();
+        state.ResumeTiming();
+        well->DragDrop(drop, TwzPoint { 10, 10 });
+        bool gaveUp = false;
+        const uint32_t guard = gui.app->StartTimer(60000, [&](uint32_t) { gaveUp = true; });
+        gui.app->RunUntil([&] { return form->Text->GetMaterialBack()->GetBitmap() == "Back" || gaveUp; });
+        gui.app->StopTimer(guard);
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        if (gaveUp || !WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("the face did not show the picture");
+            return;
+        }
+        state.PauseTiming();
+        gauge.End();
+        frozen = std::max(frozen, gauge.LongestMs());
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
+    }
+    state.counters["frozen_ms"] = frozen;
+}
+BENCHMARK(ChoosePhotoPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->ArgNames({ "format", "width", "height" })
+    ->Args({ 0, 8192, 8192 })
+    ->Args({ 1, 8192, 8192 })
+    ->Args({ 2, 8192, 8192 });
+
+// ---- long texts ----------------------------------------------------------------------------------
+
+// `characters` characters of running text in `lines` lines as the memo holds them (each line
+// ended by a line break but the last).
+std::u16string LongText(size_t characters, size_t lines)
+{
+    const std::u16string words
+        = u"Glyphforge extrudes lettering in any font, with front, back and side faces "
+          u"of their own colour or picture, and renders it at any size. ";
+    const size_t breaks = 2 * (lines - 1);
+    const size_t perLine = (characters - breaks) / lines;
+    std::u16string text;
+    size_t word = 0;
+    for (size_t line = 0; line < lines; ++line) {
+        const size_t length = line + 1 < lines ? perLine : characters - text.size();
+        for (size_t n = 0; n < length; ++n)
+            text += words[word++ % words.size()];
+        if (line + 1 < lines)
+            text += u"\r\n";
+    }
+    return text;
+}
+
+// A design of the window's start values with a long text in a bold italic face at 60 pt,
+// made once and kept in the temporary folder.
+std::string LongTextDesign(size_t characters, size_t lines)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    const std::string file
+        = (folder / ("text-" + std::to_string(characters) + "-" + std::to_string(lines) + ".qgf")).string();
+    if (!std::filesystem::exists(file)) {
+        rtl::TOwned<TfrmMain> maker(TfrmMain::Create(nullptr));
+        maker->textEditor->SetText(LongText(characters, lines));
+        maker->Text->GetFont()->SetFamily("DejaVu Sans");
+        maker->Text->GetFont()->SetStyle(hvFontBoldItalic);
+        maker->Text->GetFont()->SetSize(60);
+        maker->SaveDesign(file);
+    }
+    return file;
+}
+
+// Clicks into the memo as a person does and moves its caret to the end of the text.
+void FocusTextEnd(BenchGui& gui, TfrmMain& form)
+{
+    platform::ui::SceneHost& host = *form.hvScene1->GetHost();
+    const TwzRect memo = form.textEditor->GetAbsoluteRect();
+    const float layerTop = static_cast<float>(form.GetClientHeight()) - form.Inspector->GetHeight();
+    const double x = (memo.Left + memo.Right) / 2;
+    const double y = layerTop + (memo.Top + memo.Bottom) / 2;
+    platform::ui::test::SendMotion(host, x, y);
+    platform::ui::test::SendButton(host, platform::ui::RawButtonEvent::Type::Press, 1, x, y);
+    platform::ui::test::SendButton(
+        host, platform::ui::RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
+    platform::ui::test::SendKey(host, true, "End", { .ctrl = true });
+    platform::ui::test::SendKey(host, false, "End", { .ctrl = true });
+    gui.app->ProcessMessages();
+}
+
+// Presses and releases `key` in the window.
+void PressKey(platform::ui::SceneHost& host, const char* key)
+{
+    platform::ui::test::SendKey(host, true, key);
+    platform::ui::test::SendKey(host, false, key);
+}
+
+void TypeAtTheEnd(benchmark::State& state)
+{
+    const auto characters = static_cast<size_t>(state.range(0));
+    const auto lines = static_cast<size_t>(state.range(1));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::string file = LongTextDesign(characters, lines);
+    rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+    if (!form)
+        return;
+    platform::ui::SceneHost& host = *form->hvScene1->GetHost();
+    int before = platform::ui::test::PaintCount(host);
+    form->LoadDesign(file);
+    if (!WaitForPaint(*gui.app, *form, before)) {
+        state.SkipWithError("no frame was presented");
+        return;
+    }
+    FocusTextEnd(gui, *form);
+    const auto perFrame = static_cast<size_t>(state.range(2));
+    const std::u16string typed = form->textEditor->GetText() + std::u16string(perFrame, u'x');
+    for (auto _ : state) {
+        before = platform::ui::test::PaintCount(host);
+        for (size_t key = 0; key < perFrame; ++key)
+            PressKey(host, "x");
+        if (!WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("no frame was presented");
+            return;
+        }
+        state.PauseTiming();
+        if (form->Text->GetText() != typed) {
+            state.SkipWithError("the characters did not reach the lettering");
+            return;
+        }
+        before = platform::ui::test::PaintCount(host);
+        for (size_t key = 0; key < perFrame; ++key)
+            PressKey(host, "BackSpace");
+        WaitForPaint(*gui.app, *form, before);
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = static_cast<double>(characters);
+    form.reset();
+    gui.app->ProcessMessages();
+}
+BENCHMARK(TypeAtTheEnd)
+    ->ArgNames({ "Characters", "Lines", "KeysPerFrame" })
+    ->Args({ 800, 20, 1 })
+    ->Args({ 9999, 250, 1 })
+    ->Args({ 800, 20, 5 })
+    ->Args({ 9995, 250, 5 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+void OpenLongText(benchmark::State& state)
+{
+    const auto characters = static_cast<size_t>(state.range(0));
+    const auto lines = static_cast<size_t>(state.range(1));
+    BenchGui& gui = Gui();
+    if (!gui.app) {
+        state.SkipWithError(gui.error.c_str());
+        return;
+    }
+    const std::string file = LongTextDesign(characters, lines);
+    for (auto _ : state) {
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui, 715, 660);
+        if (!form)
+            return;
+        state.ResumeTiming();
+        form->LoadDesign(file);
+        // Frames presented while the file was read show the design before it: the one after.
+        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
+        if (!WaitForPaint(*gui.app, *form, before)) {
+            state.SkipWithError("no frame was presented");
+            return;
+        }
+        state.PauseTiming();
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenLongText)
+    ->ArgNames({ "Characters", "Lines" })
+    ->Args({ 800, 20 })
+    ->Args({ 10000, 250 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 } // namespace

@@ -1,5 +1,7 @@
 // Picture codecs at the sizes the application meets: a camera photo loaded whole and as a
-// picture-strip thumbnail, and a rendered 2048 x 2048 export saved as PNG and as GIF.
+// picture-strip thumbnail, a rendered 2048 x 2048 export saved as PNG and as GIF, and an
+// 8192 x 8192 opaque photograph given its stored form (JPEG at quality 100) row by row, beside
+// reducing it as a design's picture is reduced.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace platform::raster;
@@ -108,5 +111,50 @@ void BM_EncodeGif2048x2048(benchmark::State& state)
     state.counters["error"] = double(error) / double(picture.pixels.size() * 3);
 }
 BENCHMARK(BM_EncodeGif2048x2048)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// An opaque photograph of 8192 x 8192 as PNG (Arg 1) or as JPEG at quality 90 (Arg 0), made once.
+const std::vector<uint8_t>& LargePhoto(bool png)
+{
+    static std::vector<uint8_t> bytes[2];
+    std::vector<uint8_t>& made = bytes[png ? 1 : 0];
+    if (made.empty())
+        made = EncodeImage(Photo(8192, 8192, false), png ? ImageFormat::Png : ImageFormat::Jpeg, { 90 })
+                   .value();
+    return made;
+}
+
+void BM_StoredForm8192x8192(benchmark::State& state)
+{
+    const std::vector<uint8_t>& photo = LargePhoto(state.range(0) == 1);
+    size_t stored = 0;
+    for (auto _ : state) {
+        std::optional<StoredForm> form = MakeStoredForm(photo);
+        if (!form) {
+            state.SkipWithError("no stored form");
+            return;
+        }
+        stored = form->bytes.size();
+    }
+    state.counters["MB"] = double(stored) / (1 << 20);
+}
+BENCHMARK(BM_StoredForm8192x8192)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_DecodeReduced8192x8192(benchmark::State& state)
+{
+    const std::vector<uint8_t>& photo = LargePhoto(state.range(0) == 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeReduced(photo, ImageSize { 2048, 2048 }));
+}
+BENCHMARK(BM_DecodeReduced8192x8192)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace

@@ -67,16 +67,19 @@ GlFunctions LoadFunctions(bool& complete)
     return f;
 }
 
-// GCC says AddressSanitizer is on through a macro, Clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define GF_ADDRESS_SANITIZER 1
+// The driver is never preloaded under AddressSanitizer, whose allocator a library bound to
+// itself first would bypass, nor under ThreadSanitizer, which refuses RTLD_DEEPBIND and ends
+// the process at the first context. GCC says a sanitizer is on through a macro, Clang through
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GF_NO_DRIVER_PRELOAD 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GF_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GF_NO_DRIVER_PRELOAD 1
 #endif
 #endif
 
-#if !defined(GF_ADDRESS_SANITIZER)
+#if !defined(GF_NO_DRIVER_PRELOAD)
 /// Where Mesa looks for its drivers first: the first folder of LIBGL_DRIVERS_PATH, else "dri"
 /// beside the EGL library; empty when neither is known.
 std::string DriverFolder()
@@ -99,10 +102,10 @@ std::string DriverFolder()
 /// toolkit's): a third of the driver's start. EGL then finds the library loaded and only takes
 /// it into the global scope. The soft rasteriser's file is every Mesa driver's of the same
 /// build (one file, many names), and a missing one is left for EGL to find as it always does.
-/// Never under AddressSanitizer, whose allocator such a library would bypass.
+/// Never under AddressSanitizer or ThreadSanitizer (above).
 void PreloadDriver()
 {
-#if !defined(GF_ADDRESS_SANITIZER)
+#if !defined(GF_NO_DRIVER_PRELOAD)
     const std::string folder = DriverFolder();
     if (folder.empty())
         return;

@@ -52,6 +52,8 @@ struct Graphics::Impl {
     void ResetClip();
     /// The pango context, prepared for text on the current transform and hint.
     PangoContext* TextContext(double scale = 1);
+    /// How TextContext lays text out, for the layouts kept between calls.
+    [[nodiscard]] detail::LayoutKind TextKind() const;
     /// Whether text of this em size is drawn as glyphs on the current transform; otherwise
     /// it is laid out unhinted at the identity and drawn as outlines (or not at all).
     bool FitsGlyphs(const Font& font) const;

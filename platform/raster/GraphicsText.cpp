@@ -75,6 +75,19 @@ PangoContext* Graphics::Impl::TextContext(double scale)
     return pango.get();
 }
 
+detail::LayoutKind Graphics::Impl::TextKind() const
+{
+    switch (modes.textHint) {
+    case TextRenderingHint::AntiAlias:
+        return detail::LayoutKind::AntiAlias;
+    case TextRenderingHint::SingleBitPerPixelGridFit:
+        return detail::LayoutKind::SingleBitGridFit;
+    case TextRenderingHint::ClearTypeGridFit:
+        return detail::LayoutKind::ClearTypeGridFit;
+    }
+    return detail::LayoutKind::Unkept;
+}
+
 bool Graphics::Impl::FitsGlyphs(const Font& font) const
 {
     // Text under a transform that scales its axes differently is outlined too: the text
@@ -152,8 +165,12 @@ std::vector<std::optional<RectF>> Graphics::MeasureCharacterRanges(std::u16strin
         return result;
     Impl& g = *m_impl;
     const double scale = detail::LayoutScale(font);
-    PangoContext* context = g.FitsGlyphs(font) ? g.TextContext(scale) : g.Outlines().pango.get();
-    detail::TextLayout laidOut(context, text, font, layout, format, scale);
+    // Measured layouts are kept: a text measured again, or changed in a line, lays out only
+    // what it has not laid out lately.
+    const bool glyphs = g.FitsGlyphs(font);
+    PangoContext* context = glyphs ? g.TextContext(scale) : g.Outlines().pango.get();
+    detail::TextLayout laidOut(
+        context, text, font, layout, format, scale, glyphs ? g.TextKind() : detail::LayoutKind::Outline);
     for (size_t i = 0; i < ranges.size(); ++i)
         result[i] = laidOut.RangeBounds(ranges[i]);
     g.Check();

@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +49,22 @@ struct OutlineContext {
     OutlineContext();
 };
 
+struct Paragraph;
+
+/// What besides the text, the font and the wrap width decides how a context lays text out,
+/// as the caller knows it: the font options it gave the context and the kind of target it
+/// updated it for. Layouts made for equal kinds (and equal transforms and font maps) are
+/// kept and shared paragraph by paragraph; kind 0 keeps nothing.
+enum class LayoutKind : uint8_t { Unkept, Outline, AntiAlias, SingleBitGridFit, ClearTypeGridFit };
+
 /// `text` laid out in `layout` for `context` (already updated for the target). Lines are
 /// placed in world coordinates: aligned one by one horizontally, the block vertically.
+///
+/// Each paragraph is a pango layout of its own, which pango lays out exactly as it lays the
+/// paragraph out inside the whole text, in the time the paragraph takes rather than the text
+/// up to it (pango counts a paragraph's characters from the start of the text). Paragraphs of
+/// a kept kind are kept, a few thousand at most, and a text that shares a paragraph with one
+/// laid out lately takes it as it is: a change to one line of a long text lays out that line.
 class TextLayout {
 public:
     struct Line {
@@ -58,15 +73,16 @@ public:
         double baseline;
         double top;
         double height;
-        int startByte;
+        int startByte; // in the whole text
         int lengthBytes;
+        int paragraph; // index into the paragraphs
     };
 
     /// With a `scale` other than 1 the text is laid out `scale` times larger (for precision)
     /// and drawn scaled back: the context must have been updated for the target with that
     /// scale taken off its transform. Every position the layout reports is in world units.
     TextLayout(PangoContext* context, std::u16string_view text, const Font& font, RectF layout,
-        const StringFormat& format, double scale = 1);
+        const StringFormat& format, double scale = 1, LayoutKind kind = LayoutKind::Unkept);
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
     ~TextLayout();
@@ -80,12 +96,16 @@ public:
     std::optional<RectF> RangeBounds(CharacterRange range) const;
 
 private:
-    PangoLayout* m_layout = nullptr;
     std::string m_utf8;
     std::vector<int> m_byteOfUnit; // UTF-16 index -> byte offset, one past the end included
+    std::vector<std::shared_ptr<const Paragraph>> m_paragraphs;
+    std::vector<int> m_paragraphStart; // byte offset of each paragraph in the whole text
     std::vector<Line> m_lines;
     double m_scale = 1;
 };
+
+/// Drops the paragraphs kept for later layouts (tests start from none).
+void ForgetKeptParagraphs();
 
 /// The layout scale for `font`: 1, or a power of two that lays tiny text out at a few units
 /// to the em.

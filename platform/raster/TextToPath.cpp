@@ -5,6 +5,7 @@
 #include "platform/raster/TextLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -12,40 +13,65 @@ namespace platform::raster {
 
 namespace {
 
-struct Figure {
+// The figures of a text's outline, one after the other in shared arrays: a text of thousands
+// of letters has tens of thousands of them.
+struct Figures {
+    struct Span {
+        size_t first = 0;
+        size_t count = 0; // kPathPointStart first, no close flag
+        bool closed = false;
+    };
     std::vector<PointF> points;
-    std::vector<uint8_t> types; // kPathPointStart first, no close flag
-    bool closed = false;
+    std::vector<uint8_t> types;
+    std::vector<Span> spans;
 };
 
+// A figure flattened: its points in a shared array, with their bounds.
 struct Polygon {
-    std::vector<PointF> points;
+    size_t first = 0;
+    size_t count = 0;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-Polygon Flatten(const Figure& f)
+// Each curve cut into eight steps; the weights of each step's four points.
+constexpr int kSteps = 8;
+struct StepWeights {
+    float a, b, c, d;
+};
+constexpr std::array<StepWeights, kSteps> kWeights = [] {
+    std::array<StepWeights, kSteps> w {};
+    for (int s = 1; s <= kSteps; ++s) {
+        const float t = float(s) / kSteps, u = 1 - t;
+        w[size_t(s - 1)] = { u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t };
+    }
+    return w;
+}();
+
+Polygon Flatten(const Figures& figures, const Figures::Span& f, std::vector<PointF>& out)
 {
-    constexpr int kSteps = 8;
     Polygon poly;
-    poly.points.push_back(f.points[0]);
-    for (size_t k = 1; k < f.points.size();) {
-        if (f.types[k] == kPathPointBezier && k + 2 < f.points.size()) {
-            const PointF p0 = f.points[k - 1], c1 = f.points[k], c2 = f.points[k + 1], p3 = f.points[k + 2];
-            for (int s = 1; s <= kSteps; ++s) {
-                const float t = float(s) / kSteps, u = 1 - t;
-                const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
-                poly.points.push_back(
-                    { a * p0.x + b * c1.x + c * c2.x + d * p3.x, a * p0.y + b * c1.y + c * c2.y + d * p3.y });
+    poly.first = out.size();
+    const PointF* pts = figures.points.data() + f.first;
+    const uint8_t* types = figures.types.data() + f.first;
+    out.push_back(pts[0]);
+    for (size_t k = 1; k < f.count;) {
+        if (types[k] == kPathPointBezier && k + 2 < f.count) {
+            const PointF p0 = pts[k - 1], c1 = pts[k], c2 = pts[k + 1], p3 = pts[k + 2];
+            for (const StepWeights& w : kWeights) {
+                out.push_back({ w.a * p0.x + w.b * c1.x + w.c * c2.x + w.d * p3.x,
+                    w.a * p0.y + w.b * c1.y + w.c * c2.y + w.d * p3.y });
             }
             k += 3;
         } else {
-            poly.points.push_back(f.points[k]);
+            out.push_back(pts[k]);
             ++k;
         }
     }
-    poly.minX = poly.maxX = poly.points[0].x;
-    poly.minY = poly.maxY = poly.points[0].y;
-    for (const PointF& p : poly.points) {
+    poly.count = out.size() - poly.first;
+    poly.minX = poly.maxX = out[poly.first].x;
+    poly.minY = poly.maxY = out[poly.first].y;
+    for (size_t i = poly.first; i < out.size(); ++i) {
+        const PointF& p = out[i];
         poly.minX = std::min(poly.minX, p.x), poly.maxX = std::max(poly.maxX, p.x);
         poly.minY = std::min(poly.minY, p.y), poly.maxY = std::max(poly.maxY, p.y);
     }
@@ -53,25 +79,27 @@ Polygon Flatten(const Figure& f)
 }
 
 // Twice the signed area in y-down coordinates: positive when clockwise on screen.
-double SignedArea(const Polygon& poly)
+double SignedArea(const Polygon& poly, const std::vector<PointF>& points)
 {
     double sum = 0;
-    const size_t n = poly.points.size();
+    const PointF* pts = points.data() + poly.first;
+    const size_t n = poly.count;
     for (size_t i = 0; i < n; ++i) {
-        const PointF a = poly.points[i], b = poly.points[(i + 1) % n];
+        const PointF a = pts[i], b = pts[i + 1 == n ? 0 : i + 1];
         sum += double(a.x) * b.y - double(b.x) * a.y;
     }
     return sum;
 }
 
-bool Contains(const Polygon& poly, PointF p)
+bool Contains(const Polygon& poly, const std::vector<PointF>& points, PointF p)
 {
     if (p.x < poly.minX || p.x > poly.maxX || p.y < poly.minY || p.y > poly.maxY)
         return false;
     bool inside = false;
-    const size_t n = poly.points.size();
+    const PointF* pts = points.data() + poly.first;
+    const size_t n = poly.count;
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const PointF a = poly.points[i], b = poly.points[j];
+        const PointF a = pts[i], b = pts[j];
         if ((a.y > p.y) != (b.y > p.y)) {
             const double x = a.x + (double(p.y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y);
             if (p.x < x)
@@ -79,43 +107,6 @@ bool Contains(const Polygon& poly, PointF p)
         }
     }
     return inside;
-}
-
-// The same closed outline traversed the other way, starting at the same point.
-Figure Reversed(const Figure& f)
-{
-    struct Segment {
-        bool bezier;
-        PointF c1, c2, end;
-    };
-    std::vector<Segment> segments;
-    for (size_t k = 1; k < f.points.size();) {
-        if (f.types[k] == kPathPointBezier && k + 2 < f.points.size()) {
-            segments.push_back({ true, f.points[k], f.points[k + 1], f.points[k + 2] });
-            k += 3;
-        } else {
-            segments.push_back({ false, {}, {}, f.points[k] });
-            ++k;
-        }
-    }
-    const PointF start = f.points[0];
-    if (segments.empty() || segments.back().end != start)
-        segments.push_back({ false, {}, {}, start }); // the closing line, made explicit
-    Figure r;
-    r.closed = true;
-    r.points.push_back(start);
-    r.types.push_back(kPathPointStart);
-    for (size_t j = segments.size(); j-- > 0;) {
-        const PointF from = j > 0 ? segments[j - 1].end : start;
-        if (segments[j].bezier) {
-            r.points.insert(r.points.end(), { segments[j].c2, segments[j].c1, from });
-            r.types.insert(r.types.end(), { kPathPointBezier, kPathPointBezier, kPathPointBezier });
-        } else if (j > 0) { // the last line back to the start stays implicit in the close
-            r.points.push_back(from);
-            r.types.push_back(kPathPointLine);
-        }
-    }
-    return r;
 }
 
 // Which closed figures may hold a point: a grid over the figures' bounds with cells about
@@ -226,48 +217,59 @@ private:
 
 // Outer contours clockwise on screen, holes the other way, alternating with nesting depth:
 // fonts disagree on their winding (TrueType and CFF outlines run opposite ways), and the
-// extrusion of outlines turns wall normals outwards only for that convention.
-void NormaliseOrientation(std::vector<Figure>& figures)
+// extrusion of outlines turns wall normals outwards only for that convention. Returns which
+// figures run the wrong way.
+std::vector<bool> WrongWay(const Figures& figures)
 {
+    std::vector<PointF> flattened;
+    flattened.reserve(figures.points.size() * 3);
     std::vector<Polygon> polygons;
-    polygons.reserve(figures.size());
-    for (const Figure& f : figures)
-        polygons.push_back(Flatten(f));
+    polygons.reserve(figures.spans.size());
+    for (const Figures::Span& f : figures.spans)
+        polygons.push_back(Flatten(figures, f, flattened));
 
     std::vector<size_t> closed;
-    for (size_t j = 0; j < figures.size(); ++j) {
-        if (figures[j].closed)
+    closed.reserve(figures.spans.size());
+    for (size_t j = 0; j < figures.spans.size(); ++j) {
+        if (figures.spans[j].closed)
             closed.push_back(j);
     }
     const FigureGrid grid(polygons, closed);
     const auto depthOf = [&](size_t i) {
-        const PointF p = figures[i].points[0];
+        const PointF p = figures.points[figures.spans[i].first];
         int depth = 0;
-        grid.ForEachNear(p, [&](size_t j) { depth += j != i && Contains(polygons[j], p); });
+        grid.ForEachNear(p, [&](size_t j) { depth += j != i && Contains(polygons[j], flattened, p); });
         return depth;
     };
 
-    std::vector<bool> reverse(figures.size(), false);
+    std::vector<bool> reverse(figures.spans.size(), false);
     for (size_t i : closed) {
-        const double area = SignedArea(polygons[i]);
+        const double area = SignedArea(polygons[i], flattened);
         if (area == 0)
             continue;
         reverse[i] = (area > 0) != (depthOf(i) % 2 == 0);
     }
-    for (size_t i = 0; i < figures.size(); ++i) {
-        if (reverse[i])
-            figures[i] = Reversed(figures[i]);
-    }
+    return reverse;
 }
 
-std::vector<Figure> FiguresOf(const cairo_path_t* path)
+Figures FiguresOf(const cairo_path_t* path)
 {
-    std::vector<Figure> figures;
-    Figure current;
+    Figures figures;
+    figures.points.reserve(size_t(path->num_data));
+    figures.types.reserve(size_t(path->num_data));
+    size_t first = 0;
+    bool closed = false;
+    // Ends the figure begun at `first`: kept when it has a segment, dropped otherwise.
     auto flush = [&] {
-        if (current.points.size() > 1)
-            figures.push_back(std::move(current));
-        current = Figure {};
+        const size_t count = figures.points.size() - first;
+        if (count > 1) {
+            figures.spans.push_back({ first, count, closed });
+        } else {
+            figures.points.resize(first);
+            figures.types.resize(first);
+        }
+        first = figures.points.size();
+        closed = false;
     };
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
@@ -277,23 +279,23 @@ std::vector<Figure> FiguresOf(const cairo_path_t* path)
             // Also the implicit move cairo adds after a close: it stays a lone point and is
             // dropped unless a segment follows.
             flush();
-            current.points.push_back(point(1));
-            current.types.push_back(kPathPointStart);
+            figures.points.push_back(point(1));
+            figures.types.push_back(kPathPointStart);
             break;
         case CAIRO_PATH_LINE_TO:
-            current.points.push_back(point(1));
-            current.types.push_back(current.points.size() == 1 ? kPathPointStart : kPathPointLine);
+            figures.points.push_back(point(1));
+            figures.types.push_back(figures.points.size() - first == 1 ? kPathPointStart : kPathPointLine);
             break;
         case CAIRO_PATH_CURVE_TO:
-            if (current.points.empty())
+            if (figures.points.size() == first)
                 break;
             for (int n = 1; n <= 3; ++n) {
-                current.points.push_back(point(n));
-                current.types.push_back(kPathPointBezier);
+                figures.points.push_back(point(n));
+                figures.types.push_back(kPathPointBezier);
             }
             break;
         case CAIRO_PATH_CLOSE_PATH:
-            current.closed = current.points.size() > 1;
+            closed = figures.points.size() - first > 1;
             flush();
             break;
         }
@@ -337,7 +339,8 @@ bool Path::AddString(std::u16string_view text, const FontFamily& family, FontSty
         if (!scaled)
             return false;
         const RectF scaledLayout { 0, 0, float(layout.width * k), float(layout.height * k) };
-        laidOut.emplace(scratch.pango.get(), text, *scaled, scaledLayout, format);
+        laidOut.emplace(
+            scratch.pango.get(), text, *scaled, scaledLayout, format, 1, detail::LayoutKind::Outline);
         double extents[4];
         laidOut->Extents(extents);
         const double reach = std::max({ std::fabs(extents[0]), std::fabs(extents[1]), std::fabs(extents[2]),
@@ -358,12 +361,50 @@ bool Path::AddString(std::u16string_view text, const FontFamily& family, FontSty
             outline->data[i + n].point.y = outline->data[i + n].point.y / k + layout.y;
         }
     }
-    std::vector<Figure> figures = FiguresOf(outline.get());
-    NormaliseOrientation(figures);
-    for (const Figure& f : figures) {
-        for (size_t k = 0; k < f.points.size(); ++k)
-            AddPoint(f.points[k], f.types[k]);
-        if (f.closed)
+    const Figures figures = FiguresOf(outline.get());
+    outline.reset();
+    const std::vector<bool> reverse = WrongWay(figures);
+    m_points.reserve(m_points.size() + figures.points.size() + figures.spans.size());
+    m_types.reserve(m_types.size() + figures.points.size() + figures.spans.size());
+    struct Segment {
+        size_t end; // index of its last point
+        bool bezier;
+    };
+    std::vector<Segment> segments;
+    for (size_t i = 0; i < figures.spans.size(); ++i) {
+        const Figures::Span& f = figures.spans[i];
+        const PointF* pts = figures.points.data() + f.first;
+        const uint8_t* types = figures.types.data() + f.first;
+        if (!reverse[i]) {
+            for (size_t k = 0; k < f.count; ++k)
+                AddPoint(pts[k], types[k]);
+        } else {
+            // The same closed outline traversed the other way, from the same point: each
+            // segment, last first, from its end to its start, its control points swapped.
+            segments.clear();
+            for (size_t k = 1; k < f.count;) {
+                const bool bezier = types[k] == kPathPointBezier && k + 2 < f.count;
+                k += bezier ? 3 : 1;
+                segments.push_back({ k - 1, bezier });
+            }
+            const PointF start = pts[0];
+            AddPoint(start, kPathPointStart);
+            // The closing line, made explicit when the figure does not end at its start.
+            if (!segments.empty() && pts[segments.back().end] != start)
+                AddPoint(pts[segments.back().end], kPathPointLine);
+            for (size_t j = segments.size(); j-- > 0;) {
+                const size_t end = segments[j].end;
+                const PointF from = j > 0 ? pts[segments[j - 1].end] : start;
+                if (segments[j].bezier) {
+                    AddPoint(pts[end - 1], kPathPointBezier);
+                    AddPoint(pts[end - 2], kPathPointBezier);
+                    AddPoint(from, kPathPointBezier);
+                } else if (j > 0) { // the last line back to the start stays implicit in the close
+                    AddPoint(from, kPathPointLine);
+                }
+            }
+        }
+        if (f.closed || reverse[i])
             m_types.back() |= kPathPointCloseFlag;
     }
     m_startNew = true;

@@ -15,5 +15,7 @@ bool ConfirmOpenDialog();
 /// Presses and releases a key (an X key name: "m", "period", "Return") in the running dialog,
 /// where its keyboard focus takes it; false when none runs.
 bool SendKeyToOpenDialog(const std::string& keyName);
+/// Whether GTK's own widgets animate now (the "gtk-enable-animations" setting).
+[[nodiscard]] bool GtkAnimationsEnabled();
 
 } // namespace platform::ui::test

@@ -46,8 +46,38 @@ struct RunningDialog {
 };
 RunningDialog g_running;
 
+// GTK's file chooser gives the keyboard to its location entry on Ctrl+L, but shows the entry
+// only when the bar holding it starts to slide in, at the next frame. Keys that come before
+// that frame, the release of Ctrl+L itself or the first keys of a path typed at once, go to an
+// entry that has no window yet: GTK refuses them with a critical warning ("gtk_widget_event:
+// assertion 'WIDGET_REALIZED_FOR_EVENT (widget, event)' failed"), and typed keys are lost.
+// Without GTK's animations the bar shows at once. Only GTK's own widgets animate, and the
+// dialogs are the only ones the program shows; the setting follows the session again once
+// the last dialog is gone.
+class DialogAnimationsOff {
+public:
+    DialogAnimationsOff()
+    {
+        if (s_depth++ == 0)
+            if (GtkSettings* settings = gtk_settings_get_default())
+                g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+    }
+    ~DialogAnimationsOff()
+    {
+        if (--s_depth == 0)
+            if (GtkSettings* settings = gtk_settings_get_default())
+                gtk_settings_reset_property(settings, "gtk-enable-animations");
+    }
+    DialogAnimationsOff(const DialogAnimationsOff&) = delete;
+    DialogAnimationsOff& operator=(const DialogAnimationsOff&) = delete;
+
+private:
+    static inline int s_depth = 0; // dialogs run from inside other dialogs
+};
+
 gint RunDialog(GtkWidget* dialog, gint confirm)
 {
+    const DialogAnimationsOff still;
     const RunningDialog outer = std::exchange(g_running, RunningDialog { GTK_DIALOG(dialog), confirm });
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     g_running = outer;
@@ -371,6 +401,14 @@ bool SendKeyToOpenDialog(const std::string& keyName)
         gdk_event_free(event);
     }
     return true;
+}
+
+bool GtkAnimationsEnabled()
+{
+    gboolean enabled = FALSE;
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-enable-animations", &enabled, nullptr);
+    return enabled != FALSE;
 }
 
 } // namespace test

@@ -595,7 +595,7 @@ void FakeSceneHost::InjectKey(const RawKeyEvent& event, std::optional<std::strin
 
 DropEffect FakeSceneHost::SimulateDragOver(const DropData& data, Point p)
 {
-    if (m_dragRefused)
+    if (m_dragRefused || !GetForm().IsEnabled())
         return DropEffect::None;
     const HostDispatch call(m_events);
     const LifetimeWatch alive = GetWatch();
@@ -626,7 +626,7 @@ bool FakeSceneHost::SimulateDrop(const DropData& data, Point p)
     const bool entered = m_dragEntered && !m_dragRefused;
     const bool refused = m_dragRefused;
     m_dragEntered = m_dragRefused = false;
-    if (refused)
+    if (refused || !GetForm().IsEnabled())
         return false;
     const HostDispatch call(m_events);
     if (!entered && !m_events.HostDragEnter(data))

@@ -60,6 +60,8 @@ void InputRouter::Button(const RawButtonEvent& e)
         return;
     }
 
+    if (press && !m_host.GetForm().IsEnabled())
+        return;
     ShiftState shift = ShiftForButton(e.modifiers, *button, press);
     if (press) {
         if (m_clicks.Press(*button, e.x, e.y, e.time))
@@ -98,7 +100,7 @@ void InputRouter::Scroll(const RawScrollEvent& e)
     case RawScrollEvent::Direction::Right:
         return;
     }
-    if (delta != 0)
+    if (delta != 0 && m_host.GetForm().IsEnabled())
         m_host.Events().HostMouseWheel(ShiftFromModifiers(e.modifiers), delta, Pixel(e.x), Pixel(e.y));
 }
 
@@ -134,6 +136,8 @@ void InputRouter::Key(const RawKeyEvent& e, InputMethod* inputMethod)
         return;
     }
 
+    if (!m_host.GetForm().IsEnabled())
+        return;
     if (code != 0) {
         uint16_t key = code;
         m_host.Events().HostKeyDown(key, shift);
@@ -158,6 +162,8 @@ void InputRouter::Commit(std::string_view utf8)
 {
     const LifetimeWatch alive = m_host.GetWatch();
     m_committed = true;
+    if (!m_host.GetForm().IsEnabled())
+        return;
     const std::u16string text = rtl::Utf8ToUtf16(utf8);
     for (char16_t unit : text) {
         m_host.Events().HostChar(unit);

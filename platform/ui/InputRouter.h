@@ -71,7 +71,9 @@ public:
 ///   method, whose commits arrive unit by unit; when the method neither consumed nor
 ///   committed, the control character of the key is typed (Ctrl+letter, Tab, Return, ...);
 /// - while an in-process drag started from this host runs, moves, the release and Escape go
-///   to the drag session instead.
+///   to the drag session instead;
+/// - while the host's form is disabled, presses, the wheel, key presses and typed text go
+///   nowhere (releases, moves and leaves still arrive).
 /// Any event handler may free the host (and this router); nothing is touched afterwards.
 class InputRouter {
 public:

@@ -556,7 +556,7 @@ void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
         }
         m_dragRefused = !accepted;
     }
-    if (m_dragRefused) {
+    if (m_dragRefused || (m_form && !m_form->IsEnabled())) {
         gdk_drag_status(keep.get(), static_cast<GdkDragAction>(0), time);
         return;
     }
@@ -576,7 +576,7 @@ void NativeSceneHost::FinishDrop(GdkDragContext* context, guint time)
     ResetDrag();
     bool taken = false;
     Guarded(m_events, [&] {
-        if (refused)
+        if (refused || (m_form && !m_form->IsEnabled()))
             return;
         if (!entered && !m_events.HostDragEnter(data))
             return;

@@ -214,6 +214,12 @@ void SendCloseRequest(Form& form)
     Deliver(NewSentEvent(GDK_DELETE, window, nullptr));
 }
 
+Rect ScreenArea()
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    return Rect { 0, 0, gdk_window_get_width(root), gdk_window_get_height(root) };
+}
+
 void Sync()
 {
     GdkDisplay* display = gdk_display_get_default();
@@ -244,6 +250,17 @@ std::vector<uint32_t> PixelsOf(GdkWindow* window, const Rect& rect)
     if (rect.IsEmpty())
         return pixels;
     Sync();
+    // The X server keeps no pixels for the part of a window beyond the screen's edge: a read
+    // there gives whatever its memory held before (seen: the frame of a paint or two earlier,
+    // for a few paints after the frame changed), never what the window presented.
+    gint x = 0;
+    gint y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    const Rect screen = ScreenArea();
+    if (x + rect.left < screen.left || y + rect.top < screen.top || x + rect.right > screen.right
+        || y + rect.bottom > screen.bottom)
+        throw std::logic_error("the pixels asked for reach beyond the screen, which keeps none there: "
+                               "place the window wholly on the screen");
     GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, rect.left, rect.top, rect.Width(), rect.Height());
     if (!pixbuf)
         return pixels;
@@ -326,6 +343,30 @@ void ResizeFromOutside(Form& form, int32_t width, int32_t height)
     if (GdkWindow* window = gtk_widget_get_window(Native(form).Window()))
         gdk_window_resize(window, width, height);
     Sync();
+}
+
+Point MinimumSizeHint(Form& form)
+{
+    GdkWindow* window = gtk_widget_get_window(Native(form).Window());
+    if (!window)
+        return {};
+    // The X size hints as 32-bit values (longs here): flags, x, y, width, height, then the
+    // minimum width and height; flag 16 says a minimum is given.
+    GdkAtom type = nullptr;
+    gint format = 0;
+    gint length = 0;
+    guchar* data = nullptr;
+    Point minimum;
+    if (gdk_property_get(window, gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
+            gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, gulong { 18 } * 4, FALSE, &type, &format,
+            &length, &data)
+        && data) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        if (format == 32 && length >= static_cast<gint>(7 * sizeof(long)) && (values[0] & 16) != 0)
+            minimum = { static_cast<int32_t>(values[5]), static_cast<int32_t>(values[6]) };
+    }
+    g_free(data);
+    return minimum;
 }
 
 std::vector<uint32_t> ReadFormPixels(Form& form, const Rect& rect)

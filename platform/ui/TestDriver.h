@@ -38,7 +38,11 @@ void Sync();
 /// task, at whatever moment that is, and the leak checker's tracer, stopping every thread as
 /// the process exits, crashes on a thread that is ending. Call it after the application went.
 void EndIdleLibraryThreads();
-/// The host's pixels as the X server has them (0xFFRRGGBB), row by row.
+/// The screen, in screen coordinates.
+[[nodiscard]] Rect ScreenArea();
+/// The host's pixels as the X server has them (0xFFRRGGBB), row by row. Throws
+/// std::logic_error when the rectangle reaches beyond the screen, where the X server keeps no
+/// pixels of the window (and so for ReadFormPixels).
 [[nodiscard]] std::vector<uint32_t> ReadPixels(SceneHost& host, const Rect& rect);
 /// Number of "draw" signals the host has handled.
 [[nodiscard]] int PaintCount(SceneHost& host);
@@ -56,6 +60,9 @@ void Raise(Form& form);
 /// Resizes the form's window the way a window manager or `xdotool windowsize` does, behind
 /// the toolkit's back; the form hears of it from the window system.
 void ResizeFromOutside(Form& form, int32_t width, int32_t height);
+/// The smallest client size the form's window asks the window manager for (the window
+/// system's size hints); 0 x 0 when it asks for none.
+[[nodiscard]] Point MinimumSizeHint(Form& form);
 /// The form's client pixels as the X server has them (0xFFRRGGBB), whatever hosts lie there.
 [[nodiscard]] std::vector<uint32_t> ReadFormPixels(Form& form, const Rect& rect);
 /// The cursor the host's window shows (nullptr-equivalent false when none is set).

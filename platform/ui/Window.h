@@ -222,8 +222,15 @@ public:
     void SetModalResult(int32_t value) { m_modalResult = value; }
     [[nodiscard]] int32_t GetModalResult() const { return m_modalResult; }
 
+    /// A disabled form takes no input that starts something (presses, keys, the wheel, drops)
+    /// while it goes on painting, as a window whose modal dialog runs; releases, moves and
+    /// leaves still arrive, so a press begun before ends. Forms start enabled.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    [[nodiscard]] bool IsEnabled() const { return m_enabled; }
+
 private:
     int32_t m_modalResult = kModalNone;
+    bool m_enabled = true;
 };
 
 /// The text clipboard (the clipboard selection, never the primary selection).

@@ -187,6 +187,70 @@ TEST_F(ExportFormTest, SavingWritesTheFormatsFileAndAsksAboutThatFile)
     EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
 }
 
+// "Best Fit" shows the whole picture, also where the fit lies between two of the zoom track's
+// steps of 10 % (the track rounding it up would leave the right and bottom cut off) and below
+// its least step.
+TEST_F(ExportFormTest, BestFitShowsTheWholePicture)
+{
+    const struct {
+        int32_t width, height;
+    } cases[] = { { 2048, 1256 }, { 2048, 2048 }, { 1256, 2048 }, { 400, 300 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        PictureOf(c.width, c.height);
+        dialog->trackScale->SetValue(100);
+        dialog->btnFitClick(nullptr);
+        const TwzVisualObject* viewport = dialog->Preview->GetContentPart();
+        ASSERT_NE(viewport, nullptr);
+        const float scale = dialog->Preview->GetBitmapScale();
+        const float width = viewport->GetWidth();
+        const float height = viewport->GetHeight();
+        EXPECT_LE(c.width * scale, width + 0.5f);
+        EXPECT_LE(c.height * scale, height + 0.5f);
+        if (c.width > width || c.height > height) // shrunk to touch two opposite sides
+            EXPECT_TRUE(c.width * scale > width - 1.5f || c.height * scale > height - 1.5f)
+                << c.width * scale << " x " << c.height * scale << " in " << width << " x " << height;
+        else
+            EXPECT_EQ(scale, 1) << "a picture that fits keeps its size";
+    }
+    // Below the track's least step too, in a small dialog.
+    dialog->SetClientWidth(160);
+    dialog->SetClientHeight(200);
+    PictureOf(2048, 2048);
+    dialog->btnFitClick(nullptr);
+    const TwzVisualObject* viewport = dialog->Preview->GetContentPart();
+    EXPECT_LE(2048 * dialog->Preview->GetBitmapScale(),
+        std::min(viewport->GetWidth(), viewport->GetHeight()) + 0.5f);
+}
+
+// The save dialog opens where the last picture was saved, also in the next opening of the
+// render dialog, as the design dialog opens in the design's folder; a failed save moves nothing.
+TEST_F(ExportFormTest, TheSaveDialogOpensInTheFolderOfTheLastPictureSaved)
+{
+    ASSERT_TRUE(dialog->RenderPreview());
+    dialog->btnSaveClick(nullptr); // cancelled
+    ASSERT_TRUE(FakeDialogs::LastSaveFile());
+    EXPECT_EQ(FakeDialogs::LastSaveFile()->initialFolder, "") << "none saved yet: the dialog's own";
+
+    const std::filesystem::path elsewhere = folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    FakeDialogs::SetSaveFileAnswer(
+        [&](const platform::ui::SaveFileOptions&) { return (elsewhere / "logo").string(); });
+    dialog->btnSaveClick(nullptr);
+    ASSERT_TRUE(std::filesystem::exists(elsewhere / "logo.png"));
+    FakeDialogs::SetSaveFileAnswer(
+        [&](const platform::ui::SaveFileOptions&) { return (folder / "missing" / "logo").string(); });
+    dialog->btnSaveClick(nullptr);
+    ASSERT_EQ(FakeDialogs::Messages().size(), 1u) << "the failed save";
+
+    dialog.reset(new TfrmExport(nullptr, *form));
+    ASSERT_TRUE(dialog->RenderPreview());
+    FakeDialogs::SetSaveFileAnswer([](const platform::ui::SaveFileOptions&) { return std::nullopt; });
+    dialog->btnSaveClick(nullptr);
+    ASSERT_TRUE(FakeDialogs::LastSaveFile());
+    EXPECT_EQ(FakeDialogs::LastSaveFile()->initialFolder, elsewhere.string());
+}
+
 TEST_F(ExportFormTest, AFailedSaveSaysSoAndLeavesNoFile)
 {
     ASSERT_TRUE(dialog->RenderPreview());

@@ -28,6 +28,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/CountingCanvas.h"
 #include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,7 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
         std::string text;
         const char* named = nullptr; // the message names this key
         const char* says = nullptr; // the message gives this cause
+        const char* lead = nullptr; // and says this before it
     };
     auto entry
         = [](const std::string& line) { return "object Root\n  text = 'changed'\n  " + line + "\nend\n"; };
@@ -348,6 +350,8 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
             "object Root\n  camera = '(1,2,3)'\n  frontdiffuse = 'red please'\nend\n" },
         { "empty file", "" },
         { "text too long to extrude", "object Root\n  text = '" + std::string(10001, 'x') + "'\nend\n" },
+        { "font name too long", entry("font = '" + std::string(300, 'f') + "'"), nullptr,
+            "The design's font name is too long (300 characters; at most 256)." },
         // A value of another kind than the key's would read as an empty value of its kind.
         { "integer size", entry("fontsize = 20"), "fontsize" },
         { "text size", entry("fontsize = 'big'"), "fontsize" },
@@ -359,11 +363,21 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
         { "number point", entry("camera = 3.0"), "camera" },
         { "Boolean colour", entry("framebackdiffuse = True"), "framebackdiffuse" },
         { "upper-case key", entry("FONTSTYLE = 'bold'"), "fontstyle" },
-        { "a picture cut short", head.substr(0, head.size() - 1000), nullptr, "Unterminated byte value" },
-        { "a picture with an odd number of digits", head + "    ABC\n  }\nend\n", nullptr,
-            "Unterminated byte value (at 2052,7" },
-        { "bad only in its last line, after a picture", head + "  }\n  font = 'never closed\nend\n", nullptr,
-            "Unterminated string (at 2053,10" },
+        { "a picture cut short", head.substr(0, head.size() - 1000), "frontbitmap", "Unterminated byte value",
+            "The design file is damaged in the picture of the lettering's front face (\"frontbitmap\"):\n" },
+        { "a picture with an odd number of digits", head + "    ABC\n  }\nend\n", "frontbitmap",
+            "Unterminated byte value (at 2052,7",
+            "The design file is damaged in the picture of the lettering's front face (\"frontbitmap\"):\n" },
+        { "a frame picture with a character that is no digit",
+            "object Root\n  text = 'changed'\n  framebackbitmap = {\n    FFD8FFXX\n  }\nend\n",
+            "framebackbitmap", "Unterminated byte value (at 4,11",
+            "The design file is damaged in the picture of the frame's back face (\"framebackbitmap\"):\n" },
+        { "bad only in its last line, after a picture", head + "  }\n  font = 'never closed\nend\n", "font",
+            "Unterminated string (at 2053,10", "The design file is damaged in the value of \"font\":\n" },
+        // Loaded and saved again, what follows the design's end would be gone.
+        { "text after the end", head + "  }\nend\nleft over\n", nullptr,
+            "Text after the end of the object: left over (at 2054,1",
+            "The design file is damaged: text follows the end of the design.\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,6 +396,12 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
             EXPECT_NE(FakeDialogs::Messages().front().find(c.says), std::string::npos)
                 << FakeDialogs::Messages().front();
         }
+        if (c.lead) {
+            const std::string& message = FakeDialogs::Messages().front();
+            const size_t lead = message.find(c.lead);
+            EXPECT_NE(lead, std::string::npos) << message;
+            EXPECT_EQ(message.find(c.says), lead + std::string(c.lead).size()) << message;
+        }
         EXPECT_EQ(Snapshot(*form), before);
         // The next Save still goes to the design loaded before, never to the bad file.
         EXPECT_EQ(form->GetFileName(), good);
@@ -389,6 +409,13 @@ TEST_F(MainFormTest, DamagedFilesAreRefusedWithOneMessageAndChangeNothing)
     FakeDialogs::Reset();
     EXPECT_FALSE(form->OpenDesign(TempName("missing.qgf")));
     EXPECT_EQ(FakeDialogs::Messages().size(), 1u);
+    EXPECT_EQ(Snapshot(*form), before);
+
+    // What editors and copies leave after the end loads: blank lines, blanks, padding bytes.
+    FakeDialogs::Reset();
+    const std::string padded = TempName("padded.qgf");
+    WriteText(padded, ReadText(good) + "\r\n\r\n  \t\n" + std::string(3, '\0'));
+    EXPECT_TRUE(form->OpenDesign(padded)) << ::testing::PrintToString(FakeDialogs::Messages());
     EXPECT_EQ(Snapshot(*form), before);
 }
 
@@ -486,7 +513,7 @@ TEST_F(MainFormTest, APictureFaceReloadsInPictureModeAndAColourFaceKeepsItsUnuse
 
 // The pictures of a design are decoded before anything changes: one whose header declares a
 // size its data does not hold, or more than the picture reader takes, refuses the file
-// naming its key.
+// naming its face and key and saying why: too large (its size and the limit), or damaged.
 TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
 {
     ChangeEverything(*form);
@@ -499,12 +526,24 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
         const char* name;
         Pictures pictures;
         const char* named;
+        const char* says;
     } const cases[] = {
         { "a header without its data", { { "leftbitmap", testsupport::PngDeclaring(8192, 8192) } },
-            "leftbitmap" },
+            "leftbitmap",
+            "The design file is damaged: the picture of the lettering's left face (\"leftbitmap\"), of 8192 "
+            "x "
+            "8192 pixels, does not decode." },
         { "beyond what the reader takes", { { "framebackbitmap", testsupport::PngDeclaring(16384, 16384) } },
-            "framebackbitmap" },
-        { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap" },
+            "framebackbitmap",
+            "The picture of the frame's back face (\"framebackbitmap\") is too large: 16384 x 16384 pixels, "
+            "where a picture may have at most 67108864 pixels (8192 x 8192)." },
+        { "a PNG declaring 60000 x 60000", { { "frontbitmap", testsupport::PngDeclaring(60000, 60000) } },
+            "frontbitmap", "is too large: 60000 x 60000 pixels" },
+        { "a JPEG declaring 20000 x 20000", { { "backbitmap", testsupport::JpegDeclaring(20000, 20000) } },
+            "backbitmap", "is too large: 20000 x 20000 pixels" },
+        { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap",
+            "is no picture the program reads: its header is damaged, its format unknown, or it has more than "
+            "67108864 pixels (8192 x 8192)." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,6 +555,7 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
         const std::string& message = FakeDialogs::Messages().front();
         EXPECT_NE(message.find(file), std::string::npos) << message;
         EXPECT_NE(message.find('"' + std::string(c.named) + '"'), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(Snapshot(*form), before);
         EXPECT_EQ(form->GetFileName(), good);
     }
@@ -610,6 +650,35 @@ std::vector<std::vector<uint32_t>> FaceTextures(TfrmMain& f)
 }
 
 } // namespace
+
+// Opening a design whose text's walls show a picture lays the text out as often as a change
+// of the text would: measured for the frame once, and its outline built once, in the box the
+// frame gives it, for the walls' texture and the frame alike.
+TEST_F(MainFormTest, ADesignWithAPictureOnTheTextsWallsLaysItsTextOutOnceAsItOpens)
+{
+    const std::unique_ptr<TwzBitmap> stripes = Photo(48, 48);
+    const std::string start = TempName("walls-start.qgf");
+    form->textEditor->SetText(u"Opened\r\nonce");
+    form->SaveDesign(start);
+    const std::string design = TempName("walls.qgf");
+    WriteDesignWithPictures(start, design, { { "leftbitmap", Stored(*stripes) } });
+    {
+        TwzStorage store;
+        store.LoadFromFile(design);
+        store.GetItem("left").SetAsString(u"Left");
+        store.SaveToFile(design);
+    }
+    form->textEditor->SetText(u"Glyphforge");
+    testsupport::ScopedCountingCanvas counting;
+    ASSERT_TRUE(form->LoadDesign(design));
+    EXPECT_EQ(form->Text->GetText(), u"Opened\r\nonce");
+    EXPECT_EQ(form->Text->GetMaterialLeft()->GetBitmap(), "Left");
+    EXPECT_EQ(testsupport::CountingCanvas::made, 2) << "one measure and one outline";
+    // The walls' texture runs along the outline the frame shows, built once.
+    const float length = form->Text->GetOutlineLength();
+    EXPECT_GT(length, 0);
+    EXPECT_EQ(testsupport::CountingCanvas::made, 2);
+}
 
 // A design loaded and saved unchanged keeps every picture stream byte for byte, and loaded
 // again shows the very same textures; a picture the person changed is the only one encoded

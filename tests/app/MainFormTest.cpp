@@ -25,6 +25,8 @@
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeApplication.h"
+#include "tests/support/CountingCanvas.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzControl.h"
 #include "ui2d/TwzCustomScene.h"
@@ -217,6 +219,37 @@ TEST_F(MainFormTest, TheFrameUpdateSizesTheBoxTheTextAndTheSlab)
         EXPECT_GT(form->Frame->GetWidth(), 0);
         EXPECT_GT(form->Text->GetHeight(), 0);
     }
+}
+
+TEST_F(MainFormTest, TextChangesBeforeAFrameLayTheTextOutOnceAndReadersSeeTheirSizes)
+{
+    // Keys that come faster than frames: every change before the next paint is measured by
+    // one frame update, run as the loop goes on to paint.
+    platform::ui::FakeApplication application;
+    testsupport::ScopedCountingCanvas counting;
+    const auto expectSizedFor = [&](const char16_t* text) {
+        EXPECT_EQ(form->Text->GetText(), text);
+        const TwzRect bounds = form->Text->GetTextBounds();
+        EXPECT_NEAR(form->Preview->GetWidth(),
+            1.2f * (bounds.Right - bounds.Left) + form->trackFramePaddingHorz->GetValue(), 1e-4);
+        EXPECT_NEAR(form->Text->GetWidth(), form->Preview->GetWidth(), 1e-6);
+    };
+    for (const char16_t* typed : { u"G", u"Gl", u"Gly", u"Glyph" })
+        form->textEditor->SetText(typed);
+    EXPECT_EQ(testsupport::CountingCanvas::made, 0) << "nothing laid out before the frame";
+    application.ProcessMessages();
+    EXPECT_EQ(testsupport::CountingCanvas::made, 1) << "one layout for four changes";
+    expectSizedFor(u"Glyph");
+
+    // What reads the sizes right after a change sees those of the changed text.
+    const float before = form->Preview->GetWidth();
+    form->textEditor->SetText(u"Glyphforge Glyphforge");
+    form->FitStartView();
+    EXPECT_GT(form->Preview->GetWidth(), before);
+    expectSizedFor(u"Glyphforge Glyphforge");
+    const int made = testsupport::CountingCanvas::made;
+    application.ProcessMessages();
+    EXPECT_EQ(testsupport::CountingCanvas::made, made) << "the update ran once";
 }
 
 TEST_F(MainFormTest, TheSliderValuesOfTheDefaultDepthsPlaceTextAndSlabBackToBack)

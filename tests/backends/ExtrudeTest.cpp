@@ -595,6 +595,33 @@ TEST_F(ExtrudeTest, ExtrusionsNoSceneDrewLatelyAreDropped)
     EXPECT_EQ(Canvas().GetExtrusionBuilds(), 4u);
 }
 
+TEST_F(ExtrudeTest, WhatEveryFrameDrawsIsKeptHoweverMuchItHoldsTogether)
+{
+    // Two outlines of hundreds of thousands of points, such as the faces of a text of
+    // thousands of letters, hold more together than the canvas keeps of what it drew before:
+    // drawn at every frame, neither is built again. They lie beyond the target's edge, so
+    // that nothing of them is sent.
+    const TwzPolygon a = ShortFigures(480000);
+    TwzPolygon b = a;
+    b[0].X = -1;
+    const auto fill = [&](const TwzPolygon& points) {
+        Canvas().FillPolygon({ 1000, 0, 0, 1 }, { 10, 10, 2, 1 }, {}, points, 1, true, true, true);
+    };
+    for (int scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(scene);
+        if (scene > 0) {
+            Canvas().EndScene();
+            ASSERT_TRUE(BeginFrame(Canvas(), 0xFF000000, false, Translation(0, 0, -40)));
+            UseColor(Canvas(), 0xFFFFFFFF);
+        }
+        fill(a);
+        fill(b);
+        EXPECT_EQ(Canvas().GetExtrusionBuilds(), 2u);
+        EXPECT_EQ(Canvas().GetKeptExtrusionCount(), 2u);
+    }
+    EXPECT_TRUE(Draws().empty());
+}
+
 TEST_F(ExtrudeTest, TheFanIsDrawnUnlitAndTheFacesAsTheObjectChose)
 {
     struct Case {

@@ -124,6 +124,11 @@ TEST_F(KeptOutlineRenderTest, RepaintsAndChangesDrawThePicturesOfAFreshlyBuiltSc
         { "slab radius", [](auto& s) { s.slab->SetxRadius(0.2f); } },
         { "slab height", [](auto& s) { s.slab->SetHeight(2.5f); } },
         { "slab depth", [](auto& s) { s.slab->SetDepth(0.6f); } },
+        // What opening a design changes besides the outlines.
+        { "front colour", [](auto& s) { s.text->GetMaterial()->SetDiffuseColor(0xFFFFBA08); } },
+        { "side colour", [](auto& s) { s.text->GetMaterialLeft()->SetDiffuseColor(0xFF06469F); } },
+        { "light", [](auto& s) { s.light->GetRotateAngle()->SetZ(41.5f); } },
+        { "turn", [](auto& s) { s.container->GetRotateAngle()->SetZ(7); } },
     };
     std::vector<std::function<void(const lettering::LetteringScene&)>> applied;
     std::vector<uint32_t> previous = first;

@@ -231,6 +231,7 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
     std::ofstream(dir / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     fs::create_directories(dir / "folder.png");
+    std::ofstream(dir / "empty.png").flush();
 
     struct Case {
         const char* name;
@@ -241,6 +242,7 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
         { "pipe.png", "It is a named pipe, not a file." },
         { "folder.png", "It is a folder, not a file." },
         { "missing.png", "does not exist" },
+        { "empty.png", "The file is empty." },
     };
     TwzImageControl* well = AddWell();
     TwzBitmap start(7, 5);
@@ -314,4 +316,54 @@ TEST_F(ImageControl, PictureFileNamesAreMatchedByWholeMasksInLowerCase)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(controls::IsPictureFileName(c.name), c.picture);
     }
+}
+
+// The well's owner may take a chosen or dropped file itself (to read it elsewhere): the well
+// then loads nothing and says nothing; a handler that leaves it lets the well load it.
+TEST_F(ImageControl, AnOwnerTakesAChosenOrDroppedFileFromTheWell)
+{
+    const fs::path dir = FreshFolder("image-control-taken");
+    const std::string png = SavePicture(dir / "taken.png", 30, 20);
+    const std::string text = (dir / "text.png").string();
+    std::ofstream(text) << "this is no picture";
+    TwzImageControl* well = AddWell();
+    std::vector<std::string> taken;
+    bool take = true;
+    struct Owner final : rtl::TObject {
+        std::vector<std::string>* taken = nullptr;
+        bool* take = nullptr;
+        void PictureFile(rtl::TObject*, const std::string& fileName, bool& handled)
+        {
+            taken->push_back(fileName);
+            handled = *take;
+        }
+    } owner;
+    owner.taken = &taken;
+    owner.take = &take;
+    well->OnPictureFile.Bind<&Owner::PictureFile>(&owner);
+    for (const std::string& file : { png, text }) {
+        SCOPED_TRACE(file);
+        for (const bool dropped : { false, true }) {
+            form->log.clear();
+            taken.clear();
+            if (dropped) {
+                well->DragDrop(FileDrag(file), { 50, 50 });
+            } else {
+                platform::ui::FakeDialogs::SetOpenFileAnswer(
+                    [&](const platform::ui::OpenFileOptions&) { return file; });
+                ClickAt({ 50, 50 });
+            }
+            EXPECT_EQ(taken, std::vector<std::string> { file });
+            EXPECT_EQ(well->GetBitmap()->GetWidth(), 1);
+            EXPECT_TRUE(form->log.empty());
+            EXPECT_TRUE(platform::ui::FakeDialogs::Messages().empty());
+        }
+    }
+    take = false;
+    taken.clear();
+    form->log.clear();
+    well->DragDrop(FileDrag(png), { 50, 50 });
+    EXPECT_EQ(taken, std::vector<std::string> { png });
+    EXPECT_EQ(well->GetBitmap()->GetWidth(), 30);
+    EXPECT_EQ(form->log, (std::vector<std::string> { "change:well" }));
 }

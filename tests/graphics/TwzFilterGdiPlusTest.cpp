@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -730,6 +731,39 @@ TEST(TwzFilterGdiPlus, FailedSavesSayWhyAndLeaveNothingBehind)
     }
     EXPECT_EQ(ReadFile(target), (std::vector<uint8_t> { 'o', 'l', 'd' }));
     EXPECT_FALSE(std::filesystem::exists(folder + "/empty.png"));
+}
+
+// Memory running out while the PNG writer's threads compress its strips used to end the
+// process: the save fails with its message instead, and the file that was there stays whole.
+TEST(TwzFilterGdiPlus, ASaveThatRunsOutOfMemoryFailsAndKeepsTheOldFile)
+{
+    TwzFilterGdiPlus filter;
+    // Strips enough for every helper thread the writer starts.
+    TwzBitmap bitmap(1024, 2048);
+    bitmap.Clear(0xFF336699);
+    const std::string folder = kOutput + "out-of-memory";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string target = folder + "/picture.png";
+    WriteFile(target, { 'o', 'l', 'd' });
+
+    const raster::PngStripHook previous = raster::SetPngStripHook([](bool) { throw std::bad_alloc(); });
+    try {
+        filter.SaveToFile(target, bitmap, "");
+        ADD_FAILURE() << "saved";
+    } catch (const rtl::WriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("1024 x 2048 pixels as PNG"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("not enough memory"), std::string::npos) << e.what();
+    }
+    raster::SetPngStripHook(previous);
+    EXPECT_EQ(ReadFile(target), (std::vector<uint8_t> { 'o', 'l', 'd' }));
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file was left";
+
+    // With memory back the same save writes the picture.
+    filter.SaveToFile(target, bitmap, "");
+    EXPECT_EQ(raster::DetectImageFormat(ReadFile(target)), ImageFormat::Png);
 }
 
 // A name whose extension names no format used to write nothing without a word, which looks

@@ -642,6 +642,106 @@ TEST(TwzStorage, MalformedFilesRaiseAndChangeNothing)
     }
 }
 
+// A file is the stored object whole: text after its end would be dropped when the storage is
+// saved again, so it refuses the file, naming where it starts; what editors and copies leave
+// there (blanks, line breaks, padding bytes) does not.
+TEST(TwzStorage, AFileWithTextAfterItsEndIsRefusedWhileBlanksThereLoad)
+{
+    const fs::path folder = OutputFolder("after-end");
+    const std::string object = "object Root\r\n  text = 'design'\r\nend";
+    struct Case {
+        const char* name;
+        std::string after;
+        const char* cause; // nullptr: the file loads
+    };
+    const Case cases[] = {
+        { "nothing", "", nullptr },
+        { "line breaks", "\r\n\r\n\n", nullptr },
+        { "blanks and tabs", "\r\n  \t \r\n", nullptr },
+        { "padding", std::string("\r\n\0\0\0\x1A", 6), nullptr },
+        { "a word", "\r\nnote\r\n",
+            "Text after the end of the object: note (at 4,1, stream offset 00000025)" },
+        { "a second object", "\r\n\r\nobject Root\r\n  text = 'other'\r\nend\r\n",
+            "Text after the end of the object: object Root (at 5,1, stream offset 00000027)" },
+        { "on the end's line", " x", "Text after the end of the object: x (at 3,5, stream offset 00000024)" },
+        { "after a lone CR and a NUL", std::string("\r\0\r\n!", 5),
+            "Text after the end of the object: ! (at 5,1, stream offset 00000027)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "design.qgf";
+        WriteFile(file, object + c.after);
+        TwzStorage storage;
+        storage.GetItem("text").SetAsString(u"kept");
+        const std::string before = Snapshot(storage);
+        if (!c.cause) {
+            storage.LoadFromFile(file.string());
+            EXPECT_EQ(storage.GetItem("text").GetAsString(), u"design");
+            continue;
+        }
+        try {
+            storage.LoadFromFile(file.string());
+            ADD_FAILURE() << "loaded";
+        } catch (const graphics::StorageTextError& e) {
+            EXPECT_EQ(e.Place(), graphics::StorageTextPlace::AfterEnd);
+            EXPECT_EQ(std::string(e.what()), c.cause);
+        }
+        EXPECT_EQ(Snapshot(storage), before);
+        // Read from a stream, the object may go on into what the caller reads next.
+        const std::string text = object + c.after;
+        rtl::TConstMemoryStream stream(text.data(), text.size());
+        storage.LoadFromText(stream);
+        EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(object.size()));
+    }
+}
+
+// A fault inside a value names the item that value belongs to, whatever pieces the text is
+// read in, so that a reader can say which of its values is damaged; the message stays the
+// notation reader's own.
+TEST(TwzStorage, AFaultInAValueNamesItsItem)
+{
+    using graphics::StorageTextPlace;
+    struct Case {
+        const char* name;
+        std::string text;
+        StorageTextPlace place;
+        const char* item;
+        const char* cause;
+    };
+    const Case cases[] = {
+        { "an odd number of digits", "object Root\r\n  a = 1\r\n  Pic = {\r\n    ABC\r\n  }\r\nend\r\n",
+            StorageTextPlace::Block, "Pic", "Unterminated byte value (at 4,7, stream offset 00000027)" },
+        { "a letter that is no digit", "object Root\r\n  pic = {ABXY}\r\n  b = 2\r\nend\r\n",
+            StorageTextPlace::Block, "pic", "Unterminated byte value (at 2,12," },
+        { "cut inside a block", "object Root\r\n  pic = {\r\n    ABCD\r\n    01", StorageTextPlace::Block,
+            "pic", "Unterminated byte value (at 4,7," },
+        { "an unterminated text", "object Root\r\n  pic = {AB}\r\n  font = 'Sans\r\nend\r\n",
+            StorageTextPlace::Value, "font", "Unterminated string (at 3,10," },
+        { "a list never closed", "object Root\r\n  list = (\r\n    1\r\n", StorageTextPlace::Value, "list",
+            "Invalid property value (at 4,1," },
+        { "no equals sign", "object Root\r\n  pic = {AB}\r\n  font 'Sans'\r\nend\r\n",
+            StorageTextPlace::Elsewhere, "", "Wrong token type: = expected but String found (at 3,8," },
+        { "no end", "object Root\r\n  pic = {AB}\r\n", StorageTextPlace::Elsewhere, "",
+            "Wrong token type: Symbol expected but EOF found" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t chunk : { size_t { 1 }, size_t { 5 }, kObjectTextChunkBytes }) {
+            SCOPED_TRACE(chunk);
+            TwzStorage storage;
+            rtl::TConstMemoryStream text(c.text.data(), c.text.size());
+            try {
+                storage.LoadFromText(text, chunk);
+                ADD_FAILURE() << "loaded";
+            } catch (const graphics::StorageTextError& e) {
+                EXPECT_EQ(e.Place(), c.place);
+                EXPECT_EQ(e.Item(), c.item);
+                EXPECT_EQ(std::string(e.what()).rfind(c.cause, 0), 0u) << e.what();
+            }
+        }
+    }
+}
+
 // A design's text is read a piece at a time: whatever the pieces cut (a block between two
 // pieces, a pair of digits, a name, a number), it gives what its binary form gives, and a text
 // that is bad anywhere, also only near its end after a large block, is refused naming the cause

@@ -7,12 +7,14 @@
 #include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
 #include "tests/support/Pixels.h"
+#include "tests/support/ThreadStarts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -210,4 +212,59 @@ TEST(ScreenshotReduction, AbandonedBeforeFinishLeavesTheOutputAlone)
     }
     for (uint32_t p : output.Pixels())
         ASSERT_EQ(p, 0xFF336699u);
+}
+
+// Threads the system will not start used to end the process: the reduction runs on those that
+// did start, down to the caller reducing each tile as it hands it over, and gives the same
+// pixels as on one thread.
+TEST(ScreenshotReduction, ThreadsThatCannotStartLeaveTheSamePixels)
+{
+    constexpr int32_t kWidth = 37;
+    constexpr int32_t kHeight = 19;
+    constexpr int64_t kBigWidth = 204;
+    constexpr int64_t kBigHeight = 111;
+    constexpr int32_t kTile = 64;
+    const TwzRect target = MakeRect(1.5f, 0.25f, 35.5f, 18.75f);
+    const std::vector<uint32_t> big = RandomPicture(kBigWidth, kBigHeight, 7);
+    const auto reduce = [&](int32_t workers) {
+        TwzBitmap output(kWidth, kHeight);
+        std::fill(output.Pixels().begin(), output.Pixels().end(), 0xFF204060u);
+        {
+            scene3d::ScreenshotReduction reduction(
+                output, target, kBigWidth, kBigHeight, 0xFF102030u, workers);
+            std::vector<uint32_t> tile(static_cast<size_t>(kTile) * kTile);
+            for (int64_t top = 0; top < kBigHeight; top += kTile) {
+                for (int64_t left = 0; left < kBigWidth; left += kTile) {
+                    std::fill(tile.begin(), tile.end(), 0u);
+                    for (int64_t y = 0; y < kTile && top + y < kBigHeight; ++y)
+                        for (int64_t x = 0; x < kTile && left + x < kBigWidth; ++x)
+                            tile[static_cast<size_t>(y * kTile + x)]
+                                = big[static_cast<size_t>((top + y) * kBigWidth + left + x)];
+                    reduction.AddTile(tile.data(), kTile, kTile, left, top);
+                }
+            }
+            reduction.Finish();
+        }
+        return std::vector<uint32_t>(output.Pixels().begin(), output.Pixels().end());
+    };
+    const std::vector<uint32_t> expected = reduce(1);
+
+    // Four workers ask for three helpers, then the reducing thread.
+    struct Case {
+        const char* what;
+        std::initializer_list<int> failing;
+        bool failRest;
+        int asked; // a helper that does not start ends the asking for helpers
+    } const cases[] = {
+        { "no thread starts: the caller reduces alone", { 0 }, true, 2 },
+        { "the second helper does not start", { 1 }, false, 3 },
+        { "no reducing thread: the caller reduces with the helpers", { 3 }, false, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::FailingThreadStarts starts(c.failing, c.failRest);
+        EXPECT_EQ(reduce(4), expected);
+        EXPECT_EQ(starts.AskedCount(), c.asked);
+        EXPECT_EQ(starts.RunningCount(), 0) << "a thread outlived the reduction";
+    }
 }

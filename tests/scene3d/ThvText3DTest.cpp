@@ -17,6 +17,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Writer.h"
 
+#include "tests/support/CountingCanvas.h"
 #include "tests/support/Outlines.h"
 
 #include <gtest/gtest.h>
@@ -428,25 +429,7 @@ TEST_F(ThvText3DTest, ChangesRepaintExceptWordWrap)
     EXPECT_FALSE(text->GetWordWrap());
 }
 
-namespace {
-
-/// The 2D canvas class that counts the canvases made from it: one per layout of a text.
-struct CountingCanvas {
-    static inline int made = 0;
-    static std::unique_ptr<TwzCanvas> Create(int32_t width, int32_t height)
-    {
-        ++made;
-        return TwzCanvasGdiPlusClass.Create(width, height);
-    }
-    static const TwzCanvasClass& Class()
-    {
-        static const TwzCanvasClass counting { TwzCanvasGdiPlusClass.classInfo, &Create,
-            TwzCanvasGdiPlusClass.createFromBitmap, TwzCanvasGdiPlusClass.getBitmapScanline };
-        return counting;
-    }
-};
-
-} // namespace
+using testsupport::CountingCanvas;
 
 TEST_F(ThvText3DTest, UnchangedLetteringIsLaidOutOnceForAllItsPaintsAndQueries)
 {
@@ -471,13 +454,37 @@ TEST_F(ThvText3DTest, UnchangedLetteringIsLaidOutOnceForAllItsPaintsAndQueries)
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_NE(moved[0].find(",0.7) "), std::string::npos) << moved[0];
 
-    // The bounds and the length are measured once each.
+    // The bounds are measured once; the length is that of the outline painted, which lays
+    // nothing out again.
     const TwzRect bounds = text->GetTextBounds();
     const float length = text->GetOutlineLength();
-    EXPECT_EQ(CountingCanvas::made, 3);
+    EXPECT_EQ(CountingCanvas::made, 2);
     EXPECT_EQ(text->GetTextBounds(), bounds);
     EXPECT_EQ(text->GetOutlineLength(), length);
-    EXPECT_EQ(CountingCanvas::made, 3);
+    EXPECT_EQ(CountingCanvas::made, 2);
+}
+
+TEST_F(ThvText3DTest, AChangeAskedForItsOutlineLengthBeforeThePaintIsLaidOutOnceForBoth)
+{
+    // As the main window builds the texture of the walls for a changed text before the frame
+    // shows it.
+    DefaultCanvasClass = &CountingCanvas::Class();
+    auto* text = MakeText(u"Kept\nlines");
+    Paint(text);
+    struct Case {
+        const char* name;
+        const char16_t* value;
+    };
+    for (const Case& c :
+        { Case { "a line grown", u"Kept\nlines and more" }, Case { "a new word", u"Other" } }) {
+        SCOPED_TRACE(c.name);
+        text->SetText(c.value);
+        const int before = CountingCanvas::made;
+        const float length = text->GetOutlineLength();
+        Paint(text);
+        EXPECT_EQ(CountingCanvas::made, before + 1) << "laid out once";
+        EXPECT_EQ(length, scene3d::OutlineLength(canvas->lastPolygon) / 10) << "the length of what is drawn";
+    }
 }
 
 TEST_F(ThvText3DTest, EachChangeOfWhatTheLetteringIsMadeOfLaysItOutAgainAsANewObjectWould)

@@ -53,7 +53,7 @@ protected:
         options.layered = layered;
         options.clientWidth = formWidth;
         options.clientHeight = formHeight;
-        options.position = uitest::PlaceForThisTest();
+        options.position = uitest::PlaceForThisTest(formWidth, formHeight);
         options.decorated = false;
         form = uitest::Gui()->CreateForm(options);
         scene = new Scene(owner.get());

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -74,6 +76,8 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 
 // PNG (libpng simplified API).
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
+/// The size the header declares, accepted by the decoders or not.
+[[nodiscard]] std::optional<ImageSize> PngReadDeclaredSize(Bytes data);
 [[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target);
 [[nodiscard]] EncodedBytes PngEncode(ImageView image);
 /// A picture that is not interlaced, decoded row by row and reduced to `size` (no larger than
@@ -84,10 +88,56 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
 // output still covers it; without one the picture decodes at full size.
 [[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
+/// The size the header declares, accepted by the decoders or not.
+[[nodiscard]] std::optional<ImageSize> JpegReadDeclaredSize(Bytes data);
 [[nodiscard]] bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target);
 [[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality);
 /// Decoded at the smallest scale that covers `size` and reduced to it as the rows arrive.
 [[nodiscard]] bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
+
+/// The rows of a picture from top to bottom, premultiplied, decoded one at a time: the
+/// picture is never whole in memory.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    [[nodiscard]] virtual ImageSize Size() const = 0;
+    /// Writes the next row (Size().width pixels); false once the picture is damaged or ends.
+    [[nodiscard]] virtual bool Next(uint32_t* row) = 0;
+};
+
+/// True when every quantisation table of the JPEG picture's headers steps by 1, as quality
+/// 100 quantises: decoding and encoding it again at quality 100 would only lose.
+[[nodiscard]] bool JpegAtFullQuality(Bytes data);
+/// A JPEG picture at full size row by row; null when its headers do not read.
+[[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data);
+/// A PNG picture that is not interlaced row by row; null for an interlaced one or headers that
+/// do not read.
+[[nodiscard]] std::unique_ptr<RowSource> PngRows(Bytes data);
+
+/// A JPEG file written row by row from premultiplied rows (their colours unpremultiplied,
+/// alpha dropped), as JpegEncode writes it whole.
+class JpegRowEncoder {
+public:
+    JpegRowEncoder(ImageSize size, int32_t quality);
+    ~JpegRowEncoder();
+    JpegRowEncoder(const JpegRowEncoder&) = delete;
+    JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+    /// The next of the size's rows; false once anything failed.
+    bool Write(const uint32_t* row);
+    /// The file, once every row was written; nothing after a failure.
+    [[nodiscard]] EncodedBytes Finish();
+
+private:
+    struct State;
+    ImageSize m_size;
+    int32_t m_written = 0;
+    std::unique_ptr<State> m_state;
+};
+
+/// Held while a picture of a format that decodes only whole lies in memory at its full size:
+/// one at a time in the process, so callers decoding several pictures at once hold at most one.
+[[nodiscard]] std::mutex& WholeDecodeMutex();
 
 // GIF (giflib): the first frame on its logical screen.
 [[nodiscard]] std::optional<ImageSize> GifReadSize(Bytes data);

@@ -88,6 +88,18 @@ std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data)
     return std::nullopt;
 }
 
+std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)
+{
+    switch (DetectImageFormat(data)) {
+    case ImageFormat::Png:
+        return detail::PngReadDeclaredSize(data);
+    case ImageFormat::Jpeg:
+        return detail::JpegReadDeclaredSize(data);
+    default:
+        return ReadImageSize(data);
+    }
+}
+
 bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target)
 {
     switch (DetectImageFormat(data)) {
@@ -167,8 +179,7 @@ bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTar
     uint32_t* pixels = detail::RequestPixels(target, size);
     if (!pixels)
         return false;
-    static std::mutex wholeDecode;
-    const std::lock_guard<std::mutex> lock(wholeDecode);
+    const std::lock_guard<std::mutex> lock(detail::WholeDecodeMutex());
     std::optional<Image> whole = DecodeImage(data);
     if (!whole)
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,6 +71,11 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 /// is zero or above kMaxImagePixels.
 [[nodiscard]] std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data);
 
+/// The size the headers declare as ReadImageSize reads it, but for PNG and JPEG pictures also
+/// when it is above kMaxImagePixels, so that a picture refused for its size can be told from a
+/// damaged one and its size named. Nothing when the headers do not read.
+[[nodiscard]] std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data);
+
 /// Decodes the first frame of a PNG, JPEG, GIF, TIFF, BMP or ICO picture into the memory
 /// `target` provides. False on any failure, including a cancelling target.
 [[nodiscard]] bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target);
@@ -111,9 +117,41 @@ struct EncoderOptions {
 /// alpha) keep the alpha channel; JPEG and BMP (24-bit) store the unpremultiplied colours and
 /// drop alpha; GIF quantises to at most 255 colours plus a transparent index for pixels whose
 /// alpha is below 128. ICO and Unknown have no encoder. Nothing on failure (an empty or
-/// oversized picture, a format without encoder, a library error).
+/// oversized picture, a format without encoder, a library error). Memory running out raises
+/// std::bad_alloc on the calling thread, also when it ran out on a helper thread of the PNG
+/// encoder, and only once every thread the encoder started has ended.
 [[nodiscard]] std::optional<std::vector<uint8_t>> EncodeImage(
     ImageView image, ImageFormat format, EncoderOptions options = {});
+
+/// The form in which a picture is kept where its pixels must come back as they were shown:
+/// PNG when any pixel is translucent, else JPEG at quality 100.
+struct StoredForm {
+    /// The picture's own bytes are that form already (a PNG picture with translucent pixels,
+    /// a JPEG picture quantised as quality 100 quantises): `bytes` are they.
+    bool ownBytes = false;
+    ImageFormat format = ImageFormat::Unknown;
+    std::vector<uint8_t> bytes;
+};
+
+/// The stored form of the picture `data` holds, which it takes over: its memory goes as soon as
+/// the picture is read, or becomes the form's own. A JPEG picture and a PNG picture that is not
+/// interlaced are decoded row by row while the JPEG form is written on another thread, so
+/// neither is ever whole in memory; other pictures decode whole first, one at a time in the
+/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (a
+/// picture kept as its own bytes is checked only as far as its headers, or a PNG picture's
+/// first translucent row: decoding it for what it shows checks the rest) or `cancel` turns
+/// true.
+[[nodiscard]] std::optional<StoredForm> MakeStoredForm(
+    std::vector<uint8_t> data, const std::atomic<bool>* cancel = nullptr);
+
+/// Called by the PNG encoder on the thread about to compress a strip of rows: `onCaller` on
+/// the thread that called EncodeImage, not on a helper thread.
+using PngStripHook = void (*)(bool onCaller);
+
+/// Installs a hook the PNG encoder calls before each strip and returns the one it replaces;
+/// for tests only, which throw std::bad_alloc from it to see an encode fail there as memory
+/// running out would. Null (the program's setting) calls nothing.
+PngStripHook SetPngStripHook(PngStripHook hook);
 
 /// Turns `source` clockwise by `quarterTurns` x 90 degrees (any integer; negative turns
 /// counter-clockwise) into `target`, which holds width x height pixels of the turned picture

@@ -319,7 +319,208 @@ bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row)
     return true;
 }
 
+/// One step of a row-by-row decode: the next row, converted to ARGB.
+bool ReadOneRow(Decompressor* d, uint32_t* row)
+{
+    std::jmp_buf jump;
+    d->error.jump = &jump;
+    if (setjmp(jump))
+        return false;
+    JSAMPROW rows[1] = { reinterpret_cast<JSAMPROW>(row) };
+    if (jpeg_read_scanlines(&d->info, rows, 1) != 1 || d->source.ranDry)
+        return false;
+    if (d->info.out_color_space == JCS_CMYK)
+        CmykRowToArgb(row, d->info.output_width, d->info.saw_Adobe_marker);
+    return true;
+}
+
+class JpegRowSource final : public RowSource {
+public:
+    explicit JpegRowSource(DecompressorPtr decompressor)
+        : m_d(std::move(decompressor))
+    { }
+    ImageSize Size() const override
+    {
+        return { int32_t(m_d->info.output_width), int32_t(m_d->info.output_height) };
+    }
+    bool Next(uint32_t* row) override
+    {
+        return m_d->info.output_scanline < m_d->info.output_height && ReadOneRow(m_d.get(), row);
+    }
+
+private:
+    DecompressorPtr m_d;
+};
+
+bool StartCompress(Compressor* c, jpeg_destination_mgr* destination, ImageSize size, int quality)
+{
+    std::jmp_buf jump;
+    if (setjmp(jump))
+        return false;
+    InstallErrorManager(c->info, c->error, jump);
+    jpeg_create_compress(&c->info);
+    c->info.dest = destination;
+    c->info.image_width = JDIMENSION(size.width);
+    c->info.image_height = JDIMENSION(size.height);
+    c->info.input_components = 4;
+    c->info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&c->info);
+    jpeg_set_quality(&c->info, quality, TRUE);
+    jpeg_start_compress(&c->info, TRUE);
+    return true;
+}
+
+bool WriteOneRow(Compressor* c, uint32_t* row)
+{
+    std::jmp_buf jump;
+    c->error.jump = &jump;
+    if (setjmp(jump))
+        return false;
+    JSAMPROW rows[1] = { reinterpret_cast<JSAMPROW>(row) };
+    return jpeg_write_scanlines(&c->info, rows, 1) == 1;
+}
+
+bool FinishCompress(Compressor* c)
+{
+    std::jmp_buf jump;
+    c->error.jump = &jump;
+    if (setjmp(jump))
+        return false;
+    jpeg_finish_compress(&c->info);
+    return true;
+}
+
+// The row encoder's output goes into blocks of a fixed size, joined once at the end: a
+// growing vector would move the whole file at each doubling and hold up to twice its size.
+constexpr size_t kOutputBlock = size_t(1) << 20;
+
+struct BlockDestination {
+    jpeg_destination_mgr pub;
+    std::vector<std::vector<uint8_t>>* blocks;
+};
+
+void NewBlock(j_compress_ptr info)
+{
+    auto* dest = reinterpret_cast<BlockDestination*>(info->dest);
+    bool made = true;
+    try {
+        dest->blocks->emplace_back(kOutputBlock);
+    } catch (...) {
+        made = false;
+    }
+    if (!made) {
+        info->err->msg_code = JERR_OUT_OF_MEMORY;
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    dest->pub.next_output_byte = dest->blocks->back().data();
+    dest->pub.free_in_buffer = kOutputBlock;
+}
+
+void InitBlocks(j_compress_ptr info)
+{
+    NewBlock(info);
+}
+
+boolean NextBlock(j_compress_ptr info)
+{
+    NewBlock(info);
+    return TRUE;
+}
+
+void TermBlocks(j_compress_ptr info)
+{
+    auto* dest = reinterpret_cast<BlockDestination*>(info->dest);
+    dest->blocks->back().resize(kOutputBlock - dest->pub.free_in_buffer);
+}
+
 } // namespace
+
+struct JpegRowEncoder::State {
+    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<uint32_t> row;
+    std::unique_ptr<Compressor, CompressorDelete> compressor { new Compressor() };
+    BlockDestination destination {};
+    bool ok = false;
+};
+
+JpegRowEncoder::JpegRowEncoder(ImageSize size, int32_t quality)
+    : m_size(size)
+    , m_state(std::make_unique<State>())
+{
+    if (!IsAcceptedSize(uint64_t(std::max(size.width, 0)), uint64_t(std::max(size.height, 0))))
+        return;
+    m_state->row.resize(size_t(size.width));
+    m_state->destination.blocks = &m_state->blocks;
+    m_state->destination.pub.init_destination = InitBlocks;
+    m_state->destination.pub.empty_output_buffer = NextBlock;
+    m_state->destination.pub.term_destination = TermBlocks;
+    m_state->ok = StartCompress(
+        m_state->compressor.get(), &m_state->destination.pub, size, std::clamp(quality, 0, 100));
+}
+
+JpegRowEncoder::~JpegRowEncoder() = default;
+
+bool JpegRowEncoder::Write(const uint32_t* row)
+{
+    if (!m_state->ok || m_written >= m_size.height)
+        return m_state->ok = false;
+    UnpremultiplyPixels(row, m_state->row.data(), m_state->row.size());
+    m_state->ok = WriteOneRow(m_state->compressor.get(), m_state->row.data());
+    ++m_written;
+    return m_state->ok;
+}
+
+EncodedBytes JpegRowEncoder::Finish()
+{
+    if (!m_state->ok || m_written != m_size.height || !FinishCompress(m_state->compressor.get()))
+        return std::nullopt;
+    m_state->ok = false;
+    size_t total = 0;
+    for (const std::vector<uint8_t>& block : m_state->blocks)
+        total += block.size();
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    for (std::vector<uint8_t>& block : m_state->blocks) {
+        out.insert(out.end(), block.begin(), block.end());
+        block = {};
+    }
+    return out;
+}
+
+std::unique_ptr<RowSource> JpegRows(Bytes data)
+{
+    DecompressorPtr d = OpenDecompressor(data);
+    if (!d || !ChooseScale(d.get(), nullptr) || !Start(d.get()))
+        return nullptr;
+    if (!IsAcceptedSize(d->info.output_width, d->info.output_height) || d->info.output_components != 4)
+        return nullptr;
+    return std::make_unique<JpegRowSource>(std::move(d));
+}
+
+bool JpegAtFullQuality(Bytes data)
+{
+    DecompressorPtr d = OpenDecompressor(data);
+    if (!d)
+        return false;
+    bool any = false;
+    for (const JQUANT_TBL* table : d->info.quant_tbl_ptrs) {
+        if (!table)
+            continue;
+        any = true;
+        for (const UINT16 step : table->quantval)
+            if (step != 1)
+                return false;
+    }
+    return any;
+}
+
+std::optional<ImageSize> JpegReadDeclaredSize(Bytes data)
+{
+    DecompressorPtr d(new Decompressor());
+    if (!ReadHeader(d.get(), data) || d->info.image_width < 1 || d->info.image_height < 1)
+        return std::nullopt;
+    return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
+}
 
 std::optional<ImageSize> JpegReadSize(Bytes data)
 {

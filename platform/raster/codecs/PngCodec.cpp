@@ -6,6 +6,8 @@
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
 #include "platform/raster/codecs/RowReducer.h"
+#include "platform/rtl/ScopeExit.h"
+#include "platform/rtl/Threads.h"
 
 #include <png.h>
 #include <sched.h>
@@ -17,9 +19,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <exception>
 #include <memory>
-#include <system_error>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -136,6 +138,36 @@ bool StartRows(RowReader* r)
     return png_get_rowbytes(r->png, r->info) == size_t(png_get_image_width(r->png, r->info)) * 4;
 }
 
+bool ReadOneRow(RowReader* r, uint32_t* row, size_t width)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+    PremultiplyPixels(row, width);
+    return true;
+}
+
+class PngRowSource final : public RowSource {
+public:
+    PngRowSource(std::unique_ptr<RowReader> reader, ImageSize size)
+        : m_reader(std::move(reader))
+        , m_size(size)
+    { }
+    ImageSize Size() const override { return m_size; }
+    bool Next(uint32_t* row) override
+    {
+        if (m_read >= m_size.height)
+            return false;
+        ++m_read;
+        return ReadOneRow(m_reader.get(), row, size_t(m_size.width));
+    }
+
+private:
+    std::unique_ptr<RowReader> m_reader;
+    ImageSize m_size;
+    int32_t m_read = 0;
+};
+
 bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer)
 {
     if (setjmp(png_jmpbuf(r->png)))
@@ -186,15 +218,23 @@ std::optional<PngHeader> PngReadHeader(Bytes data)
     return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0 };
 }
 
-std::optional<ImageSize> PngReadSize(Bytes data)
+std::optional<ImageSize> PngReadDeclaredSize(Bytes data)
 {
     png_image image = NewImage();
     ImageGuard guard(image);
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return std::nullopt;
-    if (!IsAcceptedSize(image.width, image.height))
+    if (image.width < 1 || image.height < 1 || image.width > INT32_MAX || image.height > INT32_MAX)
         return std::nullopt;
     return ImageSize { int32_t(image.width), int32_t(image.height) };
+}
+
+std::optional<ImageSize> PngReadSize(Bytes data)
+{
+    const std::optional<ImageSize> size = PngReadDeclaredSize(data);
+    if (!size || !IsAcceptedSize(uint64_t(size->width), uint64_t(size->height)))
+        return std::nullopt;
+    return size;
 }
 
 bool PngDecode(Bytes data, const PixelTarget& target)
@@ -358,6 +398,8 @@ void EncodeStrip(const ImageView& view, Strip& strip, StripEncoder& encoder)
     strip.compressed.assign(encoder.out.begin(), encoder.out.end() - ptrdiff_t(stream.avail_out));
 }
 
+std::atomic<PngStripHook> g_stripHook { nullptr };
+
 size_t EncodeThreads()
 {
     cpu_set_t set;
@@ -393,20 +435,48 @@ EncodedBytes PngEncode(ImageView view)
         encoder.row.reserve(width * 4);
     }
     std::atomic<size_t> next = 0;
-    const auto work = [&](StripEncoder& encoder) {
-        for (size_t i = next++; i < strips.size(); i = next++)
-            EncodeStrip(view, strips[i], encoder);
+    // The first failure of any thread (memory running out) stops the others taking strips and
+    // is raised here once they have all ended: an exception leaving a thread would end the
+    // process, and the caller's save must fail with its message instead.
+    std::atomic<bool> failed = false;
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto work = [&](StripEncoder& encoder, bool onCaller) noexcept {
+        try {
+            for (size_t i = next++; i < strips.size() && !failed; i = next++) {
+                if (const PngStripHook hook = g_stripHook.load())
+                    hook(onCaller);
+                EncodeStrip(view, strips[i], encoder);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            failed = true;
+        }
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t i = 1; i < threads; ++i)
-            helpers.emplace_back(work, std::ref(encoders[i]));
-    } catch (const std::system_error&) {
-        // Fewer threads do the same work.
+    {
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        // NOTE: every helper that started is joined on every way out, before the strips and
+        // encoders it works on go.
+        const rtl::ScopeExit joinHelpers([&] {
+            for (std::thread& helper : helpers)
+                helper.join();
+        });
+        for (size_t i = 1; i < threads; ++i) {
+            try {
+                helpers.push_back(
+                    rtl::StartThread([&work, &encoder = encoders[i]] { work(encoder, false); }));
+            } catch (const std::exception&) {
+                // The threads that started, this one among them, share the strips.
+                break;
+            }
+        }
+        work(encoders[0], true);
     }
-    work(encoders[0]);
-    for (std::thread& helper : helpers)
-        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
 
     std::vector<uint8_t> stream;
     size_t total = 6;
@@ -474,4 +544,31 @@ bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
     return ReadRows(&reader, row.data(), row.size(), &reducer);
 }
 
+std::unique_ptr<RowSource> PngRows(Bytes data)
+{
+    const std::optional<PngHeader> header = PngReadHeader(data);
+    if (!header || header->interlaced || !HasPlausibleData(data, *header))
+        return nullptr;
+    auto reader = std::make_unique<RowReader>(data);
+    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
+    if (!reader->png)
+        return nullptr;
+    reader->info = png_create_info_struct(reader->png);
+    if (!reader->info || !StartRows(reader.get()))
+        return nullptr;
+    if (png_get_image_width(reader->png, reader->info) != png_uint_32(header->size.width)
+        || png_get_image_height(reader->png, reader->info) != png_uint_32(header->size.height))
+        return nullptr;
+    return std::make_unique<PngRowSource>(std::move(reader), header->size);
+}
+
 } // namespace platform::raster::detail
+
+namespace platform::raster {
+
+PngStripHook SetPngStripHook(PngStripHook hook)
+{
+    return detail::g_stripHook.exchange(hook);
+}
+
+} // namespace platform::raster

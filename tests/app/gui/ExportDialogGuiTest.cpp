@@ -16,6 +16,8 @@
 #include "controls/TwzMemo.h"
 #include "controls/TwzNumberBox.h"
 #include "controls/TwzPopupBox.h"
+#include "controls/TwzScrollBars.h"
+#include "controls/TwzTextControl.h"
 #include "controls/TwzTracks.h"
 #include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
@@ -30,6 +32,8 @@
 #include "ui2d/TwzVisualObject.h"
 
 #include "platform/rtl/Component.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 
@@ -260,6 +264,56 @@ TEST_F(ExportDialog, OpensFromTheToolBarRendersFittedAndSavesEveryFormat)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++files;
     EXPECT_EQ(files, 4u) << "a cancelled render wrote a file";
+}
+
+// A render cancelled after a new size was typed says so in the status bar, naming the earlier
+// picture the viewer keeps while the size boxes show the new size, until a render is whole.
+// "Best Fit" shows the whole 2048-pixel picture: no scroll bar, and the zoom beside the track
+// is the fit's, not the track's next step.
+TEST_F(ExportDialog, ACancelledRenderSaysSoAndBestFitShowsTheWholePicture)
+{
+    WhenOpen([&](TfrmExport& dialog) {
+        ASSERT_TRUE(dialog.checkProp->GetIsChecked());
+        dialog.numberWidth->SetValue(2048);
+        dialog.numberWidthChange(dialog.numberWidth);
+        ASSERT_TRUE(dialog.IsPictureComplete());
+        const int32_t height = dialog.Preview->GetBitmap()->GetHeight();
+        EXPECT_FALSE(dialog.labelStatus->GetVisible());
+
+        // 2000 typed and entered; "Cancel" while the render runs.
+        dialog.numberWidth->SetValue(2000);
+        uitest::Gui()->Post([&dialog] { dialog.btnCancelRenderClick(nullptr); });
+        dialog.numberWidthChange(dialog.numberWidth);
+        ASSERT_FALSE(dialog.IsPictureComplete());
+        EXPECT_EQ(dialog.Preview->GetBitmap()->GetWidth(), 2048);
+        EXPECT_TRUE(dialog.labelStatus->GetVisible());
+        EXPECT_EQ(dialog.labelStatus->GetText(),
+            u"Render cancelled: the picture shown is the earlier one, of 2048 x "
+                + rtl::Utf8ToUtf16(std::to_string(height)) + u".");
+        const TwzRect label = dialog.labelStatus->GetAbsoluteRect();
+        EXPECT_LE(label.Right, static_cast<float>(dialog.GetClientWidth()));
+
+        // The whole picture at once: the track's nearest step would be too large to fit.
+        dialog.btnFitClick(nullptr);
+        TwzImageViewer& viewer = *dialog.Preview;
+        const float scale = viewer.GetBitmapScale();
+        EXPECT_LT(scale, 0.4f) << "the fit lies below the track's step of 40 %";
+        EXPECT_LE(2048 * scale, viewer.GetContentPart()->GetWidth() + 0.5f);
+        EXPECT_LE(height * scale, viewer.GetContentPart()->GetHeight() + 0.5f);
+        for (TwzScrollBar* bar : { viewer.GetHScrollBar(), viewer.GetVScrollBar() })
+            EXPECT_TRUE(!bar || !bar->GetVisible() || !bar->GetEnabled()) << "a scroll bar stayed";
+        auto* value = dynamic_cast<TwzTextControl*>(dialog.FindComponent("ValueLabel1"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetText(), rtl::Utf8ToUtf16(std::to_string(rtl::Round(scale * 100))));
+        SaveWindowPicture(dialog, "export-dialog-cancelled-and-fitted.png");
+
+        // A whole render of the size asked for ends the mark.
+        ASSERT_TRUE(dialog.RenderPreview());
+        EXPECT_EQ(dialog.Preview->GetBitmap()->GetWidth(), 2000);
+        EXPECT_FALSE(dialog.labelStatus->GetVisible());
+    });
+    ClickRender();
+    ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
 }
 
 TEST_F(ExportDialog, LetteringReachingPastTheCameraRendersWhatTheViewShows)

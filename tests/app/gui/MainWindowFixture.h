@@ -38,7 +38,10 @@ protected:
         form.reset(TfrmMain::Create(nullptr));
         form->CreateWindowHandle();
         ASSERT_NE(form->GetWindow(), nullptr);
-        form->GetWindow()->SetPosition(uitest::PlaceForThisTest());
+        platform::ui::Form& window = *form->GetWindow();
+        const platform::ui::Rect frame = window.FrameExtents();
+        window.SetPosition(uitest::PlaceForThisTest(frame.left + window.ClientWidth() + frame.right,
+            frame.top + window.ClientHeight() + frame.bottom));
         form->Show();
         platform::ui::test::Raise(*form->GetWindow());
         ASSERT_TRUE(uitest::RunUntil(
@@ -86,14 +89,22 @@ protected:
             Host(), platform::ui::RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
         Settle();
     }
+    /// The middle of a 2D object of one of the window's screen layers, in client pixels.
+    platform::ui::Point MiddleOf(TwzVisualObject& object)
+    {
+        ThvCustomObjectLayer* layer = LayerOf(object);
+        EXPECT_NE(layer, nullptr) << object.GetName();
+        const TwzRect r = object.GetAbsoluteRect();
+        const TwzRect plate = layer ? layer->GetScreenBounds() : TwzRect {};
+        return { static_cast<int32_t>(plate.Left + (r.Left + r.Right) / 2),
+            static_cast<int32_t>(plate.Top + (r.Top + r.Bottom) / 2) };
+    }
     /// A click on the middle of a 2D object of one of the window's screen layers.
     void ClickOn(TwzVisualObject& object)
     {
-        ThvCustomObjectLayer* layer = LayerOf(object);
-        ASSERT_NE(layer, nullptr) << object.GetName();
-        const TwzRect r = object.GetAbsoluteRect();
-        const TwzRect plate = layer->GetScreenBounds();
-        Click(plate.Left + (r.Left + r.Right) / 2, plate.Top + (r.Top + r.Bottom) / 2);
+        ASSERT_NE(LayerOf(object), nullptr) << object.GetName();
+        const platform::ui::Point middle = MiddleOf(object);
+        Click(middle.x, middle.y);
     }
     void ClickOn(const char* name)
     {

@@ -155,6 +155,10 @@ TEST_F(MainWindow, TheViewAndItsPanelsFollowEachResizeOfTheWindowAtOnce)
         });
         return band.size() == static_cast<size_t>(width) * 4 ? static_cast<double>(dark) / band.size() : 0.0;
     };
+    // The window's bottom edge stays on the screen at the largest size below, where it is read.
+    form->GetWindow()->SetPosition(uitest::PlaceForThisTest(900, 760));
+    Settle();
+    ASSERT_TRUE(uitest::PresentFrame(Host()));
     ASSERT_GT(darkShare(form->GetClientWidth(), form->GetClientHeight()), 0.95);
 
     // Resized as a window manager does it, three times: each time the scene, its layers and

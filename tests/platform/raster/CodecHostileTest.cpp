@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace platform::raster;
+using testsupport::JpegDeclaring;
 using testsupport::PngDeclaring;
 
 namespace {
@@ -72,25 +73,33 @@ std::string FirstBadPixel(const std::vector<uint32_t>& pixels)
 
 // The limit is documented as 8192 x 8192; one row more is refused by the size query and by
 // the decoder before it asks for memory. The 1 MB picture declaring 16384 x 16384 of old
-// would have cost a gigabyte.
+// would have cost a gigabyte. The size declared beyond the limit still reads apart, so that a
+// refusal can name it.
 TEST(CodecHostile, DeclaredSizeCheckedAgainstTheLimitBeforeAnyMemory)
 {
     EXPECT_EQ(kMaxImagePixels, uint64_t(8192) * 8192);
     struct Case {
-        uint32_t width, height;
+        const char* format;
+        std::vector<uint8_t> picture;
+        ImageSize declared;
         bool sizeReads;
     } const cases[] = {
-        { 8192, 8192, true },
-        { 8192, 8193, false },
-        { 16384, 16384, false },
-        { 1, 0x7FFFFFFF, false },
+        { "PNG", PngDeclaring(8192, 8192), { 8192, 8192 }, true },
+        { "PNG", PngDeclaring(8192, 8193), { 8192, 8193 }, false },
+        { "PNG", PngDeclaring(16384, 16384), { 16384, 16384 }, false },
+        { "PNG", PngDeclaring(60000, 60000), { 60000, 60000 }, false },
+        { "PNG", PngDeclaring(1, 0x7FFFFFFF), {}, false }, // beyond what the PNG library reads
+        { "JPEG", JpegDeclaring(20000, 20000), { 20000, 20000 }, false },
+        { "JPEG", JpegDeclaring(65500, 65500), { 65500, 65500 }, false }, // the JPEG library's largest
+        { "JPEG", JpegDeclaring(65535, 65535), {}, false },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const std::vector<uint8_t> png = PngDeclaring(c.width, c.height);
-        EXPECT_EQ(ReadImageSize(png).has_value(), c.sizeReads);
+        SCOPED_TRACE(std::string(c.format) + " of " + std::to_string(c.declared.width) + " x "
+            + std::to_string(c.declared.height));
+        EXPECT_EQ(ReadImageSize(c.picture).has_value(), c.sizeReads);
+        EXPECT_EQ(ReadDeclaredImageSize(c.picture).value_or(ImageSize {}), c.declared);
         PatternTarget target;
-        EXPECT_FALSE(DecodeImage(png, target.Get()));
+        EXPECT_FALSE(DecodeImage(c.picture, target.Get()));
         // Too little data for the size it claims, or too large: no memory either way.
         EXPECT_FALSE(target.asked.has_value());
     }

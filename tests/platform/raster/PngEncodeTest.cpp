@@ -4,11 +4,19 @@
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/Pixels.h"
+#include "tests/support/ThreadStarts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <optional>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 using namespace platform::raster;
 
@@ -70,5 +78,83 @@ TEST(PngEncode, PicturesOfEveryShapeDecodeToThemselves)
         }
         // The same picture makes the same file, however the strips were shared out.
         EXPECT_EQ(EncodeImage(picture, ImageFormat::Png), bytes);
+    }
+}
+
+namespace {
+
+// What the strip hook of a failure test does, and what it saw.
+std::atomic<bool> g_failOnCaller = false;
+std::atomic<bool> g_helperArrived = false;
+
+/// Fails the encode on the thread the case names. The caller first waits for a helper to be
+/// at a strip of its own, so that the failure comes while a helper works (or, when a helper
+/// is to fail, so that one does take a strip before the caller takes them all).
+void FailOneThread(bool onCaller)
+{
+    if (!onCaller) {
+        g_helperArrived = true;
+        if (!g_failOnCaller)
+            throw std::bad_alloc();
+        return;
+    }
+    while (!g_helperArrived)
+        std::this_thread::yield();
+    if (g_failOnCaller)
+        throw std::bad_alloc();
+}
+
+/// Cores this process may run on, as the writer counts them.
+int CoresToRunOn()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+} // namespace
+
+// Memory running out on a helper thread, or on the calling thread while helpers work, used to
+// end the process: the encode raises it on the calling thread instead, once every thread it
+// started has ended.
+TEST(PngEncode, MemoryRunningOutOnAnyThreadRaisesOnTheCallerAfterEveryThreadEnded)
+{
+    if (CoresToRunOn() < 2)
+        GTEST_SKIP() << "the writer starts no helper thread on one core";
+    // Eight strips: a strip for every helper the writer starts.
+    const Image picture = Rendering(1024, 2048);
+    for (const bool onCaller : { false, true }) {
+        SCOPED_TRACE(onCaller ? "on the calling thread" : "on a helper thread");
+        const testsupport::FailingThreadStarts starts({});
+        g_failOnCaller = onCaller;
+        g_helperArrived = false;
+        const PngStripHook previous = SetPngStripHook(&FailOneThread);
+        EXPECT_THROW((void)EncodeImage(picture, ImageFormat::Png), std::bad_alloc);
+        SetPngStripHook(previous);
+        EXPECT_GT(starts.StartedCount(), 0);
+        EXPECT_EQ(starts.RunningCount(), 0) << "a helper thread outlived the encode";
+    }
+}
+
+// A helper thread the system will not start leaves its strips to the others: the file is the
+// same, down to the calling thread alone.
+TEST(PngEncode, ThreadsThatCannotStartLeaveTheSameFile)
+{
+    const Image picture = Rendering(1024, 2048);
+    const std::optional<std::vector<uint8_t>> expected = EncodeImage(picture, ImageFormat::Png);
+    ASSERT_TRUE(expected.has_value());
+    struct Case {
+        const char* what;
+        std::initializer_list<int> failing;
+        bool failRest;
+    } const cases[] = {
+        { "no helper starts", { 0 }, true },
+        { "the second helper does not start", { 1 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::FailingThreadStarts starts(c.failing, c.failRest);
+        EXPECT_EQ(EncodeImage(picture, ImageFormat::Png), expected);
+        EXPECT_EQ(starts.RunningCount(), 0);
     }
 }

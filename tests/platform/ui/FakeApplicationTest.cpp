@@ -831,3 +831,45 @@ TEST_F(FakeDrag, TheEndHandlerMayStartAnotherDrag)
     DragSession::Current()->Cancel();
     EXPECT_EQ(ends, (std::vector<bool> { false, false }));
 }
+
+// A disabled form (its program at work) takes nothing that starts something: presses, the
+// wheel, keys, typed text and drops go nowhere; releases, moves and leaves still arrive, so a
+// press begun before ends. Enabled again, it takes everything as before.
+TEST_F(FakeUi, ADisabledFormTakesNoInputThatStartsSomethingAndPaintsOn)
+{
+    ShowHost();
+    scene.logMoves = true;
+    using T = RawButtonEvent::Type;
+    RawModifiers left;
+    left.button1 = true;
+    Fake().Inject(Button(T::Press, 1, 5, 6, 1000));
+    form->SetEnabled(false);
+    Fake().Inject(Button(T::Release, 1, 5, 6, 1050, left));
+    Fake().Inject(Button(T::Press, 1, 7, 8, 3000));
+    Fake().Inject(Button(T::Release, 1, 7, 8, 3050, left));
+    RawScrollEvent scroll;
+    Fake().Inject(scroll);
+    Fake().InjectKey(Key("a"));
+    Fake().InjectKey(Key("a", false));
+    RawMotionEvent move;
+    move.x = 9;
+    move.y = 10;
+    Fake().Inject(move);
+    Fake().Inject(RawCrossingEvent { true, false, false });
+    DropData files;
+    files.files = { u"/tmp/picture.png" };
+    EXPECT_EQ(Fake().SimulateDragOver(files, { 5, 5 }), DropEffect::None);
+    EXPECT_FALSE(Fake().SimulateDrop(files, { 5, 5 }));
+    host->Invalidate({ 0, 0, 10, 10 });
+    app.ProcessMessages();
+    EXPECT_EQ(scene.paints, 1) << "a disabled form stopped painting";
+    EXPECT_EQ(scene.Take(),
+        (Lines { "down left [L] 5,6", "up left [] 5,6", "up left [] 7,8", "keyup 65 []", "move [] 9,10",
+            "leave" }));
+
+    form->SetEnabled(true);
+    Fake().Inject(Button(T::Press, 1, 7, 8, 6000));
+    Fake().Inject(scroll);
+    Fake().InjectKey(Key("a"));
+    EXPECT_EQ(scene.Take(), (Lines { "down left [L] 7,8", "wheel 120 []", "keydown 65 []", "char 97" }));
+}

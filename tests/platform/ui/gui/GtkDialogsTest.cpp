@@ -6,6 +6,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -97,6 +99,41 @@ TEST_F(GtkTest, TheSaveDialogOpensInTheFolderOfTheNameAndTypingOverTheNameNeverD
         EXPECT_EQ(Dialogs::SaveFile(options), (folder / c.chosen).string());
         EXPECT_TRUE(keys.AllTyped());
     }
+}
+
+// GTK's file chooser shows its location entry only as the bar holding it slides in, a frame
+// after Ctrl+L gave the entry the keyboard, and keys in between (the release of Ctrl+L itself)
+// went to an entry without a window, with a critical warning. Every dialog runs without GTK's
+// animations, also the question a save dialog asks, and leaves them as they were. (The warning
+// itself comes only in the dialog's recent files, which GTK leaves a cancelled read's error
+// behind for when it closes, so the leak checker would fail a test of it.)
+TEST_F(GtkTest, DialogsRunWithoutGtksAnimationsAndLeaveThemAsTheyWere)
+{
+    OpenForm(120, 90);
+    const bool before = test::GtkAnimationsEnabled();
+    const std::filesystem::path folder
+        = std::filesystem::path(GF_TEST_OUTPUT) / ("animations-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "taken.txt") << "there";
+    // Each dialog's title and whether GTK animated while it ran: the save dialog, then the
+    // question it asks about the file that is there.
+    std::map<std::string, bool> animated;
+    const uint32_t timer = App().StartTimer(20, [&](uint32_t) {
+        if (!test::DialogIsOpen())
+            return;
+        const std::string title = test::OpenDialogTitle();
+        animated[title] = animated[title] || test::GtkAnimationsEnabled();
+        test::ConfirmOpenDialog();
+    });
+    SaveFileOptions options;
+    options.owner = form.get();
+    options.fileName = (folder / "taken.txt").string();
+    EXPECT_EQ(Dialogs::SaveFile(options), options.fileName);
+    App().StopTimer(timer);
+    EXPECT_EQ(animated, (std::map<std::string, bool> { { "Save", false }, { "glyphforge-tests", false } }));
+    EXPECT_EQ(test::GtkAnimationsEnabled(), before);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(GtkTest, MessageBoxesCarryTheApplicationsName)

@@ -4,6 +4,7 @@
 #include "platform/ui/PopupMenuTestDriver.h"
 #include "tests/MissingDisplay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -81,7 +82,7 @@ bool PresentFrame(platform::ui::SceneHost& host)
     return true;
 }
 
-Point PlaceForThisTest()
+Point PlaceForThisTest(int32_t width, int32_t height)
 {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "";
@@ -89,8 +90,11 @@ Point PlaceForThisTest()
     // pointer's starting place (the middle of the screen).
     const size_t cell = std::hash<std::string> {}(name) % 62;
     const size_t index = cell >= 4 + 3 * 9 ? cell + 1 : cell;
-    return Point { static_cast<int32_t>(20 + (index % 9) * 130),
+    const Point spread { static_cast<int32_t>(20 + (index % 9) * 130),
         static_cast<int32_t>(20 + (index / 9) * 130) };
+    const Rect screen = test::ScreenArea();
+    return Point { std::max(screen.left, std::min(spread.x, screen.right - width)),
+        std::max(screen.top, std::min(spread.y, screen.bottom - height)) };
 }
 
 KeysForMenu::KeysForMenu(std::vector<std::string> keys)
@@ -161,7 +165,7 @@ void GtkTest::OpenForm(int32_t width, int32_t height, FormOptions options)
 {
     options.clientWidth = width;
     options.clientHeight = height;
-    options.position = options.position.value_or(PlaceForThisTest());
+    options.position = options.position.value_or(PlaceForThisTest(width, height));
     options.decorated = false;
     form = App().CreateForm(options);
     host = form->CreateHost(scene, Rect { 0, 0, width, height });

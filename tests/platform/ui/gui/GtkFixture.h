@@ -34,8 +34,10 @@ bool RunUntil(const std::function<bool()>& done);
 [[nodiscard]] bool PresentFrame(platform::ui::SceneHost& host);
 
 /// A screen position for the current test's windows, spread over the screen so that the
-/// windows of tests running in parallel on one display rarely overlap.
-platform::ui::Point PlaceForThisTest();
+/// windows of tests running in parallel on one display rarely overlap, and moved up and left
+/// as far as a window of the given outer size needs to lie wholly on the screen: the X server
+/// keeps no pixels of the part of a window beyond the screen's edge, and reading them fails.
+platform::ui::Point PlaceForThisTest(int32_t width, int32_t height);
 
 /// Sends keys by X name ("Down", "Return") to the popup menu of the GTK application, one a
 /// tick, once the menu shows: the timer runs in the menu's own nested loop. An empty name

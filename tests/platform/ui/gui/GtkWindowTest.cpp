@@ -60,6 +60,37 @@ TEST_F(GtkTest, AWindowShowsThePresentedFrame)
     EXPECT_EQ(at(30, 30), 0xFFFF0000u);
 }
 
+TEST_F(GtkTest, PixelsBeyondTheScreensEdgeAreNeverReadAndTestWindowsStayOnTheScreen)
+{
+    // The X server keeps nothing of the part of a window beyond the screen's edge; a read
+    // there returned stale memory (frames of earlier paints) as if the window showed them.
+    const Rect screen = test::ScreenArea();
+    const Frame frame(60, 40, 0xFF00C000);
+    scene.onPaint = [&](PaintContext& pc) { EXPECT_TRUE(pc.Present(frame.View())); };
+    FormOptions options;
+    options.position = Point { screen.right - 30, screen.bottom - 20 };
+    OpenForm(60, 40, options);
+    test::Raise(*form);
+    ASSERT_TRUE(uitest::PresentFrame(*host));
+    EXPECT_EQ(test::ReadPixels(*host, Rect { 0, 0, 30, 20 }), std::vector<uint32_t>(30 * 20, 0xFF00C000u));
+    for (const Rect& beyond : { Rect { 0, 0, 31, 20 }, Rect { 0, 0, 30, 21 }, Rect { 40, 30, 41, 31 } }) {
+        SCOPED_TRACE(std::to_string(beyond.left) + "," + std::to_string(beyond.top) + " to "
+            + std::to_string(beyond.right) + "," + std::to_string(beyond.bottom));
+        EXPECT_THROW((void)test::ReadPixels(*host, beyond), std::logic_error);
+        EXPECT_THROW((void)test::ReadFormPixels(*form, beyond), std::logic_error);
+    }
+
+    // The place a test's window is given keeps all of it on the screen, large or small.
+    for (const auto& [w, h] : { std::pair { 40, 30 }, std::pair { 699, 621 }, std::pair { 1280, 1024 } }) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Point at = uitest::PlaceForThisTest(w, h);
+        EXPECT_GE(at.x, screen.left);
+        EXPECT_GE(at.y, screen.top);
+        EXPECT_LE(at.x + w, screen.right);
+        EXPECT_LE(at.y + h, screen.bottom);
+    }
+}
+
 TEST_F(GtkTest, ABurstOfInvalidationsGivesOnePaintCoveringThemAll)
 {
     OpenForm(80, 60);
@@ -151,7 +182,7 @@ TEST_F(GtkTest, AHostFillingItsFormFollowsEachOutsideResizeAtOnce)
 TEST_F(GtkTest, ClientAndScreenCoordinatesConvertBothWays)
 {
     FormOptions options;
-    options.position = uitest::PlaceForThisTest();
+    options.position = uitest::PlaceForThisTest(50, 50);
     OpenForm(50, 50, options);
     Recorder inner;
     auto child = form->CreateHost(inner, Rect { 10, 20, 30, 40 });
@@ -375,7 +406,7 @@ TEST_F(GtkTest, ALayeredFormWithoutACompositorKeepsTheOutlineOfItsOpaquePixels)
     frame.Fill(Rect { 2, 2, 38, 28 }, 0xA0A00000); // rim: red at 5/8 opacity
     frame.Fill(Rect { 6, 6, 34, 24 }, 0xFF00C000); // centre: opaque green
     form->SetLayeredFill(0xFF0000FF);
-    const Point at = uitest::PlaceForThisTest();
+    const Point at = uitest::PlaceForThisTest(40, 30);
     ASSERT_TRUE(form->UpdateLayered(frame.View(), at));
     const bool composited = App().CanLayerWindows();
     EXPECT_EQ(test::LayeredShape(*form), AlphaRuns(frame.View(), composited ? 0 : 127));

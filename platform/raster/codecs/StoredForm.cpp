@@ -1,0 +1,227 @@
+// A picture's stored form made from its encoded bytes row by row: the rows of a JPEG or a PNG
+// picture go from the decoder to the JPEG encoder through a small ring while the two run side
+// by side, so a photograph of 8192 x 8192 never lies in memory whole.
+
+#include "platform/raster/codecs/CodecDetail.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace platform::raster {
+namespace {
+
+using detail::Bytes;
+
+constexpr int32_t kStoredJpegQuality = 100;
+// Rows handed on at once, and rows the ring holds: a few megabytes for the widest picture.
+constexpr int32_t kBandRows = 16;
+constexpr int32_t kRingRows = 8 * kBandRows;
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+bool IsOpaque(const uint32_t* pixels, size_t count)
+{
+    uint32_t all = 0xFF000000u;
+    for (size_t i = 0; i < count; ++i)
+        all &= pixels[i];
+    return (all & 0xFF000000u) == 0xFF000000u;
+}
+
+/// A PNG picture keeps its own bytes as its stored form unless they are far more than its
+/// pixels could ever take (chunks of something else riding along); those are written anew.
+bool KeepsOwnBytes(Bytes data, ImageSize size)
+{
+    return DetectImageFormat(data) == ImageFormat::Png
+        && data.size() <= detail::PixelCount(size) * 8 + (size_t(1) << 20);
+}
+
+/// Pictures that decode only whole: one at a time, then encoded by the rule.
+std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std::atomic<bool>* cancel)
+{
+    const std::lock_guard lock(detail::WholeDecodeMutex());
+    if (Cancelled(cancel))
+        return std::nullopt;
+    std::optional<Image> image = DecodeImage(data);
+    if (!image)
+        return std::nullopt;
+    const ImageSize size { image->width, image->height };
+    const bool opaque = IsOpaque(image->pixels.data(), image->pixels.size());
+    if (!opaque && KeepsOwnBytes(data, size))
+        return StoredForm { true, ImageFormat::Png, std::move(data) };
+    data = {};
+    std::optional<std::vector<uint8_t>> bytes
+        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality) : detail::PngEncode(*image);
+    if (!bytes)
+        return std::nullopt;
+    return StoredForm { false, opaque ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
+}
+
+/// The rows of `source` decoded on a thread of their own into a ring that the caller empties.
+class RowRing {
+public:
+    RowRing(detail::RowSource& source, const std::atomic<bool>* cancel)
+        : m_source(source)
+        , m_cancel(cancel)
+        , m_size(source.Size())
+        , m_rows(size_t(m_size.width) * size_t(std::min(kRingRows, m_size.height)))
+        , m_capacity(std::min(kRingRows, m_size.height))
+    {
+        try {
+            m_decoder = std::thread([this] { Decode(); });
+        } catch (const std::system_error&) {
+            m_alone = true; // the caller's thread decodes each row as it needs it
+        }
+    }
+    ~RowRing()
+    {
+        Stop();
+        if (m_decoder.joinable())
+            m_decoder.join();
+    }
+    RowRing(const RowRing&) = delete;
+    RowRing& operator=(const RowRing&) = delete;
+
+    /// Row `y` (asked in order), or null when the picture is damaged or the work cancelled.
+    const uint32_t* Row(int32_t y)
+    {
+        uint32_t* row = Slot(y);
+        if (m_alone)
+            return !Cancelled(m_cancel) && m_source.Next(row) ? row : nullptr;
+        if (y > 0 && y % kBandRows == 0)
+            Consumed(y);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_produced > y || m_failed || m_stopped; });
+        return m_produced > y ? row : nullptr;
+    }
+    /// The decoder stops at its next row.
+    void Stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    uint32_t* Slot(int32_t y) { return m_rows.data() + size_t(y % m_capacity) * size_t(m_size.width); }
+
+    void Consumed(int32_t rows)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_consumed = rows;
+        }
+        m_changed.notify_all();
+    }
+
+    void Decode()
+    {
+        for (int32_t y = 0; y < m_size.height; ++y) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return y - m_consumed < m_capacity || m_stopped; });
+                if (m_stopped)
+                    return;
+            }
+            const bool ok = !Cancelled(m_cancel) && m_source.Next(Slot(y));
+            if (!ok || (y + 1) % kBandRows == 0 || y + 1 == m_size.height) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    if (ok)
+                        m_produced = y + 1;
+                    else
+                        m_failed = true;
+                }
+                m_changed.notify_all();
+                if (!ok)
+                    return;
+            }
+        }
+    }
+
+    detail::RowSource& m_source;
+    const std::atomic<bool>* m_cancel;
+    ImageSize m_size;
+    std::vector<uint32_t> m_rows;
+    int32_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int32_t m_produced = 0; // rows in the ring, counted from the top
+    int32_t m_consumed = 0; // rows the caller is done with
+    bool m_failed = false;
+    bool m_stopped = false;
+    bool m_alone = false;
+    std::thread m_decoder;
+};
+
+} // namespace
+
+std::mutex& detail::WholeDecodeMutex()
+{
+    static std::mutex whole;
+    return whole;
+}
+
+std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::atomic<bool>* cancel)
+{
+    std::unique_ptr<detail::RowSource> source;
+    switch (DetectImageFormat(data)) {
+    case ImageFormat::Jpeg:
+        // Already quantised as quality 100: its own bytes are the form, every pixel as it was.
+        if (detail::JpegAtFullQuality(data))
+            return StoredForm { true, ImageFormat::Jpeg, std::move(data) };
+        source = detail::JpegRows(data);
+        break;
+    case ImageFormat::Png:
+        source = detail::PngRows(data);
+        break;
+    default:
+        break;
+    }
+    if (!source) {
+        if (DetectImageFormat(data) == ImageFormat::Jpeg)
+            return std::nullopt;
+        return WholeStoredForm(data, cancel);
+    }
+    const ImageSize size = source->Size();
+    detail::JpegRowEncoder encoder(size, kStoredJpegQuality);
+    bool translucent = false;
+    {
+        RowRing ring(*source, cancel);
+        for (int32_t y = 0; y < size.height; ++y) {
+            const uint32_t* row = ring.Row(y);
+            if (!row || Cancelled(cancel))
+                return std::nullopt;
+            if (!IsOpaque(row, size_t(size.width))) {
+                translucent = true;
+                break;
+            }
+            if (!encoder.Write(row))
+                return std::nullopt;
+        }
+    }
+    if (translucent) {
+        // Only a PNG picture has translucent rows here. Its own bytes are not checked further:
+        // the caller decodes them for what they show, and a damaged rest fails there.
+        source.reset();
+        if (KeepsOwnBytes(data, size))
+            return StoredForm { true, ImageFormat::Png, std::move(data) };
+        return WholeStoredForm(data, cancel);
+    }
+    // Every row is read: the picture's bytes go before the file is joined.
+    source.reset();
+    data = {};
+    std::optional<std::vector<uint8_t>> bytes = encoder.Finish();
+    if (!bytes)
+        return std::nullopt;
+    return StoredForm { false, ImageFormat::Jpeg, std::move(*bytes) };
+}
+
+} // namespace platform::raster

@@ -1,0 +1,297 @@
+// Picture files chosen or dropped for the faces and design files, read aside: the face changes
+// only once the picture is ready, decoded reduced to what a face shows and given its stored
+// form (PNG when translucent, else JPEG at quality 100); a file that does not load changes
+// nothing and says why; while the work runs the window takes no input that starts anything,
+// and it may be closed meanwhile.
+
+#include "tests/app/MainFormTestSupport.h"
+
+#include "controls/TwzButtons.h"
+#include "controls/TwzImageControl.h"
+#include "controls/TwzTracks.h"
+#include "graphics/TwzBitmap.h"
+#include "graphics/TwzStorage.h"
+#include "scene3d/ThvBitmap.h"
+#include "scene3d/ThvBitmapObject.h"
+#include "scene3d/ThvMaterial.h"
+#include "scene3d/ThvText3D.h"
+
+#include "platform/raster/codecs/ImageCodecs.h"
+#include "platform/rtl/Streams.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FakeApplication.h"
+#include "tests/support/CraftedPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+using platform::ui::FakeDialogs;
+namespace fs = std::filesystem;
+namespace raster = platform::raster;
+
+namespace {
+
+fs::path Folder()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path folder = fs::path(GF_TEST_OUTPUT) / (std::string("pictures-") + info->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string ReadText(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& name)
+{
+    const std::string text = ReadText(name);
+    return { text.begin(), text.end() };
+}
+
+// Waves of colour, translucent when `alpha` is below 255, saved under `name` (its extension
+// names the format).
+std::string SavePhoto(
+    const fs::path& name, int32_t width, int32_t height, uint8_t alpha = 255, int quality = 90)
+{
+    TwzBitmap picture(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const auto wave = [&](double phase) {
+                return static_cast<uint32_t>(
+                    (127 + 100 * std::sin(x * 0.11 + phase) * std::cos(y * 0.07)) * alpha / 255);
+            };
+            picture.GetScanline(y)[x]
+                = (uint32_t { alpha } << 24) | (wave(0) << 16) | (wave(2) << 8) | wave(4);
+        }
+    picture.SaveToFile(name.string(), "quality=" + std::to_string(quality));
+    return name.string();
+}
+
+// The texture of the text's back and the picture of its well.
+std::vector<uint32_t> BackTexture(TfrmMain& f)
+{
+    auto* resource = dynamic_cast<ThvBitmapObject*>(f.FindComponent("Back"));
+    if (!resource || !resource->GetBitmap())
+        return {};
+    const ThvBitmap* bitmap = resource->GetBitmap();
+    std::vector<uint32_t> pixels(bitmap->Bits().begin(), bitmap->Bits().end());
+    pixels.push_back(static_cast<uint32_t>(bitmap->GetWidth()));
+    return pixels;
+}
+
+std::vector<uint8_t> BackBlock(const std::string& design)
+{
+    TwzStorage store;
+    store.LoadFromFile(design);
+    const std::span<const uint8_t> bytes = store.GetItem("backbitmap").GetAsBinary();
+    return { bytes.begin(), bytes.end() };
+}
+
+// Runs `check` from the loop, after the calls posted before it, for as long as `busy` holds:
+// the fake loop keeps turning meanwhile. A call that finds `busy` false ends it.
+void WhileBusy(platform::ui::FakeApplication& application, const std::function<bool()>& busy,
+    const std::function<void()>& check)
+{
+    bool finished = false;
+    std::function<void()> probe = [&] {
+        if (!busy()) {
+            finished = true;
+            return;
+        }
+        check();
+        application.Post(probe);
+    };
+    application.Post(probe);
+    application.RunUntil([&] { return finished; });
+}
+
+} // namespace
+
+// A file that is no picture the program reads leaves the face and the design as they were and
+// says why, naming the file.
+TEST_F(MainFormTest, APictureFileThatDoesNotLoadChangesNothingAndSaysWhy)
+{
+    const fs::path folder = Folder();
+    std::ofstream(folder / "empty.png").flush();
+    std::ofstream(folder / "text.png") << "this is no picture";
+    const std::vector<uint8_t> photo = ReadBytes(SavePhoto(folder / "photo.jpg", 120, 80));
+    std::ofstream(folder / "cut.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size() / 2));
+    const std::vector<uint8_t> huge = testsupport::PngDeclaring(60000, 60000);
+    std::ofstream(folder / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(huge.data()), static_cast<std::streamsize>(huge.size()));
+    std::ofstream(folder / "large.png").flush();
+    fs::resize_file(folder / "large.png", (std::uintmax_t(1) << 30) + 1); // sparse: no disk used
+    fs::create_directories(folder / "folder.png");
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        { "empty.png", "The file is empty." },
+        { "text.png", "not a picture in a format the program reads" },
+        { "cut.jpg", "The picture of 120 x 80 pixels is damaged" },
+        { "huge.png", "declares more than" },
+        { "large.png", "The file is too large to be a picture (1024 MB; at most 1024 MB)." },
+        { "folder.png", "It is a folder, not a file." },
+        { "missing.png", "The file does not exist." },
+    };
+    const std::string before = (folder / "before.qgf").string();
+    form->SaveDesign(before);
+    const std::vector<uint32_t> texture = BackTexture(*form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialogs::Reset();
+        const std::string file = (folder / c.name).string();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        EXPECT_TRUE(handled);
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        const std::string& message = FakeDialogs::Messages().front();
+        EXPECT_NE(message.find("The picture " + file + " could not be loaded."), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "");
+        EXPECT_TRUE(BackTexture(*form) == texture);
+        const std::string after = (folder / "after.qgf").string();
+        form->SaveDesign(after);
+        EXPECT_EQ(ReadText(after), ReadText(before)) << "the design changed";
+    }
+    FakeDialogs::Reset();
+}
+
+// A chosen picture reaches its face only once it is ready: decoded reduced to what a face shows
+// and stored by the rule. While it is read the window takes no input that starts anything; a
+// design saved and loaded afterwards shows the very same texture.
+TEST_F(MainFormTest, AChosenPictureShowsOnItsFaceOnlyOnceReadyAndIsStoredByTheRule)
+{
+    platform::ui::FakeApplication application;
+    form->CreateWindowHandle();
+    ASSERT_NE(form->GetWindow(), nullptr);
+    const fs::path folder = Folder();
+    const struct {
+        const char* name;
+        std::string file;
+        bool keptWhole; // a translucent PNG and a JPEG at quality 100 are their own stored form
+    } cases[] = {
+        { "opaque JPEG", SavePhoto(folder / "opaque.jpg", 300, 200), false },
+        { "JPEG at quality 100", SavePhoto(folder / "best.jpg", 300, 200, 255, 100), true },
+        { "opaque PNG", SavePhoto(folder / "opaque.png", 200, 300), false },
+        { "translucent PNG", SavePhoto(folder / "glass.png", 240, 160, 128), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->colorBack->SetColor("#FF726F69");
+        const std::vector<uint32_t> texture = BackTexture(*form);
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, c.file, handled);
+        ASSERT_TRUE(handled);
+        EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "") << "changed before the picture was read";
+        struct {
+            int turns = 0;
+            bool faceChanged = false;
+            bool windowEnabled = false;
+        } meanwhile;
+        // The picture is taken by a call posted before the first check: the checks run while it
+        // works, and the first that finds the window idle ends them.
+        WhileBusy(
+            application, [&] { return form->Busy(); },
+            [&] {
+                ++meanwhile.turns;
+                meanwhile.faceChanged |= !form->Text->GetMaterialBack()->GetBitmap().empty()
+                    || !(BackTexture(*form) == texture);
+                meanwhile.windowEnabled |= form->GetWindow()->IsEnabled();
+            });
+        application.ProcessMessages();
+        EXPECT_GT(meanwhile.turns, 0) << "the loop did not run while the picture was read";
+        EXPECT_FALSE(meanwhile.faceChanged) << "the face changed before the picture was ready";
+        EXPECT_FALSE(meanwhile.windowEnabled) << "the window took input while the picture was read";
+        EXPECT_TRUE(form->GetWindow()->IsEnabled());
+        EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+        EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "Back");
+
+        const std::string design = (folder / "chosen.qgf").string();
+        form->SaveDesign(design);
+        const std::vector<uint8_t> block = BackBlock(design);
+        const std::vector<uint8_t> source = ReadBytes(c.file);
+        const std::optional<raster::Image> whole = raster::DecodeImage(source);
+        ASSERT_TRUE(whole);
+        if (c.keptWhole) {
+            EXPECT_TRUE(block == source) << "the picture is not kept as it is";
+        } else {
+            EXPECT_EQ(raster::DetectImageFormat(block), raster::ImageFormat::Jpeg);
+            EXPECT_TRUE(block == raster::EncodeImage(*whole, raster::ImageFormat::Jpeg, { .quality = 100 }))
+                << "an opaque picture is stored as JPEG at quality 100";
+        }
+        const std::vector<uint32_t> shown = BackTexture(*form);
+        rtl::TOwned<TfrmMain> loaded(TfrmMain::Create(nullptr));
+        ASSERT_TRUE(loaded->OpenDesign(design)) << ::testing::PrintToString(FakeDialogs::Messages());
+        EXPECT_TRUE(BackTexture(*loaded) == shown) << "the texture differs after saving and loading";
+    }
+    // The window goes before the application it was made in.
+    form.reset();
+}
+
+// A design is read whole aside and applied at once; closing the window while a picture or a
+// design is read frees everything and applies nothing.
+TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
+{
+    platform::ui::FakeApplication application;
+    form->CreateWindowHandle();
+    const fs::path folder = Folder();
+    const std::string design = (folder / "deep.qgf").string();
+    form->trackDepth->SetValue(2.5f);
+    form->SaveDesign(design);
+    form->trackDepth->SetValue(1);
+
+    bool sawBusy = false;
+    float depthMeanwhile = 0;
+    application.Post([&] {
+        sawBusy = form->Busy();
+        depthMeanwhile = form->trackDepth->GetValue();
+    });
+    ASSERT_TRUE(form->OpenDesign(design));
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FLOAT_EQ(depthMeanwhile, 1) << "the design changed before the file was read whole";
+    EXPECT_FLOAT_EQ(form->trackDepth->GetValue(), 2.5f);
+    EXPECT_FALSE(form->Busy());
+
+    // Closed while a picture is read: nothing is left running on a freed window.
+    const std::string photo = SavePhoto(folder / "photo.png", 600, 400);
+    bool handled = false;
+    form->PictureFileChosen(form->imageBack, photo, handled);
+    bool closed = false;
+    WhileBusy(
+        application, [&] { return !closed && form->Busy(); },
+        [&] {
+            form.reset();
+            closed = true;
+        });
+    application.ProcessMessages();
+    EXPECT_TRUE(closed);
+
+    // Closed while a design is read: the same.
+    form.reset(TfrmMain::Create(nullptr));
+    form->CreateWindowHandle();
+    closed = false;
+    application.Post([&] {
+        form.reset();
+        closed = true;
+    });
+    TfrmMain* reading = form.get();
+    EXPECT_FALSE(reading->OpenDesign(design));
+    EXPECT_TRUE(closed);
+    application.ProcessMessages();
+}

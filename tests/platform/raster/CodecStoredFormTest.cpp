@@ -1,0 +1,131 @@
+// A picture's stored form made row by row: the very bytes the whole picture would be stored as
+// (JPEG at quality 100 when opaque), a translucent PNG picture and a JPEG picture at quality 100
+// kept as their own bytes, the other translucent pictures as PNG; damaged pictures and
+// cancelled work give none.
+
+#include "platform/raster/codecs/ImageCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform::raster;
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(GF_TEST_DATA) + "/" + name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+bool IsOpaque(const Image& image)
+{
+    for (const uint32_t p : image.pixels)
+        if ((p >> 24) != 0xFF)
+            return false;
+    return true;
+}
+
+// Many colours over more rows than the decoder hands on at once, so the rows wrap around the
+// ring between decoder and encoder several times; `translucentRow` (when in the picture) has
+// one translucent pixel.
+Image Waves(int32_t width, int32_t height, int32_t translucentRow = -1)
+{
+    Image image { width, height, std::vector<uint32_t>(size_t(width) * size_t(height)) };
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u
+                | (uint32_t((x * 7 + y * 3) & 0xFF) << 16) | (uint32_t((x * y) & 0xFF) << 8)
+                | uint32_t((y * 5) & 0xFF);
+    if (translucentRow >= 0 && translucentRow < height)
+        image.pixels[size_t(translucentRow) * size_t(width) + size_t(width / 2)] = 0x80402010u;
+    return image;
+}
+
+// What the whole picture is stored as by the rule: PNG when translucent, else JPEG at 100.
+std::vector<uint8_t> StoredWhole(const Image& image)
+{
+    return EncodeImage(image, IsOpaque(image) ? ImageFormat::Jpeg : ImageFormat::Png, { .quality = 100 })
+        .value();
+}
+
+} // namespace
+
+TEST(CodecStoredForm, EveryFormatGetsTheBytesItsWholePictureWouldBeStoredAs)
+{
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        bool ownBytes = false; // a JPEG picture at quality 100 is its own stored form
+    };
+    std::vector<Case> cases;
+    for (const char* file : { "png_plain.png", "png_rgba.png", "png_palette_trns.png", "png_gray16.png",
+             "png_interlaced.png", "gif_plain.gif", "bmp_24_bottomup.bmp", "tiff_associated.tif",
+             "ico_deepest.ico", "jpeg_quadrants.jpg", "jpeg_progressive.jpg", "jpeg_cmyk.jpg" })
+        cases.push_back({ file, Fixture(file) });
+    cases.push_back({ "opaque PNG of 300 x 700", EncodeImage(Waves(300, 700), ImageFormat::Png).value() });
+    cases.push_back({ "opaque JPEG of 300 x 700",
+        EncodeImage(Waves(300, 700), ImageFormat::Jpeg, { .quality = 90 }).value() });
+    cases.push_back(
+        { "PNG translucent in its last row", EncodeImage(Waves(300, 700, 699), ImageFormat::Png).value() });
+    cases.push_back({ "BMP of 300 x 700", EncodeImage(Waves(300, 700), ImageFormat::Bmp).value() });
+    cases.push_back({ "JPEG at quality 100",
+        EncodeImage(Waves(300, 700), ImageFormat::Jpeg, { .quality = 100 }).value(), true });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::optional<Image> whole = DecodeImage(c.bytes);
+        ASSERT_TRUE(whole);
+        const std::optional<StoredForm> form = MakeStoredForm(c.bytes);
+        ASSERT_TRUE(form);
+        if (c.ownBytes) {
+            EXPECT_TRUE(form->ownBytes);
+            EXPECT_EQ(form->format, ImageFormat::Jpeg);
+            EXPECT_TRUE(form->bytes == c.bytes);
+        } else if (IsOpaque(*whole)) {
+            EXPECT_FALSE(form->ownBytes);
+            EXPECT_EQ(form->format, ImageFormat::Jpeg);
+            EXPECT_TRUE(form->bytes == StoredWhole(*whole)) << "not the bytes of the whole picture's form";
+        } else if (DetectImageFormat(c.bytes) == ImageFormat::Png) {
+            // A PNG picture is its own stored form: the same pixels, whatever a reader makes of them.
+            EXPECT_TRUE(form->ownBytes);
+            EXPECT_EQ(form->format, ImageFormat::Png);
+            EXPECT_TRUE(form->bytes == c.bytes);
+        } else {
+            EXPECT_FALSE(form->ownBytes);
+            EXPECT_EQ(form->format, ImageFormat::Png);
+            EXPECT_TRUE(form->bytes == StoredWhole(*whole)) << "not the bytes of the whole picture's form";
+        }
+    }
+}
+
+TEST(CodecStoredForm, DamagedPicturesAndCancelledWorkHaveNone)
+{
+    const std::vector<uint8_t> jpeg
+        = EncodeImage(Waves(300, 700), ImageFormat::Jpeg, { .quality = 90 }).value();
+    const std::vector<uint8_t> png = EncodeImage(Waves(300, 700), ImageFormat::Png).value();
+    const std::vector<uint8_t> text { 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e' };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } damaged[] = {
+        { "a JPEG picture cut in half", { jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2) } },
+        { "an opaque PNG picture cut in half",
+            { png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2) } },
+        { "no picture", text },
+        { "nothing", {} },
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(MakeStoredForm(c.bytes).has_value());
+    }
+    const std::atomic<bool> cancelled { true };
+    EXPECT_FALSE(MakeStoredForm(jpeg, &cancelled).has_value());
+    EXPECT_FALSE(MakeStoredForm(png, &cancelled).has_value());
+}
