@@ -91,8 +91,7 @@ void SceneDesignMode::BuildMenu()
     m_menu = platform::ui::PopupMenu::Create();
     platform::ui::MenuItem& items = m_menu->Items();
     // Commands are posted and run after the press: a host freed meanwhile is left alone.
-    const rtl::Watch<rtl::TComponent> host = m_hostComponent;
-    const auto command = [this, host](auto&& run) {
+    const auto command = [this, host = rtl::Watch<rtl::TComponent>(m_hostComponent)](auto&& run) {
         return [this, host, run] {
             if (!host)
                 return;
