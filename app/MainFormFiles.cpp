@@ -619,8 +619,7 @@ void TfrmMain::ScheduleChosenFiles()
     // The dialog or the drop ends first: the area the dialog covered is painted, and the
     // other program hears that its drop was taken, before the file is read.
     m_takeChosenPosted = true;
-    rtl::Watch<TfrmMain> self(this);
-    application->Post([self] {
+    application->Post([self = rtl::Watch<TfrmMain>(this)] {
         if (!self)
             return;
         self->m_takeChosenPosted = false;

@@ -102,18 +102,18 @@ void TfrmMain::ShowBusy(bool busy)
     m_busySignTimer = 0;
     if (m_busy > 0) {
         if (application && busyIndicator) {
-            rtl::Watch<TfrmMain> self(this);
-            m_busySignTimer = application->StartTimer(kBusySignDelayMs, [self](uint32_t id) {
-                if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
-                    app->StopTimer(id);
-                if (!self)
-                    return;
-                self->m_busySignTimer = 0;
-                if (TwzAniIndicator* indicator = self->busyIndicator) {
-                    indicator->SetOpacity(1);
-                    indicator->SetEnabled(true);
-                }
-            });
+            m_busySignTimer
+                = application->StartTimer(kBusySignDelayMs, [self = rtl::Watch<TfrmMain>(this)](uint32_t id) {
+                      if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
+                          app->StopTimer(id);
+                      if (!self)
+                          return;
+                      self->m_busySignTimer = 0;
+                      if (TwzAniIndicator* indicator = self->busyIndicator) {
+                          indicator->SetOpacity(1);
+                          indicator->SetEnabled(true);
+                      }
+                  });
         }
         return;
     }

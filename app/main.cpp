@@ -47,11 +47,11 @@ int main(int argc, char** argv)
                 // The design is read once the loop runs: the window shows at once, paints
                 // while the file is read, and shows the design when it is whole.
                 if (argc > 1) {
-                    rtl::Watch<TfrmMain> shown(form.get());
-                    application.Post([shown, fileName = std::string(argv[1])] {
-                        if (shown)
-                            shown->OpenDesign(fileName);
-                    });
+                    application.Post(
+                        [shown = rtl::Watch<TfrmMain>(form.get()), fileName = std::string(argv[1])] {
+                            if (shown)
+                                shown->OpenDesign(fileName);
+                        });
                 }
             }
             application.Run();

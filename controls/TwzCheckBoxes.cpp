@@ -5,6 +5,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPathData.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzPathShape.h"
 
@@ -204,17 +205,13 @@ void TwzRadioButton::SetIsChecked(bool value)
     int members = 0;
     int checked = 0;
     if (TwzObject* parent = GetParent()) {
-        // A copy: the siblings' handlers may reorder or free the parent's children; one freed
-        // meanwhile has left the group and is neither counted nor unchecked.
-        std::vector<rtl::Watch<TwzRadioButton>> siblings;
-        for (TwzObject* child : parent->Children()) {
+        // The siblings' handlers may reorder or free the parent's children; one freed meanwhile
+        // has left the group and is neither counted nor unchecked.
+        const auto groupMate = [this](TwzObject* child) {
             auto* radio = dynamic_cast<TwzRadioButton*>(child);
-            if (radio && radio != this && radio->GetGroupName() == m_groupName)
-                siblings.emplace_back(radio);
-        }
-        for (rtl::Watch<TwzRadioButton>& sibling : siblings) {
-            if (!sibling)
-                continue;
+            return radio && radio != this && radio->GetGroupName() == m_groupName ? radio : nullptr;
+        };
+        for (TwzRadioButton* sibling : rtl::LiveSnapshot<TwzRadioButton>(parent->Children(), groupMate)) {
             ++members;
             if (sibling->GetIsChecked())
                 ++checked;

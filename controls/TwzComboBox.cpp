@@ -96,14 +96,10 @@ void TwzComboListBox::MouseUp(TMouseButton button, TShiftState shift, float x, f
     TwzComboBox* combo = m_comboBox.Get();
     if (!popup || !popup->GetIsOpen() || !combo)
         return;
-    rtl::Watch<TwzPopup> popupWatch(popup);
     if (x >= 0 && y >= 0 && x <= GetWidth() && y <= GetHeight())
-        if (TwzListBoxItem* item = ItemByPoint(x, y)) {
+        if (TwzListBoxItem* item = ItemByPoint(x, y))
             combo->SetItemIndex(item->GetIndex());
-            if (!popupWatch)
-                return;
-        }
-    popupWatch->SetIsOpen(false);
+    popup->SetIsOpen(false);
 }
 
 // ---- TwzComboBox ----------------------------------------------------------------------------

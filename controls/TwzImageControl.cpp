@@ -263,10 +263,10 @@ void TwzImageControl::Click()
 
 void TwzImageControl::TakeFile(const std::string& fileName)
 {
-    rtl::Watch<TwzImageControl> self(this);
     bool handled = false;
     OnPictureFile(this, fileName, handled);
-    if (!handled && self)
+    // No loop ran since the handler: a control it freed is still whole, and reads no file.
+    if (!handled && !IsFreed())
         LoadFileOrSayWhy(fileName);
 }
 

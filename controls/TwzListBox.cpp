@@ -11,6 +11,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Types.h"
@@ -350,7 +351,7 @@ void TwzListBox::SetItemIndex(int32_t value)
         if (TwzListBoxItem* old = Selected())
             old->SetIsSelected(false);
     m_itemIndex = value;
-    rtl::Watch<TwzListBoxItem> item(ItemByIndex(value));
+    TwzListBoxItem* item = ItemByIndex(value);
     if (item)
         ScrollItemIntoView(*item, true);
     if (m_itemIndex >= 0 && item)
@@ -360,17 +361,16 @@ void TwzListBox::SetItemIndex(int32_t value)
     if (!BoundControls().empty()) {
         UpdateBinding();
     }
-    OnChange(item.Get());
+    // An item its selection's handlers freed is no sender: the change is raised without one.
+    OnChange(item && !item->IsFreed() ? item : nullptr);
 }
 
 void TwzListBox::Clear()
 {
     BeginUpdate();
     if (TwzScrollContent* content = GetContent()) {
-        for (int i = content->GetChildCount() - 1; i >= 0 && GetContent(); --i) {
-            if (i >= GetContent()->GetChildCount())
-                continue;
-            if (auto* item = dynamic_cast<TwzListBoxItem*>(GetContent()->GetChild(i)))
+        for (TwzObject* child : rtl::LiveSnapshot(content->Children(), rtl::WalkOrder::Backward)) {
+            if (auto* item = dynamic_cast<TwzListBoxItem*>(child))
                 item->Free();
         }
     }

@@ -198,9 +198,9 @@ void TwzMemo::CreatePopupMenu()
 {
     m_contextMenu = platform::ui::PopupMenu::Create();
     platform::ui::MenuItem& items = m_contextMenu->Items();
-    // The chosen item's handler is posted: a memo freed meanwhile is left alone.
-    rtl::Watch<TwzMemo> self(this);
-    const auto command = [self](void (TwzMemo::*method)()) {
+    // The chosen item's handler is posted and watches the memo: one freed meanwhile is left
+    // alone.
+    const auto command = [self = rtl::Watch<TwzMemo>(this)](void (TwzMemo::*method)()) {
         return [self, method] {
             if (TwzMemo* memo = self.Get())
                 (memo->*method)();

@@ -104,14 +104,14 @@ void TwzPopupBox::DoPopup()
         m_menu = platform::ui::PopupMenu::Create();
     platform::ui::MenuItem& items = m_menu->Items();
     items.Clear();
-    rtl::Watch<TwzPopupBox> self(this);
     const int count = m_items->GetCount();
     for (int i = 0; i < count; ++i) {
-        // The choice is posted and may run after the box is gone.
-        platform::ui::MenuItem& item = items.Add(rtl::Utf16ToUtf8(m_items->Get(i)), [self, i] {
-            if (self)
-                self->SetItemIndex(i);
-        });
+        // The choice is posted and may run after the box is gone: it watches the box.
+        platform::ui::MenuItem& item
+            = items.Add(rtl::Utf16ToUtf8(m_items->Get(i)), [self = rtl::Watch<TwzPopupBox>(this), i] {
+                  if (self)
+                      self->SetItemIndex(i);
+              });
         item.Tag = i;
         item.Checked = i == m_itemIndex;
         item.Enabled = true;

@@ -289,30 +289,21 @@ void TwzTabControl::PaintChildren()
     }
     // The current header sits out the ordinary pass (hidden without the repaint SetVisible
     // would ask for) and is painted last, over the background, the pages and the others.
-    // A header freed by code the painting runs is painted no further (the control goes
-    // with it when it is freed).
-    rtl::Watch<TwzTabItem> tab(current);
-    current->StoreVisible(false);
+    // A header freed by code the painting runs is out of the scene and painted no further.
+    TwzTabItem* tab = current;
+    tab->StoreVisible(false);
     {
-        rtl::ScopeExit showTab([&] {
-            if (tab)
-                tab->StoreVisible(true);
-        });
+        rtl::ScopeExit showTab([tab] { tab->StoreVisible(true); });
         Inherited::PaintChildren();
     }
-    if (!tab)
-        return;
     TwzCanvas* canvas = GetCanvas();
     if (!canvas || !tab->GetScene())
         return;
     canvas->SetMatrix(tab->GetAbsoluteMatrix());
     tab->BeforePaint();
-    if (!tab)
-        return;
     canvas->SetMatrix(tab->GetAbsoluteMatrix());
     tab->Paint();
-    if (tab)
-        tab->PaintChildren();
+    tab->PaintChildren();
 }
 
 // ---- HUD -----------------------------------------------------------------------------------

@@ -9,10 +9,12 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Types.h"
 #include "ui2d/TwzContent.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -170,10 +172,8 @@ void TwzTreeViewItem::UpdateButton()
     button->SetVisible(HasItems(*this));
     if (!button->GetVisible())
         return;
-    rtl::Watch<TwzCustomButton> watch(button);
     button->LoadStyle();
-    if (watch)
-        watch->StartTriggerAnimation(this, "IsExpanded");
+    button->StartTriggerAnimation(this, "IsExpanded");
 }
 
 void TwzTreeViewItem::ApplyStyle()
@@ -346,23 +346,29 @@ void TwzTreeView::SelectRange(TwzTreeViewItem* item1, TwzTreeViewItem* item2)
     const int32_t hi = std::max(item1->m_globalIndex, item2->m_globalIndex);
     std::vector<TwzTreeViewItem*> rows;
     CollectRows(rows);
-    // The first item of each row number of the last numbering.
-    std::vector<rtl::Watch<TwzTreeViewItem>> byRow(static_cast<size_t>(std::max(m_rowCount, 0)));
+    // The first item of each row number of the last numbering, in row order, and those of
+    // the range.
+    std::vector<TwzTreeViewItem*> byRow(static_cast<size_t>(std::max(m_rowCount, 0)));
     for (TwzTreeViewItem* item : rows) {
         const int32_t row = item->m_globalIndex;
         if (row >= 0 && row < m_rowCount && !byRow[static_cast<size_t>(row)])
             byRow[static_cast<size_t>(row)] = item;
     }
-    for (size_t row = 0; row < byRow.size(); ++row)
-        if (TwzTreeViewItem* item = byRow[row].Get())
-            item->SetIsSelected(static_cast<int32_t>(row) >= lo && static_cast<int32_t>(row) <= hi);
+    std::erase(byRow, nullptr);
+    std::unordered_set<const TwzTreeViewItem*> inRange;
+    for (const TwzTreeViewItem* item : byRow) {
+        if (item->m_globalIndex >= lo && item->m_globalIndex <= hi)
+            inRange.insert(item);
+    }
+    // Selection handlers may free items: each is visited unless freed before its turn.
+    for (TwzTreeViewItem* item : rtl::LiveSnapshot(byRow))
+        item->SetIsSelected(inRange.contains(item));
 }
 
 void TwzTreeView::SetSelected(TwzTreeViewItem* item)
 {
     if (item == m_selected.Get())
         return;
-    rtl::Watch<TwzTreeViewItem> target(item);
     if (TwzTreeViewItem* old = m_selected.Get(); old && !GetMultiSelect())
         old->SetIsSelected(false);
     m_selected = item;
@@ -383,10 +389,8 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
                 p->SetIsExpanded(true);
             EndUpdate();
         }
-        if (target)
-            ScrollItemIntoView(*target, false);
-        if (target)
-            target->SetIsSelected(true);
+        ScrollItemIntoView(*item, false);
+        item->SetIsSelected(true);
     }
     OnChange(this);
 }
@@ -416,10 +420,8 @@ void TwzTreeView::Clear()
 {
     BeginUpdate();
     if (TwzScrollContent* content = GetContent()) {
-        for (size_t i = content->Children().size(); i-- > 0;) {
-            if (i >= content->Children().size())
-                continue;
-            if (auto* item = dynamic_cast<TwzTreeViewItem*>(content->Children()[i]))
+        for (TwzObject* child : rtl::LiveSnapshot(content->Children(), rtl::WalkOrder::Backward)) {
+            if (auto* item = dynamic_cast<TwzTreeViewItem*>(child))
                 item->Free();
         }
     }
@@ -611,13 +613,14 @@ void TwzTreeView::MouseMove(TShiftState shift, float x, float y, float deltaX, f
     TwzTreeViewItem* item = ItemByPoint(x, y);
     if (!item || item == m_selected.Get())
         return;
-    rtl::Watch<TwzTreeViewItem> entered(item);
     if (GetMultiSelect()) {
         if (shift.Has(ShiftFlag::Ctrl))
             item->SetIsSelected(!item->GetIsSelected());
         else
             SelectRange(m_anchor.Get() ? m_anchor.Get() : item, item);
-        if (!entered)
+        // Before the drag goes on to select it: an item its selection's handlers freed
+        // takes no more input.
+        if (item->IsFreed())
             return;
     }
     SetSelected(item);

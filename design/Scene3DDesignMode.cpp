@@ -216,7 +216,6 @@ Scene3DDesignMode::~Scene3DDesignMode() = default;
 void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
 {
     const auto keep = shared_from_this();
-    rtl::Watch<ThvScene> self(&m_scene);
     ThvVisualObject* root = m_scene.GetRoot();
     if (!root) {
         // A designed scene always has a root to select and to insert into.
@@ -243,15 +242,18 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
     }
 
     const ThvPoint mousePos = m_scene.GetMousePos();
-    rtl::Watch<ThvVisualObject> hit(m_scene.ObjectAtPoint(mousePos.X, mousePos.Y));
-    if (shift.Has(ShiftFlag::Double) && hit && hit.Get() == m_scene.GetSelected()) {
+    ThvVisualObject* hit = m_scene.ObjectAtPoint(mousePos.X, mousePos.Y);
+    if (shift.Has(ShiftFlag::Double) && hit && hit == m_scene.GetSelected()) {
         hit->DesignClick();
-        // A scene freed meanwhile routes the press no further.
-        if (!self)
+        // Before the press is routed on: a scene freed meanwhile routes it no further, and an
+        // object freed meanwhile takes no part in it.
+        if (m_scene.IsFreed())
             return;
+        if (hit->IsFreed())
+            hit = nullptr;
     }
     selected = m_scene.GetSelected();
-    if (hit && hit.Get() == selected && TakesDesignMouse(selected) && !shift.Has(ShiftFlag::Shift)) {
+    if (hit && hit == selected && TakesDesignMouse(selected) && !shift.Has(ShiftFlag::Shift)) {
         float x = 0, y = 0;
         ThvVector rayPos {}, rayDir {};
         m_scene.ConvertPointer(selected, x, y, rayPos, rayDir);
@@ -262,15 +264,15 @@ void Scene3DDesignMode::MouseDown(MouseButton button, ShiftState shift)
         PopupDesignMenu();
         return;
     }
-    if (shift.Has(ShiftFlag::Ctrl) && hit && hit.Get() != selected)
+    if (shift.Has(ShiftFlag::Ctrl) && hit && hit != selected)
         return;
-    if (hit && hit.Get() == selected && selected != m_scene.GetRoot()) {
+    if (hit && hit == selected && selected != m_scene.GetRoot()) {
         m_drag = Drag3D::Move;
         if (platform::ui::SceneHost* host = m_scene.GetHost())
             host->SetCapture(true);
         return;
     }
-    ThvVisualObject* target = hit ? hit.Get() : m_scene.GetRoot();
+    ThvVisualObject* target = hit ? hit : m_scene.GetRoot();
     if (target && target != selected) {
         m_scene.SetSelected(target);
         target->DesignSelect();
@@ -409,7 +411,6 @@ void Scene3DDesignMode::MouseMove(ShiftState shift)
 void Scene3DDesignMode::MouseUp(MouseButton button, ShiftState shift)
 {
     const auto keep = shared_from_this();
-    rtl::Watch<ThvScene> self(&m_scene);
     ThvVisualObject* selected = m_scene.GetSelected();
     if (m_drag != Drag3D::None) {
         m_drag = Drag3D::None;
@@ -419,7 +420,7 @@ void Scene3DDesignMode::MouseUp(MouseButton button, ShiftState shift)
             if (ThvVisualObject* parent = VisualParentOf(selected))
                 parent->Realign();
             // A scene freed meanwhile routes the release no further.
-            if (!self)
+            if (m_scene.IsFreed())
                 return;
         }
         m_scene.AddUpdateRect({});
@@ -588,7 +589,6 @@ void Scene3DDesignMode::InsertObjectByClassName(const std::string& className)
             made->Free();
         return;
     }
-    rtl::Watch<ThvObject> alive(object);
     if (selected)
         selected->AddObject(object);
     else
@@ -612,7 +612,7 @@ void Scene3DDesignMode::InsertObjectByClassName(const std::string& className)
     }
     m_menuPos = { -1, -1 };
     // An object the insertion's handlers freed is not selected.
-    if (visual && alive) {
+    if (visual && !object->IsFreed()) {
         m_scene.SetSelected(visual);
         visual->DesignSelect();
     }
@@ -658,9 +658,8 @@ void Scene3DDesignMode::DeleteObjectCommand()
     if (next)
         next->DesignSelect();
     // The old selection may have gone in DesignSelect; a freed one is not freed again.
-    rtl::Watch<ThvVisualObject> old(selected);
-    if (old && old.Get() != m_scene.GetRoot())
-        old->Free();
+    if (!selected->IsFreed() && selected != m_scene.GetRoot())
+        selected->Free();
     m_scene.AddUpdateRect({});
 }
 
@@ -716,10 +715,9 @@ void Scene3DDesignMode::PasteCommand()
             platform::ui::Dialogs::ShowMessage("No object in clipboard", m_scene.GetParentForm());
             return;
         }
-        rtl::Watch<ThvObject> pasted(object);
         target->AddObject(object);
         // An object the insertion's handlers freed is not selected.
-        if (!pasted)
+        if (object->IsFreed())
             return;
         ApplyTextRule(*object);
         if (auto* visual = object->AsVisual()) {

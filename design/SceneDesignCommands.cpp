@@ -91,8 +91,7 @@ void SceneDesignMode::BuildMenu()
     m_menu = platform::ui::PopupMenu::Create();
     platform::ui::MenuItem& items = m_menu->Items();
     // Commands are posted and run after the press: a host freed meanwhile is left alone.
-    const rtl::Watch<rtl::TComponent> host = m_hostComponent;
-    const auto command = [this, host](auto&& run) {
+    const auto command = [this, host = rtl::Watch<rtl::TComponent>(m_hostComponent)](auto&& run) {
         return [this, host, run] {
             if (!host)
                 return;
@@ -176,7 +175,7 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
     const rtl::TClassInfo* info = rtl::FindClass(className);
     if (!info || !info->create || !info->InheritsFrom(TwzObject::StaticClass()))
         return;
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     if (!selection && m_host.GetRoot())
         return;
     rtl::TComponent* made = info->create(Owner());
@@ -186,20 +185,20 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
             made->Free();
         return;
     }
-    rtl::Watch<TwzObject> object(created);
+    TwzObject* object = created;
     if (selection)
         selection->AddObject(created);
     else
         m_host.AddObject(created);
-    // An object the insertion's handlers freed (with the host, or alone) is neither named nor
-    // selected; a selection they freed takes nothing designed into it.
-    if (!object)
+    // An object the insertion's handlers freed (with the host, with the selection it went
+    // into, or alone) is neither named nor selected.
+    if (object->IsFreed())
         return;
     NameObject(*object, className);
     NotifySelect(object, false);
     RaiseDesignChange();
     NotifyModified();
-    if (!object)
+    if (object->IsFreed())
         return;
 
     TwzVisualObject* visual = object->AsVisual();
@@ -217,7 +216,9 @@ void SceneDesignMode::InsertObjectByClassName(const std::string& className)
     visual->MarkUpdateRectDirty();
     visual->InvalidateObject();
     visual->DesignSelect();
-    if (selection)
+    // A selection the handlers of the new selection freed takes nothing designed into it: no
+    // object is made for a freed tree.
+    if (selection && !selection->IsFreed())
         visual->DesignInsert();
 }
 
@@ -229,7 +230,6 @@ void SceneDesignMode::DeleteObjectCommand()
     TwzObject* root = m_host.GetRoot();
     if (!selection || selection == root)
         return;
-    rtl::Watch<TwzVisualObject> old(selection);
     TwzVisualObject* next = VisualParentOf(selection);
     if (!next)
         next = root ? root->AsVisual() : nullptr;
@@ -240,8 +240,8 @@ void SceneDesignMode::DeleteObjectCommand()
     }
     // The old selection may have gone with the handlers of the new one's DesignSelect: a
     // freed one is not freed again.
-    if (old && old.Get() != m_host.GetRoot())
-        old->Free();
+    if (!selection->IsFreed() && selection != m_host.GetRoot())
+        selection->Free();
 }
 
 void SceneDesignMode::HideCommand()
@@ -331,7 +331,7 @@ TwzObject* SceneDesignMode::ReadObjectText(rtl::TStream& text, std::string& erro
         return nullptr;
     }
     rtl::TComponent* made = info->create(Owner());
-    rtl::Watch<TwzObject> object(dynamic_cast<TwzObject*>(made));
+    auto* object = dynamic_cast<TwzObject*>(made);
     if (!object) {
         made->Free();
         error = "The text holds no 2D object (class " + className + ").";
@@ -342,12 +342,11 @@ TwzObject* SceneDesignMode::ReadObjectText(rtl::TStream& text, std::string& erro
         object->LoadObjectFromStream(binary);
     } catch (const rtl::Exception& e) {
         // Half an object is no object: nothing read stays.
-        if (object)
-            object->Free();
+        object->Free();
         error = e.what();
         return nullptr;
     }
-    return object.Get();
+    return object;
 }
 
 void SceneDesignMode::LoadFromFileCommand()
@@ -412,7 +411,7 @@ void SceneDesignMode::EditCustomStyleCommand()
 void SceneDesignMode::EditStyle(bool custom)
 {
     TwzVisualObject* selection = Selection();
-    rtl::Watch<TwzControl> control(selection ? selection->AsControl() : nullptr);
+    TwzControl* control = selection ? selection->AsControl() : nullptr;
     IwzScene* host = control ? control->GetScene() : nullptr;
     if (!control || !host)
         return;
@@ -428,20 +427,20 @@ void SceneDesignMode::EditStyle(bool custom)
     } else if (!sheet->GetRoot()) {
         sheet->SetRoot(new TwzBackground(nullptr));
     }
-    rtl::Watch<TwzResources> watchedSheet(sheet);
-    if (!control || !watchedSheet || !sheet->GetRoot())
+    // A control or a sheet the new sheet's handlers freed gets no style.
+    if (control->IsFreed() || sheet->IsFreed() || !sheet->GetRoot())
         return;
 
     const auto styleNameOf = [](TwzControl& c) {
         return c.GetResource().empty() ? ShortName(c.ClassName()) + "Style" : c.GetResource();
     };
     const auto missing = [&](const std::string& name) {
-        TwzObject* root = watchedSheet ? watchedSheet->GetRoot() : nullptr;
+        TwzObject* root = sheet->GetRoot();
         return root && !name.empty() && !root->FindResource(name);
     };
     // A copy of a control's current style, moved into the sheet as `name`.
     const auto copyStyle = [&](TwzControl& c, const std::string& name) -> TwzVisualObject* {
-        TwzObject* root = watchedSheet ? watchedSheet->GetRoot() : nullptr;
+        TwzObject* root = sheet->GetRoot();
         TwzVisualObject* clone = root ? c.CopyStyleObject() : nullptr;
         if (!clone)
             return nullptr;
@@ -463,7 +462,7 @@ void SceneDesignMode::EditStyle(bool custom)
         clone->AddObjectsToList(inside);
         for (TwzObject* entry : rtl::LiveSnapshot(inside)) {
             TwzControl* inner = entry->AsControl();
-            if (!inner || inner == control.Get())
+            if (!inner || inner == control)
                 continue;
             std::string name = styleNameOf(*inner);
             if (!missing(name))
@@ -488,7 +487,7 @@ void SceneDesignMode::EditStyle(bool custom)
     } else {
         if (control->GetResource().empty() && SceneDesigner)
             control->SetResource(UniqueName(control->GetName() + "Style"));
-        if (!control)
+        if (control->IsFreed())
             return;
         styleName = control->GetResource();
         if (styleName.empty() || missing(styleName)) {
@@ -496,15 +495,16 @@ void SceneDesignMode::EditStyle(bool custom)
             if (name.empty())
                 name = styleNameOf(*control);
             TwzVisualObject* clone = copyStyle(*control, name);
-            if (clone && control) {
+            if (clone && !control->IsFreed()) {
                 control->SetResource(name);
                 styleName = name;
                 copyInner(clone);
             }
         }
     }
-    if (SceneDesigner && watchedSheet)
-        SceneDesigner->EditStyle(watchedSheet.Get(), styleName);
+    // Before the editor opens: a sheet the copies' handlers freed is not edited.
+    if (SceneDesigner && !sheet->IsFreed())
+        SceneDesigner->EditStyle(sheet, styleName);
 }
 
 } // namespace design

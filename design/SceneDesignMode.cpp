@@ -228,7 +228,7 @@ void SceneDesignMode::NameObject(TwzObject& object, const std::string& baseName)
 
 void SceneDesignMode::SelectObject(TwzVisualObject* object)
 {
-    rtl::Watch<TwzVisualObject> next(object);
+    TwzVisualObject* next = object;
     TwzVisualObject* old = Selection();
     if (old) {
         old->MarkUpdateRectDirty();
@@ -241,10 +241,10 @@ void SceneDesignMode::SelectObject(TwzVisualObject* object)
     if (next) {
         next->DesignSelect();
         // An object its own handlers freed is selected for nobody.
-        if (!next)
+        if (next->IsFreed())
             return;
     }
-    NotifySelect(next.Get(), false);
+    NotifySelect(next, false);
     RaiseDesignChange();
     if (next) {
         next->MarkUpdateRectDirty();
@@ -284,20 +284,21 @@ void SceneDesignMode::MouseDown(MouseButton button, ShiftState shift, float x, f
         }
     }
 
-    rtl::Watch<TwzVisualObject> hit(m_host.ObjectAtScenePoint(m_mousePos));
-    if (hit && hit.Get() == selection && shift.Has(ShiftFlag::Double))
+    TwzVisualObject* hit = m_host.ObjectAtScenePoint(m_mousePos);
+    if (hit && hit == selection && shift.Has(ShiftFlag::Double))
         hit->DesignDblClick();
-    // An object the double click's handlers freed is neither added nor selected.
-    if (!hit)
+    // Before the press is routed on: an object the double click's handlers freed is neither
+    // added nor selected.
+    if (!hit || hit->IsFreed())
         return;
     selection = Selection();
-    if (shift.Has(ShiftFlag::Ctrl) && hit.Get() != selection) {
-        auto entry = std::find_if(m_extra.begin(), m_extra.end(),
-            [&](const rtl::Watch<TwzObject>& e) { return e.Get() == hit.Get(); });
+    if (shift.Has(ShiftFlag::Ctrl) && hit != selection) {
+        auto entry = std::find_if(
+            m_extra.begin(), m_extra.end(), [&](const rtl::Watch<TwzObject>& e) { return e.Get() == hit; });
         if (entry != m_extra.end())
             *entry = selection;
         else
-            m_extra.emplace_back(hit.Get());
+            m_extra.emplace_back(hit);
         NotifySelect(selection, true);
         return;
     }
@@ -346,7 +347,7 @@ void SceneDesignMode::MouseMove(ShiftState shift, float x, float y)
 
 void SceneDesignMode::MoveSelection(ShiftState shift)
 {
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     TwzPoint delta { m_mousePos.X - m_downPos.X, m_mousePos.Y - m_downPos.Y };
     TwzVisualObject* parent = VisualParentOf(selection);
     delta = parent ? parent->AbsoluteToLocalVector(delta) : selection->AbsoluteToLocalVector(delta);
@@ -356,7 +357,7 @@ void SceneDesignMode::MoveSelection(ShiftState shift)
     CollectSnapObjects(true);
     // A selection its move's handlers freed is no drop's source: it marks no target and goes
     // into none.
-    if (!selection)
+    if (selection->IsFreed())
         return;
 
     // The selection is not its own target: it stays locked while the target is looked up.
@@ -461,14 +462,14 @@ void SceneDesignMode::MouseUp(MouseButton, ShiftState, float, float)
     InvalidateSnapLines();
     m_snapObjects.clear();
     const DesignDrag drag = std::exchange(m_drag, DesignDrag::None);
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     if (!selection || !IsCornerOrMove(drag))
         return;
     if (TwzVisualObject* parent = VisualParentOf(selection))
         parent->RealignChildren();
     NotifyModified();
     // A root that moved is fitted to the host again; one the handlers freed is no root.
-    if (selection && !selection->GetParent())
+    if (!selection->IsFreed() && !selection->GetParent())
         m_host.RefitRoot();
 }
 
@@ -503,13 +504,13 @@ bool SceneDesignMode::HitTest(const TwzPoint& point)
 
 void SceneDesignMode::CollectSnapObjects(bool snap)
 {
-    rtl::Watch<TwzVisualObject> selection(Selection());
+    TwzVisualObject* selection = Selection();
     TwzObject* parent = selection ? selection->GetParent() : nullptr;
     if (!m_host.GetDesignSnapToLines() || !parent)
         return;
     for (TwzObject* sibling : rtl::LiveSnapshot(parent->Children())) {
         TwzVisualObject* s = sibling->AsVisual();
-        if (!s || s == selection.Get())
+        if (!s || s == selection)
             continue;
         const Box a = BoxOf(*selection);
         for (const Relation& relation : RelationsOf(BoxOf(*s), a)) {
@@ -525,7 +526,7 @@ void SceneDesignMode::CollectSnapObjects(bool snap)
                     position->SetX(relation.target);
                 }
                 // A selection the move's handlers freed lines up with nothing more.
-                if (!selection)
+                if (selection->IsFreed())
                     return;
             }
             const bool known = std::any_of(m_snapObjects.begin(), m_snapObjects.end(),

@@ -572,10 +572,10 @@ void TwzInspector::SetSelected(TwzTreeViewItem* item)
 {
     if (item == GetSelected())
         return;
-    rtl::Watch<TwzTreeViewItem> target(item);
     CommitEditor();
-    // A row the commit's handlers freed (a rebuild drops every row) is selected for nobody.
-    Inherited::SetSelected(target.Get());
+    // A row the commit's handlers freed (a rebuild drops every row) is selected for nobody;
+    // no loop ran since, so it is still whole to ask.
+    Inherited::SetSelected(item && item->IsFreed() ? nullptr : item);
     ShowEditor();
 }
 

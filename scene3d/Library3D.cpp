@@ -79,22 +79,19 @@ ThvObject* CreateObjectFromStream(rtl::TComponent* owner, rtl::TStream& stream)
         auto* object = dynamic_cast<ThvObject*>(info->create(owner));
         if (!object)
             return nullptr;
-        rtl::Watch<ThvObject> watched(object);
         try {
             binary.SetPosition(0);
             object->LoadFromStream(binary);
         } catch (const rtl::LimitError&) {
-            if (ThvObject* alive = watched.Get())
-                alive->Free();
+            object->Free();
             throw;
         } catch (...) {
             // A half-read object is of no use to anyone: it goes, rather than staying with
             // its owner until the owner goes.
-            if (ThvObject* halfRead = watched.Get())
-                halfRead->Free();
+            object->Free();
             return nullptr;
         }
-        return watched.Get();
+        return object;
     } catch (const rtl::LimitError&) {
         throw;
     } catch (...) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <variant>
 
 namespace {
@@ -99,13 +100,24 @@ void ThvAnimation::StartTrigger(ThvObject* instance, const std::string& trigger)
 
 // ---- the clock ----------------------------------------------------------------------------
 
+namespace {
+
+/// The application's clock in seconds; nothing without an application.
+std::optional<double> ApplicationSeconds()
+{
+    if (const platform::ui::Application* app = platform::ui::Application::TryCurrent())
+        return static_cast<double>(app->TickMs()) / 1000.0;
+    return std::nullopt;
+}
+
+} // namespace
+
+// The first tick measures from the clock's making, so animations started now move by the real
+// time that passed.
 ThvAniThread::ThvAniThread(rtl::TComponent* owner)
     : TwzTimer(owner)
+    , AnimationClock(ApplicationSeconds().value_or(0))
 {
-    // The first tick measures from the clock's making, so animations started now move by
-    // the real time that passed.
-    if (const platform::ui::Application* app = platform::ui::Application::TryCurrent())
-        m_lastTime = static_cast<double>(app->TickMs()) / 1000.0;
     SetInterval(kClockInterval);
     rtl::TNotifyEvent handler;
     handler.Bind<&ThvAniThread::OnAnimationTimer>(this);
@@ -114,34 +126,8 @@ ThvAniThread::ThvAniThread(rtl::TComponent* owner)
 
 void ThvAniThread::OnAnimationTimer(rtl::TObject*)
 {
-    if (const platform::ui::Application* app = platform::ui::Application::TryCurrent())
-        Tick(static_cast<double>(app->TickMs()) / 1000.0);
-}
-
-void ThvAniThread::Tick(double now)
-{
-    if (m_lastTime >= now)
-        return;
-    const double delta = now - m_lastTime;
-    m_lastTime = now;
-    m_lastDelta = delta;
-
-    // Handlers inside the walk may stop, free or start animations, and free the clock: walk
-    // a snapshot whose entries turn null when freed, and only what is still held. The clock
-    // owns none of the animations whose events it raises: it holds itself.
-    const rtl::DispatchGuard held(this);
-    std::vector<rtl::Watch<ThvAnimation>> snapshot;
-    snapshot.reserve(m_animations.size());
-    for (ThvAnimation* animation : m_animations)
-        snapshot.emplace_back(animation);
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
-        // A finish that freed the clock ends the walk: a freed clock moves nothing more.
-        if (IsFreed())
-            return;
-        ThvAnimation* animation = it->Get();
-        if (animation && Contains(animation) && animation->GetRunning())
-            animation->ProcessTick(now, delta);
-    }
+    if (const std::optional<double> now = ApplicationSeconds())
+        Tick(*now);
 }
 
 ThvAniThread* hvAniThread()

@@ -52,8 +52,6 @@ protected:
     [[nodiscard]] float FinishedDuration() const override { return 0; }
 
 private:
-    friend class ThvObject; // AnimateFloat finishes an animation that could not start
-
     /// A designed scene writes the end value at once; a run without a scene plays.
     [[nodiscard]] bool CanPlay() const override { return !InDesignMode(); }
     /// The clock, unless a real-time scene's loop ticks the animation.
@@ -72,33 +70,20 @@ private:
         RTL_PROP(ThvAnimation, Trigger, String, "")
 
 // The process-wide clock of the 3D animations: a window-less timer ticking every 25 ms that
-// advances every running animation it holds. Animations join it at Start and leave it when
-// they end, are stopped or are freed; the clock does not own them.
-class ThvAniThread : public TwzTimer, public scenebase::AnimationClockList<ThvAnimation> {
+// advances every running animation it holds (scenebase::AnimationClock). Its time is the
+// application's clock in seconds. Animations join it at Start and leave it when they end, are
+// stopped or are freed; the clock does not own them.
+class ThvAniThread : public TwzTimer, public scenebase::AnimationClock<ThvAniThread, ThvAnimation> {
     RTL_CLASS(ThvAniThread, TwzTimer)
 public:
     /// Interval 25, enabled, ticking into OnAnimationTimer; no animations.
     explicit ThvAniThread(rtl::TComponent* owner);
-
-    /// The time of the last tick that moved, in seconds of the application's clock.
-    [[nodiscard]] double GetLastTime() const { return m_lastTime; }
-    /// Seconds between the last two ticks that moved.
-    [[nodiscard]] double GetLastDelta() const { return m_lastDelta; }
-
-    /// One tick at `now` seconds: nothing when the time did not advance since the last tick;
-    /// otherwise every held animation that is running gets ProcessTick(now, delta), the last
-    /// held first. Animations freed or stopped by a handler on the way are skipped, and the
-    /// walk ends when the clock itself is freed.
-    void Tick(double now);
 
 protected:
     ~ThvAniThread() override = default;
 
 private:
     void OnAnimationTimer(rtl::TObject* sender);
-
-    double m_lastTime = 0;
-    double m_lastDelta = 0;
 };
 
 /// The clock; null until an animation starts outside a real-time scene, and after it was

@@ -48,8 +48,3 @@ void ThvFloatAnimation::ProcessAnimation()
     const float value = hvInterpolateSingle(m_startValue, m_stopValue, NormalizedTime());
     rtl::SetPropValue(*m_target.Object(), *prop, static_cast<double>(value));
 }
-
-void ThvFloatAnimation::FreeWhenFinished(rtl::TObject*)
-{
-    Free();
-}

@@ -41,11 +41,6 @@ protected:
     ~ThvFloatAnimation() override;
 
 private:
-    friend class ThvObject; // AnimateFloat frees the animations it makes when they finish
-
-    /// OnFinish of an animation made by AnimateFloat: frees it.
-    void FreeWhenFinished(rtl::TObject* sender);
-
     std::string m_propertyName;
     scene3d::AnimationTarget m_target;
     float m_startValue = 0;

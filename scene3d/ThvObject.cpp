@@ -2,6 +2,7 @@
 
 #include "graphics/ObjectText.h"
 #include "scene3d/ThvScene.h"
+#include "scenebase/ChildAnimations.h"
 #include "scenebase/ObjectTree.h"
 
 #include "platform/rtl/ClassInfo.h"
@@ -193,55 +194,28 @@ void ThvObject::ProcessTick(double time, double deltaTime)
 
 void ThvObject::StartAnimation(const std::string& name)
 {
-    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
-        auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
-        if (animation
-            && (rtl::SameText(child->GetName(), name) || rtl::SameText(child->m_resourceName, name)))
-            animation->Start();
-    }
+    scene3d::ChildAnimations::Start(*this, name, scenebase::AnimationNames::NameOrResourceName);
 }
 
 void ThvObject::StopAnimation(const std::string& name)
 {
-    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
-        auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
-        if (animation
-            && (rtl::SameText(child->GetName(), name) || rtl::SameText(child->m_resourceName, name)))
-            animation->Stop();
-    }
+    scene3d::ChildAnimations::Stop(*this, name, scenebase::AnimationNames::NameOrResourceName);
 }
 
 void ThvObject::StartTriggerAnimation(ThvObject* instance, const std::string& trigger)
 {
     StopTriggerAnimation(instance);
-    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
-        if (auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child))
-            animation->StartTrigger(instance, trigger);
-        else if (child->ReceivesParentTriggers())
-            child->StartTriggerAnimation(instance, trigger);
-    }
+    scene3d::ChildAnimations::StartTrigger(*this, instance, trigger);
 }
 
 void ThvObject::StopTriggerAnimation(ThvObject* instance)
 {
-    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
-        if (auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child)) {
-            if (!animation->GetTrigger().empty())
-                animation->Stop();
-        } else if (child->ReceivesParentTriggers()) {
-            child->StopTriggerAnimation(instance);
-        }
-    }
+    scene3d::ChildAnimations::StopTrigger(*this, instance);
 }
 
 void ThvObject::StopAnimations(const std::string& propertyName)
 {
-    for (ThvObject* child : rtl::LiveSnapshot(m_children)) {
-        auto* animation = dynamic_cast<scene3d::IAnimationChild*>(child);
-        auto* property = dynamic_cast<scene3d::IPropertyAnimation*>(child);
-        if (animation && property && rtl::SameText(property->GetPropertyName(), propertyName))
-            animation->Stop();
-    }
+    scene3d::ChildAnimations::StopProperty(*this, propertyName);
 }
 
 // ---- object text and streams --------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "graphics/Easing.h"
 #include "scene3d/Forward.h"
+#include "scenebase/Forward.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
@@ -145,6 +146,7 @@ protected:
 
 private:
     friend class ThvScene;
+    template <class, class, class> friend struct scenebase::ChildAnimations;
 
     [[nodiscard]] bool IsSelfOrAncestorOf(const ThvObject* other) const;
     [[nodiscard]] bool HasChild(const ThvObject* child) const;
@@ -189,5 +191,8 @@ public:
 protected:
     ~IPropertyAnimation() = default;
 };
+
+/// The starts and stops a 3D object hands to its child animations (scenebase/ChildAnimations.h).
+using ChildAnimations = scenebase::ChildAnimations<ThvObject, IAnimationChild, IPropertyAnimation>;
 
 } // namespace scene3d

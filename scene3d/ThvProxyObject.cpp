@@ -3,6 +3,7 @@
 #include "scene3d/ThvCanvas.h"
 
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/ScopeExit.h"
 
 namespace {
 
@@ -39,19 +40,16 @@ void ThvProxyObject::Render()
     // end: a proxy already drawing its source draws nothing more.
     if (!m_sourceObject || m_rendering)
         return;
-    // A source that a handler of its painting frees is painted no further.
-    rtl::Watch<ThvVisualObject> source(m_sourceObject);
-    struct Restore {
-        rtl::Watch<ThvVisualObject>& source;
-        bool& rendering;
-        float width, height, depth;
-        ~Restore()
-        {
-            if (source)
-                source->SetSizeFields(width, height, depth);
-            rendering = false;
-        }
-    } restore { source, m_rendering, source->GetWidth(), source->GetHeight(), source->GetDepth() };
+    // A source that a handler of its painting frees has left the scene: it draws nothing more
+    // and its children are skipped.
+    ThvVisualObject* source = m_sourceObject;
+    const float width = source->GetWidth();
+    const float height = source->GetHeight();
+    const float depth = source->GetDepth();
+    const rtl::ScopeExit restore([this, source, width, height, depth] {
+        source->SetSizeFields(width, height, depth);
+        m_rendering = false;
+    });
     m_rendering = true;
 
     // The canvas holds the proxy's matrix, set by the parent's walk; the source draws with the
@@ -60,12 +58,9 @@ void ThvProxyObject::Render()
     source->SetSizeFields(GetWidth(), GetHeight(), GetDepth());
     const ThvMatrix matrix = GetAbsoluteMatrix();
     source->BeforePaint();
-    if (source)
-        source->Render();
-    if (source)
-        source->AfterPaint();
-    if (source)
-        source->RenderChildrenAt(matrix);
+    source->Render();
+    source->AfterPaint();
+    source->RenderChildrenAt(matrix);
 }
 
 bool ThvProxyObject::RayCastIntersect(const ThvVector& rayPos, const ThvVector& rayDir, ThvVector& hit)

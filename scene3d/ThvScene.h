@@ -214,10 +214,11 @@ public:
     void CreatePhysics();
 
     // ---- real time (ThvSceneRealTime.cpp) ------------------------------------------------
-    /// One real-time frame: the roots' ticks, both physics worlds, a render, the sleep.
+    /// One real-time frame: the roots' ticks, both physics worlds, a render, the sleep. The
+    /// idle turn's dispatch holds the scene while it runs.
     void RealTimeStep();
-    /// The application's idle handler while RealTime is on.
-    void DoIdle(bool& done);
+    /// The application's idle handler while RealTime is on, raised as an event of the scene.
+    void DoIdle(rtl::TObject* sender, bool& done);
     /// Seconds of the tick count at the last frame (0 before the first), the time between
     /// the last two frames (at least 0.001), frames per second over at least one second.
     [[nodiscard]] double GetTime() const { return m_time; }

@@ -36,8 +36,13 @@ void ThvScene::SetRealTime(bool value)
     if (!app)
         return;
     if (value) {
-        // The last scene switched on owns the one idle handler; any other handler goes.
-        app->SetOnIdle([this](bool& done) { DoIdle(done); });
+        // The last scene switched on owns the one idle handler; any other handler goes. Each
+        // idle turn is an event of the scene: its dispatch holds the scene while the step runs
+        // handlers (which may free it, or run a loop of their own), and a freed scene gets no
+        // more turns.
+        rtl::TEvent<rtl::TObject*, bool&> idle;
+        idle.Bind<&ThvScene::DoIdle>(this);
+        app->SetOnIdle([this, idle](bool& done) { idle(this, done); });
         g_idleScene = this;
     } else {
         UnhookIdle();
@@ -53,7 +58,7 @@ void ThvScene::UnhookIdle()
         app->SetOnIdle({});
 }
 
-void ThvScene::DoIdle(bool& done)
+void ThvScene::DoIdle(rtl::TObject*, bool& done)
 {
     done = true;
     if (!m_realTime)
@@ -67,8 +72,6 @@ void ThvScene::DoIdle(bool& done)
 
 void ThvScene::RealTimeStep()
 {
-    // The ticks are calls of objects' methods, not events of the scene: it holds itself.
-    const rtl::DispatchGuard held(this);
     platform::ui::Application* app = platform::ui::Application::TryCurrent();
     const double now = app ? static_cast<double>(app->TickMs()) / 1000 : 0;
     if (m_time == 0)

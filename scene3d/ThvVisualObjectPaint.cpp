@@ -8,6 +8,7 @@
 #include "scene3d/ThvMeshData.h"
 #include "scene3d/ThvPosition.h"
 #include "scene3d/ThvScene.h"
+#include "scenebase/ObjectTree.h"
 
 #include "platform/rtl/LiveSnapshot.h"
 
@@ -18,13 +19,10 @@ namespace {
 
 constexpr uint32_t kDragOverHighlight = 0xB2005ACC;
 
-/// The visual children as they are now, for walks that run handlers: they may change the
-/// tree, and what they free is skipped.
 rtl::LiveSnapshot<ThvVisualObject> VisualChildren(
     const ThvObject& object, rtl::WalkOrder order = rtl::WalkOrder::Forward)
 {
-    return rtl::LiveSnapshot<ThvVisualObject>(
-        object.Children(), [](ThvObject* child) { return child->AsVisual(); }, order);
+    return scenebase::tree::VisualChildren<ThvVisualObject>(object, order);
 }
 
 // The walk of both searches through the tree: the children first, the last child first, each
@@ -161,26 +159,16 @@ void ThvVisualObject::RenderChildrenWith(const ThvMatrix* parentMatrix)
                                               : child->GetAbsoluteMatrix();
         canvas->SetMatrix(matrix);
 
-        // A child its own paint handlers free is drawn no further.
-        const rtl::Watch<ThvVisualObject> watched(child);
+        // A child its own paint handlers free is out of the scene: it has no canvas to draw on,
+        // its events are muted and its children are skipped by their walk.
         child->BeforePaint();
-        if (!watched)
-            continue;
         child->Render();
-        if (!watched)
-            continue;
         child->OnPaint(child, canvas);
-        if (!watched)
-            continue;
         child->AfterPaint();
-        if (!watched)
-            continue;
         if (parentMatrix)
             child->RenderChildrenWith(&matrix);
         else
             child->RenderChildren();
-        if (!watched)
-            continue;
         if (overlay)
             canvas->SetState(hvStateZTestOn);
 
@@ -303,9 +291,8 @@ ThvVisualObject* ThvVisualObject::FindDropTarget(
     // The distance counts even when the object refuses the data: what lies behind it stays
     // hidden.
     distance = d;
-    rtl::Watch<ThvVisualObject> self(this);
     bool accept = false;
     DragOver(data, AbsoluteToLocal(point), accept);
     // An object its drag handler freed takes no drop.
-    return self && accept ? this : nullptr;
+    return accept && !IsFreed() ? this : nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/ScopeExit.h"
 
 #include <algorithm>
@@ -199,11 +200,12 @@ public:
     /// end value is written at once instead. A handler may free the animation.
     void StartOrFinish()
     {
-        rtl::Watch<TimelineAnimation> watched(this);
         Start();
-        if (watched && !GetRunning() && ParentHidden())
+        if (!this->IsFreed() && !GetRunning() && ParentHidden())
             JumpToEnd();
     }
+    /// OnFinish of an animation made for one call (AnimateFloat): frees it.
+    void FreeWhenFinished(rtl::TObject*) { this->Free(); }
     void Loaded() override
     {
         Object::Loaded();
@@ -251,9 +253,14 @@ template <class Animation> void FinishAndFree(rtl::Watch<Animation>& watched)
         watched->Free();
 }
 
-// The animations a clock holds: they join it at a start and leave it when they end, are
-// stopped or are freed; the clock does not own them.
-template <class Animation> class AnimationClockList {
+// The clock of a tree's animations, under the 2D and the 3D tree alike: the list of the
+// animations it holds (they join it at a start and leave it when they end, are stopped or are
+// freed; it does not own them) and the tick that moves them. `Clock` is the tree's clock, a
+// window-less timer (TwzTimer) deriving from this: its timer handler reads the tree's time
+// source and calls Tick, and it may answer TakesTick to let an animation sit out a tick (the
+// 2D caret). The timer's dispatch holds the clock, and with it what its ticks free, while a
+// tick runs.
+template <class Clock, class Animation> class AnimationClock {
 public:
     /// Appends the animation unless it is held already.
     void Add(Animation* animation)
@@ -274,11 +281,49 @@ public:
     }
     [[nodiscard]] std::span<Animation* const> Animations() const { return m_animations; }
 
-protected:
-    AnimationClockList() = default;
-    ~AnimationClockList() = default;
+    /// The clock's time at the last tick that moved, in seconds.
+    [[nodiscard]] double GetLastTime() const { return m_lastTime; }
+    /// Seconds between the last two ticks that moved.
+    [[nodiscard]] double GetDeltaTime() const { return m_deltaTime; }
 
+    /// One tick at `now` seconds of the clock's time: nothing when the time did not advance
+    /// (a reading that went back waits until it passes the last tick again); otherwise every
+    /// held animation that is running gets ProcessTick(now, delta), the last held first, as
+    /// TakesTick lets it. Handlers on the way (OnFinish, property setters) may stop, start or
+    /// free any animation or the clock: what they free or stop is skipped, what they start
+    /// anew waits for the next tick, and a freed clock moves nothing more.
+    void Tick(double now)
+    {
+        if (now <= m_lastTime)
+            return;
+        m_deltaTime = now - m_lastTime;
+        m_lastTime = now;
+        const double delta = m_deltaTime;
+        auto& clock = static_cast<Clock&>(*this);
+        for (Animation* animation : rtl::LiveSnapshot(m_animations, rtl::WalkOrder::Backward)) {
+            if (clock.IsFreed())
+                return;
+            // An animation leaves the clock only as it stops or is freed: no look-up needed.
+            if (animation->GetRunning() && clock.TakesTick(*animation))
+                animation->ProcessTick(now, delta);
+        }
+    }
+
+protected:
+    /// `startTime`: the clock's time now, from which the first tick measures.
+    explicit AnimationClock(double startTime)
+        : m_lastTime(startTime)
+    { }
+    ~AnimationClock() = default;
+
+    /// Whether a running animation moves on this tick; every one does unless the clock says
+    /// otherwise.
+    [[nodiscard]] bool TakesTick(Animation&) { return true; }
+
+private:
     std::vector<Animation*> m_animations; // not owned
+    double m_lastTime = 0;
+    double m_deltaTime = 0;
 };
 
 } // namespace scenebase

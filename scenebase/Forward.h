@@ -7,6 +7,7 @@ namespace scenebase {
 template <class Scene> class SceneWindow;
 template <class Scene> class SceneHostAdapter;
 template <class Scene> class SceneDrags;
+template <class Object, class Animation, class PropertyAnimation> struct ChildAnimations;
 namespace routing {
 template <class Object> struct ObjectInput;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/LiveSnapshot.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -30,6 +32,15 @@ template <class Object> bool IsSelfOrAncestor(const Object& object, const Object
             return true;
     }
     return false;
+}
+
+/// The visual children of `object` as they are now, for a walk that runs their code (paint,
+/// input, drops): handlers on the way may change the tree, and what they free is skipped.
+template <class Visual, class Object>
+rtl::LiveSnapshot<Visual> VisualChildren(const Object& object, rtl::WalkOrder order = rtl::WalkOrder::Forward)
+{
+    return rtl::LiveSnapshot<Visual>(
+        object.Children(), [](auto* child) { return child->AsVisual(); }, order);
 }
 
 /// The object leaves its parent's children, or, without a parent, the roots of its host.

@@ -62,7 +62,6 @@ struct LibraryState {
     int count = 0;
     std::vector<ui2d::CategoryEntry> categories;
     std::vector<IwzScene*> scenes;
-    ui2d::MessagePump pump = nullptr;
     bool initialised = false;
 };
 
@@ -431,8 +430,6 @@ void Initialize2DLibrary()
     // 4. The scene control.
     rtl::RegisterClass<TwzCustomScene>();
     rtl::RegisterClass<TwzScene>();
-    // Waits (a trigger animation run to its end) turn the application's loop.
-    ui2d::SetMessagePump(&ui2d::PumpApplication);
 
     // 5. The frame and the popups.
     Register2DObjects<TwzFrame>("Layout");
@@ -491,32 +488,3 @@ void Finalize2DLibrary()
     SceneDesigner = nullptr;
     s.initialised = false;
 }
-
-// ---- message pump ------------------------------------------------------------------------
-
-namespace ui2d {
-
-void SetMessagePump(MessagePump pump)
-{
-    State().pump = pump;
-}
-
-bool PumpApplication()
-{
-    platform::ui::Application* app = platform::ui::Application::TryCurrent();
-    if (!app || app->Terminated())
-        return false;
-    // One turn that waits for the next event, timer or posted call, so a wait sleeps
-    // between the ticks of what it waits for instead of spinning.
-    bool turned = false;
-    app->RunUntil([&turned] { return std::exchange(turned, true); });
-    return !app->Terminated();
-}
-
-bool PumpMessages()
-{
-    MessagePump pump = State().pump;
-    return pump && pump();
-}
-
-} // namespace ui2d

@@ -156,20 +156,3 @@ void Initialize2DLibrary();
 /// Frees the library's registries and globals; runs after the windows have been freed.
 /// Objects still alive are not freed.
 void Finalize2DLibrary();
-
-namespace ui2d {
-
-/// Handles the application's pending messages once; false when the loop is ending. The
-/// window layer installs it at start-up.
-using MessagePump = bool (*)();
-void SetMessagePump(MessagePump pump);
-
-/// The pump the library's start-up installs: one turn of the application's loop, waiting
-/// for the next event, timer or posted call; false without an application or once it ends.
-bool PumpApplication();
-
-/// One turn of the installed pump. False when no pump is installed (nothing could change
-/// while waiting) or the pump reports that the loop is ending, so waits end.
-bool PumpMessages();
-
-} // namespace ui2d

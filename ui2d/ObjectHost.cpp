@@ -10,6 +10,7 @@
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/Writer.h"
@@ -435,10 +436,9 @@ bool ObjectHost::PaintRoots(TwzCanvas& canvas, std::span<const TwzRect> rects)
 
     // Objects may change the tree while they paint: the walk goes over what was there and
     // skips what has gone since.
-    const std::vector<rtl::Watch<TwzObject>> roots(m_roots.begin(), m_roots.end());
-    for (const rtl::Watch<TwzObject>& root : roots) {
-        TwzVisualObject* visual = root ? root->AsVisual() : nullptr;
-        if (!visual || !visual->GetVisible())
+    for (TwzVisualObject* visual :
+        rtl::LiveSnapshot<TwzVisualObject>(m_roots, [](TwzObject* root) { return root->AsVisual(); })) {
+        if (!visual->GetVisible())
             continue;
         const TwzRect area = visual->GetUpdateRect();
         const bool dirty = std::any_of(

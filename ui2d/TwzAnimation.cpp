@@ -107,6 +107,7 @@ void TwzAnimation::ProcessTick(double, double deltaTime)
 
 TwzAniThread::TwzAniThread(rtl::TComponent* owner)
     : TwzTimer(owner)
+    , AnimationClock(0)
     , m_startTime(ui2d::AnimationTimeMs())
 {
     SetInterval(kClockInterval);
@@ -125,38 +126,12 @@ void TwzAniThread::DoTimer()
     Tick(static_cast<double>(ui2d::AnimationTimeMs() - m_startTime) / 1000.0);
 }
 
-void TwzAniThread::Tick(double now)
+bool TwzAniThread::TakesTick(TwzAnimation& animation)
 {
-    // Also a counter that went back (a replaced time source) waits until it passes the
-    // last tick again.
-    if (now <= m_lastTime)
-        return;
-    m_deltaTime = now - m_lastTime;
-    m_lastTime = now;
-    const uint64_t serial = ++m_tickSerial;
-    const double delta = m_deltaTime;
-
-    // Handlers on the way (OnFinish, property setters) may stop, start or free any number of
-    // animations, or free the clock. The index is clamped to the list after each call, and
-    // the serial keeps an animation that moved down the list from being ticked twice. The
-    // clock owns none of the animations whose events it raises: it holds itself.
-    const rtl::DispatchGuard held(this);
-    size_t i = m_animations.size();
-    while (i > 0) {
-        --i;
-        TwzAnimation* animation = m_animations[i];
-        if (animation->m_tickSerial == serial || !animation->GetRunning())
-            continue;
-        animation->m_tickSerial = serial;
-        if (animation->IsCaretAnimation()) {
-            // The caret blinks at a third of its nominal speed: one step every third tick.
-            animation->SetTag(animation->GetTag() + 1);
-            if (animation->GetTag() % 3 != 0)
-                continue;
-        }
-        animation->ProcessTick(now, delta);
-        i = std::min(i, m_animations.size());
-    }
+    if (!animation.IsCaretAnimation())
+        return true;
+    animation.SetTag(animation.GetTag() + 1);
+    return animation.GetTag() % 3 == 0;
 }
 
 TwzAniThread* AniThread()

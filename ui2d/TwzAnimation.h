@@ -57,9 +57,6 @@ protected:
     [[nodiscard]] bool InDesignMode() const override;
 
 private:
-    friend class TwzAniThread;
-    friend class TwzObject; // AnimateFloat finishes an animation that could not start
-
     /// Plays only with a scene that is not designed: without one, Start writes the end value
     /// at once and raises OnFinish.
     [[nodiscard]] bool CanPlay() const override { return GetScene() && !InDesignMode(); }
@@ -67,14 +64,15 @@ private:
     void LeaveClock() override;
     [[nodiscard]] float FinishedDuration() const override;
 
-    uint64_t m_tickSerial = 0; // the clock's last tick that reached this animation
     bool m_hideOnFinish = false;
 };
 
 // The process-wide clock of the 2D animations: a window-less timer ticking every 33 ms that
-// advances every running animation it holds. Animations join it at Start and leave it when
-// they finish with a scene, are stopped or are freed; the clock does not own them.
-class TwzAniThread : public TwzTimer, public scenebase::AnimationClockList<TwzAnimation> {
+// advances every running animation it holds (scenebase::AnimationClock). Its time is seconds
+// since it was made, read from the animation time source; a caret animation moves on every
+// third tick only. Animations join it at Start and leave it when they finish with a scene, are
+// stopped or are freed; the clock does not own them.
+class TwzAniThread : public TwzTimer, public scenebase::AnimationClock<TwzAniThread, TwzAnimation> {
     RTL_CLASS(TwzAniThread, TwzTimer)
 public:
     /// Interval 33, ticking into DoTimer; its time starts at 0 now.
@@ -82,29 +80,22 @@ public:
 
     /// Milliseconds of the animation time source when the clock was made.
     [[nodiscard]] int64_t GetStartTime() const { return m_startTime; }
-    /// Seconds since StartTime of the last tick that moved; 0 at creation.
-    [[nodiscard]] double GetLastTime() const { return m_lastTime; }
-    /// Seconds between the last two ticks that moved.
-    [[nodiscard]] double GetDeltaTime() const { return m_deltaTime; }
 
-    /// One tick: reads the time source and advances the running animations (see Tick).
+    /// One tick: reads the time source and advances the running animations (Tick).
     void DoTimer();
-    /// One tick at `now` seconds since StartTime: nothing when the time did not advance;
-    /// otherwise every running held animation gets ProcessTick(now, delta), the last held
-    /// first. A handler on the way may stop, start or free animations, or free the clock;
-    /// no animation is ticked twice in one tick.
-    void Tick(double now);
 
 protected:
     ~TwzAniThread() override = default;
 
 private:
+    friend class scenebase::AnimationClock<TwzAniThread, TwzAnimation>;
+
     void OnClockTimer(rtl::TObject* sender);
+    /// The caret blinks at a third of its nominal speed: it counts the ticks in its Tag and
+    /// moves on every third.
+    [[nodiscard]] bool TakesTick(TwzAnimation& animation);
 
     int64_t m_startTime = 0;
-    double m_lastTime = 0;
-    double m_deltaTime = 0;
-    uint64_t m_tickSerial = 0;
 };
 
 /// The clock; null until an animation starts normally, and after it was freed.

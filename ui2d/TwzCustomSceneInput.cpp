@@ -181,8 +181,6 @@ void TwzCustomScene::MoveFocus(bool backwards)
     const int count = static_cast<int>(list.size());
     if (count == 0)
         return;
-    // Entries are watched: focusing one runs handlers that may free others.
-    std::vector<rtl::Watch<TwzVisualObject>> entries(list.begin(), list.end());
     int focusedIndex = -1;
     for (int i = 0; GetFocused() && i < count; ++i) {
         if (static_cast<TwzObject*>(list[static_cast<size_t>(i)]) == GetFocused()) {
@@ -190,9 +188,10 @@ void TwzCustomScene::MoveFocus(bool backwards)
             break;
         }
     }
+    // Only the entry focused runs handlers, and the walk ends with it.
     const auto tryEntry = [&](int i) {
-        TwzVisualObject* entry = entries[static_cast<size_t>(i)];
-        if (!entry || !entry->GetCanFocused() || !entry->GetAbsoluteVisible() || !entry->GetAbsoluteEnabled())
+        TwzVisualObject* entry = list[static_cast<size_t>(i)];
+        if (!entry->GetCanFocused() || !entry->GetAbsoluteVisible() || !entry->GetAbsoluteEnabled())
             return false;
         entry->FocusObject();
         return true;

@@ -3,18 +3,19 @@
 #include "graphics/ObjectLinks.h"
 #include "graphics/ObjectText.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Reader.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/Writer.h"
+#include "scenebase/ChildAnimations.h"
 #include "scenebase/ObjectTree.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
 
 #include <algorithm>
 #include <cassert>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -350,93 +351,58 @@ void TwzObject::UpdateStyle()
 {
     if (IsLoading() || IsDestroying())
         return;
-    // Restyling runs code of every child (clones, handlers): stop when this object goes.
-    for (size_t i = 0; i < m_children.size(); ++i)
-        m_children[i]->UpdateStyle();
+    // Restyling runs code of every child (clones, handlers), which may free children.
+    for (TwzObject* child : rtl::LiveSnapshot(m_children))
+        child->UpdateStyle();
 }
 
 void TwzObject::StartAnimation(const std::string& name)
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        TwzObject* child = m_children[i];
-        if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child);
-            animation && rtl::SameText(child->GetName(), name))
-            animation->Start();
-    }
+    ui2d::ChildAnimations::Start(*this, name, scenebase::AnimationNames::Name);
 }
 
 void TwzObject::StopAnimation(const std::string& name)
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        TwzObject* child = m_children[i];
-        if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child);
-            animation && rtl::SameText(child->GetName(), name))
-            animation->Stop();
-    }
+    ui2d::ChildAnimations::Stop(*this, name, scenebase::AnimationNames::Name);
 }
 
 void TwzObject::StartTriggerAnimation(TwzObject* instance, const std::string& trigger)
 {
     StopTriggerAnimation(instance);
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        TwzObject* child = m_children[i];
-        if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child))
-            animation->StartTrigger(instance, trigger);
-        else if (child->ReceivesParentTriggers())
-            child->StartTriggerAnimation(instance, trigger);
-    }
+    ui2d::ChildAnimations::StartTrigger(*this, instance, trigger);
 }
 
 void TwzObject::StartTriggerAnimationWait(TwzObject* instance, const std::string& trigger)
 {
+    // Each wait runs the loop, whose teardown may take this object or the instance.
     rtl::Watch<TwzObject> self(this);
     rtl::Watch<TwzObject> watchedInstance(instance);
     StopTriggerAnimation(instance);
-    for (size_t i = 0; self && i < m_children.size(); ++i) {
-        if (instance && !watchedInstance)
+    for (TwzObject* child : rtl::LiveSnapshot(m_children)) {
+        // After a wait: a freed object or instance waits for nothing more.
+        if (!self || (instance && !watchedInstance))
             return;
-        TwzObject* child = m_children[i];
         if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child)) {
             animation->StartTrigger(instance, trigger);
-            WaitWhileRunning(child, instance);
+            rtl::Watch<TwzObject> watched(child);
+            scenebase::RunLoopUntil([&] {
+                auto* running = dynamic_cast<ui2d::IAnimationChild*>(watched.Get());
+                return !running || !running->GetRunning() || (instance && !watchedInstance);
+            });
         } else if (child->ReceivesParentTriggers()) {
             child->StartTriggerAnimationWait(instance, trigger);
         }
     }
 }
 
-void TwzObject::WaitWhileRunning(TwzObject* animation, TwzObject* instance)
-{
-    // Other handlers run inside the wait and may free any of the three.
-    rtl::Watch<TwzObject> watched(animation);
-    rtl::Watch<TwzObject> watchedInstance(instance);
-    while (watched && (!instance || watchedInstance)) {
-        auto* running = dynamic_cast<ui2d::IAnimationChild*>(watched.Get());
-        if (!running || !running->GetRunning())
-            return;
-        if (!ui2d::PumpMessages())
-            return;
-        std::this_thread::yield();
-    }
-}
-
 void TwzObject::StopTriggerAnimation(TwzObject* instance)
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        TwzObject* child = m_children[i];
-        if (auto* animation = dynamic_cast<ui2d::IAnimationChild*>(child)) {
-            if (!animation->GetTrigger().empty())
-                animation->Stop();
-        } else if (child->ReceivesParentTriggers()) {
-            child->StopTriggerAnimation(instance);
-        }
-    }
+    ui2d::ChildAnimations::StopTrigger(*this, instance);
 }
 
 void TwzObject::ApplyTriggerEffect(TwzObject* instance, const std::string& trigger)
 {
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        TwzObject* child = m_children[i];
+    for (TwzObject* child : rtl::LiveSnapshot(m_children)) {
         if (auto* effect = dynamic_cast<ui2d::IEffectChild*>(child))
             effect->ApplyTrigger(instance, trigger);
         else if (child->ReceivesParentTriggers())
@@ -486,16 +452,13 @@ TwzObject* TwzObject::CloneObject(rtl::TComponent* owner)
         created->Free();
         return nullptr;
     }
-    rtl::Watch<TwzObject> watched(clone);
-    rtl::ScopeFailure freeClone([&watched] {
-        if (TwzObject* alive = watched.Get())
-            alive->Free();
-    });
+    // A clone whose read failed is not kept half-made.
+    rtl::ScopeFailure freeClone([clone] { clone->Free(); });
     rtl::TReader reader(stream);
     reader.OnSetName = [](rtl::TReader&, rtl::TComponent*, std::string& name) { name.clear(); };
     reader.OnError = [](rtl::TReader&, const std::string&, bool& handled) { handled = false; };
     reader.ReadRootComponent(clone);
-    return watched.Get();
+    return clone;
 }
 
 // ---- streaming hooks ---------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "graphics/Easing.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Value.h"
+#include "scenebase/Forward.h"
 #include "ui2d/Forward.h"
 
 #include <span>
@@ -137,24 +138,26 @@ public:
     /// into the parts of an applied style (visual, locked, not hit-testable children).
     /// `instance` is the object whose published Boolean properties the trigger tests.
     virtual void StartTriggerAnimation(TwzObject* instance, const std::string& trigger);
-    /// The same, waiting after each animation while it runs, with the application's messages
-    /// processed. The wait ends early when the animation, this object or `instance` is freed,
-    /// when the loop ends, or when no message loop is installed (nothing could advance it).
+    /// The same, waiting after each animation while it runs, with the application's event
+    /// loop running. The wait ends early when the animation, this object or `instance` is
+    /// freed, when the loop ends, or without an application (nothing could advance it).
     virtual void StartTriggerAnimationWait(TwzObject* instance, const std::string& trigger);
     /// Stops every child animation that has a trigger; the same recursion.
     virtual void StopTriggerAnimation(TwzObject* instance);
     /// ApplyTrigger on every child effect; the same recursion.
     virtual void ApplyTriggerEffect(TwzObject* instance, const std::string& trigger);
 
-    /// Moves the Float property at `propertyName` (a dotted path such as "Position.X") from
-    /// its current value to `newValue` in `duration` seconds with a new float animation
-    /// child, which frees itself when it has finished.
+    /// Stops the property animations of `propertyName` (they stand at their end), then moves
+    /// the Float property at `propertyName` (a dotted path such as "Position.X") from its
+    /// current value to `newValue` in `duration` seconds with a new float animation child,
+    /// which frees itself when it has finished. Two animations of one property would both
+    /// write it on every tick, and the one that ends last would leave its value, not the one
+    /// asked for last.
     void AnimateFloat(const std::string& propertyName, float newValue, float duration,
         TwzAnimationType animationType, TwzInterpolationType interpolation);
-    /// The same, then waits with the application's messages processed until the animation
-    /// has finished, and frees it. The wait ends early when the animation or this object is
-    /// freed or the loop ends; a wait that cannot go on (no message loop) writes the end
-    /// value at once.
+    /// The same, then runs the application's event loop until the animation has finished,
+    /// and frees it. The wait ends early when the animation or this object is freed or the
+    /// loop ends; without an application the end value is written at once.
     void AnimateFloatWait(const std::string& propertyName, float newValue, float duration,
         TwzAnimationType animationType, TwzInterpolationType interpolation);
 
@@ -227,10 +230,10 @@ protected:
 
 private:
     friend struct ui2d::ObjectInstanceAccess;
+    template <class, class, class> friend struct scenebase::ChildAnimations;
 
     [[nodiscard]] bool IsSelfOrAncestorOf(const TwzObject* other) const;
     [[nodiscard]] bool HasChild(const TwzObject* child) const;
-    void WaitWhileRunning(TwzObject* animation, TwzObject* instance);
 
     std::string m_resourceName;
     std::string m_bindingName;
@@ -267,6 +270,19 @@ public:
 protected:
     ~IAnimationChild() = default;
 };
+
+/// A child animation that writes one property of its parent (the property animations
+/// implement it); AnimateFloat stops those of its property first.
+class IPropertyAnimation {
+public:
+    [[nodiscard]] virtual const std::string& GetPropertyName() const = 0;
+
+protected:
+    ~IPropertyAnimation() = default;
+};
+
+/// The starts and stops a 2D object hands to its child animations (scenebase/ChildAnimations.h).
+using ChildAnimations = scenebase::ChildAnimations<TwzObject, IAnimationChild, IPropertyAnimation>;
 
 /// What the tree asks of a child effect (TwzEffect implements it).
 class IEffectChild {

@@ -230,11 +230,6 @@ void TwzFloatAnimation::ProcessAnimation()
     WriteFloat(m_target, InterpolateSingle(m_startValue, m_stopValue, NormalizedTime()));
 }
 
-void TwzFloatAnimation::FreeSender(rtl::TObject*)
-{
-    Free();
-}
-
 // ---- rectangle ------------------------------------------------------------------------------
 
 TwzRectAnimation::TwzRectAnimation(rtl::TComponent* owner)

@@ -30,14 +30,14 @@ using AnimationTarget = scenebase::AnimationTarget;
 
 /// The published PropertyName, StartFromCurrent and the resolution of the path that the
 /// property-path animations share.
-class TwzPropertyAnimation : public TwzAnimation {
+class TwzPropertyAnimation : public TwzAnimation, public ui2d::IPropertyAnimation {
     RTL_CLASS(TwzPropertyAnimation, TwzAnimation)
 public:
     explicit TwzPropertyAnimation(rtl::TComponent* owner);
 
     /// The property's name or dotted path. Read once, at the first Start with a parent;
     /// later changes (and a new parent) are not followed.
-    [[nodiscard]] const std::string& GetPropertyName() const { return m_propertyName; }
+    [[nodiscard]] const std::string& GetPropertyName() const override { return m_propertyName; }
     void SetPropertyName(const std::string& value) { m_propertyName = value; }
     /// Start takes the start value from the property.
     [[nodiscard]] bool GetStartFromCurrent() const { return m_startFromCurrent; }
@@ -126,9 +126,6 @@ protected:
     void TakeStartFromCurrent() override;
 
 private:
-    friend class TwzObject; // AnimateFloat frees the animations it makes when they finish
-    void FreeSender(rtl::TObject* sender);
-
     float m_startValue = 0;
     float m_stopValue = 0;
 };

@@ -14,8 +14,10 @@
 #include "graphics/TwzPosition.h"
 #include "graphics/TwzTimer.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/PopupMenuComponent.h"
+#include "scenebase/ObjectTree.h"
 #include "scenebase/PointerRouting.h"
 #include "ui2d/IwzScene.h"
 
@@ -134,18 +136,16 @@ TwzVisualObject* TwzVisualObject::FindDropTarget(const TwzPoint& point, const Tw
     if (!designTime && AsControl() && !GetAbsoluteEnabled())
         return nullptr;
     if (!(designTime && m_designHide)) {
-        // DragOver handlers run inside the walk and may change the children: the index is
-        // brought back into the list after each child.
-        for (int i = GetChildCount() - 1; i >= 0; --i) {
+        // DragOver handlers run inside the walk and may change or free the children.
+        for (TwzVisualObject* child :
+            scenebase::tree::VisualChildren<TwzVisualObject>(*this, rtl::WalkOrder::Backward)) {
             if (m_clipChildren && !PointInObject(point.X, point.Y))
                 break;
-            TwzVisualObject* child = GetChild(i)->AsVisual();
-            if (!child || (!child->m_visible && !designTime))
+            if (!child->m_visible && !designTime)
                 continue;
             TwzVisualObject* found = child->FindDropTarget(point, data);
             if (found)
                 return found;
-            i = std::min(i, GetChildCount());
         }
     }
     bool accept = false;
@@ -284,10 +284,11 @@ void TwzVisualObject::KeyUp(uint16_t& key, char16_t& keyChar, TShiftState shift)
 
 void TwzVisualObject::DialogKey(uint16_t& key, TShiftState shift)
 {
-    // A key that closed the window goes no further.
-    for (int i = 0; i < GetChildCount() && key != 0; ++i) {
-        TwzVisualObject* child = GetChild(i)->AsVisual();
-        if (child && child->m_visible && child->m_enabled)
+    // Handlers on the way may free children; a key that closed the window goes no further.
+    for (TwzVisualObject* child : scenebase::tree::VisualChildren<TwzVisualObject>(*this)) {
+        if (key == 0)
+            break;
+        if (child->m_visible && child->m_enabled)
             child->DialogKey(key, shift);
     }
 }

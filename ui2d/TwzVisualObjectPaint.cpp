@@ -10,7 +10,9 @@
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/Component.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/ScopeExit.h"
+#include "scenebase/ObjectTree.h"
 #include "ui2d/IwzScene.h"
 
 #include <algorithm>
@@ -372,10 +374,7 @@ void TwzVisualObject::PaintChildren()
         return;
     const bool designTime = scene->GetDesignTime();
     // Painting runs code of every child (handlers among it) that may change this tree.
-    for (int i = 0; i < GetChildCount(); ++i) {
-        TwzVisualObject* child = GetChild(i)->AsVisual();
-        if (!child)
-            continue;
+    for (TwzVisualObject* child : scenebase::tree::VisualChildren<TwzVisualObject>(*this)) {
         if (!child->m_visible && !(designTime && !child->m_locked))
             continue;
         if (designTime && child->m_designHide)

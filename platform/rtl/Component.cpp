@@ -73,16 +73,13 @@ void TComponent::Free()
         WithdrawForDispatch(wait);
         return;
     }
+    detail::WatchPlainSnapshots();
     BeforeDestruction();
     delete this;
 }
 
-bool TComponent::IsFreed() const
+bool TComponent::IsFreedAlong() const
 {
-    if (m_freeing)
-        return true;
-    if (detail::t_deferredFrees == 0)
-        return false;
     return AnyAlong(this, [](const TComponent* c) { return c->m_freeDeferred; });
 }
 
@@ -457,6 +454,7 @@ void TComponent::FinishDeferredFree()
 {
     m_freeDeferred = false;
     --detail::t_deferredFrees;
+    detail::WatchPlainSnapshots();
     BeforeDestruction();
     delete this;
 }

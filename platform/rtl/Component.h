@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
@@ -51,7 +52,11 @@ public:
     /// an owner or parent of it (at any depth) waits for its teardown. Code that must not act
     /// for a freed component after running a handler (open a dialog, route input on) asks
     /// this.
-    [[nodiscard]] bool IsFreed() const;
+    [[nodiscard]] bool IsFreed() const
+    {
+        // Asked on every step of a walk: only a free that waits needs the look up the tree.
+        return m_freeing || (detail::t_deferredFrees != 0 && IsFreedAlong());
+    }
 
     // Published: Name (never stored as a property: the stream's object header carries it)
     // and Tag.
@@ -131,6 +136,9 @@ private:
     friend int detail::TearDownTail(int level, int keptLevel);
 
     void SetState(TComponentStateItem item, bool on);
+    /// Whether an owner or parent of this one (at any depth), or this one, waits for its
+    /// teardown.
+    [[nodiscard]] bool IsFreedAlong() const;
     void MarkDestroying();
     /// Whether a free waits, and the dispatch that holds the component (its frame's serial;
     /// 0: none), which a level keeps it for.

@@ -48,6 +48,24 @@ inline thread_local int t_level = 0;
 /// watch target needs a look.
 inline thread_local int t_deferredFrees = 0;
 
+/// A walk over components (LiveSnapshot.h) that holds plain pointers while nothing is torn
+/// down: it is told before any teardown, and watches its entries from then on.
+struct SnapshotLink {
+    SnapshotLink* prev = nullptr;
+    SnapshotLink* next = nullptr;
+    void* snapshot = nullptr;
+    void (*watchEntries)(void* snapshot) = nullptr; // leaves the list
+};
+/// The walks still holding plain pointers.
+inline thread_local SnapshotLink* t_plainSnapshots = nullptr;
+/// Called before a component is torn down: every walk still holding plain pointers watches
+/// its entries now, while they all exist.
+inline void WatchPlainSnapshots()
+{
+    while (SnapshotLink* link = t_plainSnapshots)
+        link->watchEntries(link->snapshot);
+}
+
 /// Tears down, oldest first, the deferred components of `level` and above whose holding
 /// dispatch has returned, and gives those still held the level `keptLevel`; returns how many
 /// it tore down.

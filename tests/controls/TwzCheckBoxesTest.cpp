@@ -10,6 +10,8 @@
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzPathShape.h"
 
+#include "tests/support/FreeingHandlers.h"
+
 using namespace controlstest;
 
 namespace {
@@ -76,6 +78,40 @@ TEST_F(Boxes, EnterAndSpaceToggleACheckBoxButNotARadioButton)
     scene->InjectKey(13);
     scene->InjectKey(32);
     EXPECT_FALSE(radio->GetIsChecked());
+}
+
+// Checking a radio button unchecks the others of its group. The change handler of one it
+// unchecks frees that one, the group's parent, its form or a member still to come, outside any
+// loop and inside a level: the walk runs on to its end over whole objects, and the freed one is
+// torn down once.
+TEST_F(Boxes, CheckingARadioButtonRunsToItsEndWhateverAnUncheckedOnesHandlerFrees)
+{
+    using testsupport::Victim;
+    for (const auto& [which, name] : testsupport::kVictims) {
+        for (const bool inLevel : { false, true }) {
+            SCOPED_TRACE(std::string(name) + (inLevel ? ", inside a level" : ", outside any loop"));
+            auto* other = new TTestForm(nullptr);
+            auto* panel = new TwzVisualObject(other);
+            TwzRadioButton* radios[3] = {};
+            for (TwzRadioButton*& radio : radios) {
+                radio = new TwzRadioButton(other);
+                radio->SetGroupName("g");
+                radio->SetParent(panel);
+            }
+            radios[1]->SetIsChecked(true);
+            testsupport::TFreeOnce freer;
+            freer.victim = testsupport::Pick(which, radios[1], panel, other, radios[2]);
+            radios[1]->OnChange.Bind<&testsupport::TFreeOnce::Run>(&freer);
+            testsupport::ExpectOneWaitingFree(freer.victim, inLevel, [&] {
+                radios[0]->SetIsChecked(true);
+                EXPECT_FALSE(freer.victim) << "the handler ran";
+                EXPECT_TRUE(radios[0]->GetIsChecked());
+                EXPECT_FALSE(radios[1]->GetIsChecked());
+            });
+            if (which != Victim::Form)
+                other->Free();
+        }
+    }
 }
 
 TEST_F(Boxes, RadioButtonsAreExclusiveWithinTheirGroupAndParent)

@@ -6,6 +6,7 @@
 
 #include "controls/TwzImageControl.h"
 #include "graphics/TwzFilter.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "ui2d/Library2D.h"
@@ -269,6 +270,39 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
             EXPECT_EQ(well->GetBitmap()->GetHeight(), 5);
             EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "change:well"), 0);
         }
+    }
+}
+
+// A handler that frees the well and leaves the file to it: the freed well reads nothing and
+// says nothing about a file it could not read.
+TEST_F(ImageControl, AWellItsPictureFileHandlerFreedTakesNoFile)
+{
+    const fs::path dir = FreshFolder("image-control-freed");
+    const std::string text = (dir / "text.png").string();
+    std::ofstream(text) << "this is no picture";
+    struct Owner final : rtl::TObject {
+        int calls = 0;
+        void PictureFile(rtl::TObject* sender, const std::string&, bool&)
+        {
+            ++calls;
+            dynamic_cast<rtl::TComponent&>(*sender).Free();
+        }
+    } owner;
+    platform::ui::FakeDialogs::SetOpenFileAnswer([&](const platform::ui::OpenFileOptions&) { return text; });
+    for (const bool dropped : { false, true }) {
+        SCOPED_TRACE(dropped ? "dropped" : "chosen");
+        owner.calls = 0;
+        TwzImageControl* well = AddWell();
+        well->OnPictureFile.Bind<&Owner::PictureFile>(&owner);
+        if (dropped) {
+            ASSERT_TRUE(scene->InjectDragOver({ 50, 50 }, FileDrag(text)));
+            scene->InjectDrop({ 50, 50 }, FileDrag(text));
+        } else {
+            ClickAt({ 50, 50 });
+        }
+        EXPECT_EQ(owner.calls, 1);
+        EXPECT_TRUE(platform::ui::FakeDialogs::Messages().empty());
+        rtl::TearDownFreed();
     }
 }
 

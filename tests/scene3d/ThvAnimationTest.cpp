@@ -446,7 +446,7 @@ TEST_F(ThvAnimationTest, TheClockComesWithTheFirstStartAndTicksRunningAnimations
     clock->Tick(now);
     clock->Tick(now - 0.1);
     EXPECT_NEAR(object->GetValue(), 5, 1e-4);
-    EXPECT_DOUBLE_EQ(clock->GetLastDelta(), 0.5);
+    EXPECT_DOUBLE_EQ(clock->GetDeltaTime(), 0.5);
 
     // A second start of a running animation does not list it twice.
     second->Start();

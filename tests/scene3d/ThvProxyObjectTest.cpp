@@ -7,7 +7,12 @@
 #include "scene3d/ThvProxyObject.h"
 #include "scene3d/ThvStrokeCube.h"
 
+#include "platform/rtl/Dispatch.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 using namespace scene3dtest;
 
@@ -92,6 +97,57 @@ TEST_F(ThvProxyObjectTest, ASourceThatGoesIsForgotten)
     EXPECT_GT(scene->updateRequests, 0);
     DrawFrame(*scene, *canvas);
     EXPECT_TRUE(canvas->Lines("DrawCube").empty());
+}
+
+// A handler of the source's painting frees the source or the proxy while the proxy draws it:
+// the drawing runs to its end on whole objects, and the source's size comes back.
+TEST_F(ThvProxyObjectTest, APaintHandlerMayFreeTheSourceOrTheProxyWhileTheProxyDrawsIt)
+{
+    struct FreeOnSecondPaint : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        int calls = 0;
+        void BeforePaint(rtl::TObject*, ThvCanvas*)
+        {
+            if (++calls == 2 && victim) // the second: the proxy's pass
+                std::exchange(victim, nullptr)->Free();
+        }
+    };
+    struct Case {
+        const char* name;
+        bool freeSource;
+        bool inLevel;
+        size_t cubes; // the source and its child, then what the proxy's pass still draws
+    };
+    const Case cases[] = {
+        { "the source, outside any loop", true, false, 2 },
+        { "the source, inside a level", true, true, 2 },
+        { "the proxy, outside any loop", false, false, 4 },
+        { "the proxy, inside a level", false, true, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            root->Free();
+            ThvProxyObjectTest::SetUp();
+        }
+        canvas->ClearLog();
+        proxy->SetSourceObject(source);
+        FreeOnSecondPaint handler;
+        handler.victim = c.freeSource ? static_cast<rtl::TComponent*>(source) : proxy;
+        source->OnBeforePaint.Bind<&FreeOnSecondPaint::BeforePaint>(&handler);
+        rtl::Watch<ThvStrokeCube> watchedSource(source);
+        {
+            std::optional<rtl::DispatchLevel> level;
+            if (c.inLevel)
+                level.emplace();
+            DrawFrame(*scene, *canvas);
+            EXPECT_EQ(handler.victim, nullptr);
+            EXPECT_EQ(canvas->Lines("DrawCube").size(), c.cubes);
+            EXPECT_EQ(source->GetWidth(), 1);
+        }
+        rtl::TearDownFreed();
+        EXPECT_EQ(static_cast<bool>(watchedSource), !c.freeSource);
+    }
 }
 
 TEST_F(ThvProxyObjectTest, HitInItsOwnBoxAtRunTimeOnly)

@@ -11,6 +11,7 @@
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "ui2d/IwzScene.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzObject.h"
@@ -79,10 +80,10 @@ public:
     {
         if (!m_canvas)
             return;
-        const std::vector<TwzObject*> roots = m_roots;
-        for (TwzObject* root : roots) {
-            TwzVisualObject* visual = root->AsVisual();
-            if (!visual || !visual->GetVisible())
+        // Painting runs handlers that may free roots: what they free is not painted.
+        for (TwzVisualObject* visual :
+            rtl::LiveSnapshot<TwzVisualObject>(m_roots, [](TwzObject* root) { return root->AsVisual(); })) {
+            if (!visual->GetVisible())
                 continue;
             const TwzRect area = visual->GetUpdateRect();
             const bool dirty = std::any_of(m_updateRects.begin(), m_updateRects.end(),

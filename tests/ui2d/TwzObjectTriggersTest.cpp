@@ -3,8 +3,11 @@
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzObject.h"
 
+#include "platform/ui/FakeApplication.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,8 @@ TEST_F(TwzObjectTriggers, AHandlerRunByATriggerMayFreeTheControl)
     EXPECT_EQ(control, nullptr);
 }
 
+// The application's loop, one timer tick a turn: each turn moves the fake animations on, and
+// the loop ends after `maxTurns`.
 struct PumpState {
     std::vector<TFakeAnimation*> animations;
     int turns = 0;
@@ -114,7 +119,7 @@ struct PumpState {
 };
 PumpState g_pump;
 
-bool TestPump()
+void TestTurn(platform::ui::FakeApplication& app)
 {
     ++g_pump.turns;
     if (g_pump.freeOnTurn && g_pump.turns == 2) {
@@ -123,24 +128,25 @@ bool TestPump()
     }
     for (TFakeAnimation* a : g_pump.animations)
         a->Tick();
-    return g_pump.turns < g_pump.maxTurns;
+    if (g_pump.turns >= g_pump.maxTurns)
+        app.Terminate();
 }
 
 TEST_F(TwzObjectTriggers, WaitingRunsTheLoopUntilEachAnimationStops)
 {
     struct Case {
         const char* name;
-        bool installPump;
+        bool withApplication;
         bool freeFade;
         int fadeTicks;
         int expectedTurns;
     };
     const Case cases[] = {
-        { "no message loop: nothing could advance, no wait", false, false, 3, 0 },
+        { "no application: nothing could advance, no wait", false, false, 3, 0 },
         { "each animation waited for in turn", true, false, 3, 3 + 2 },
         { "an animation freed during the wait ends its wait", true, true, 50, 2 + 2 },
-        // Once the loop ends, every later wait stops after its first turn.
-        { "a loop that ends stops the wait", true, false, 1000, 100 + 1 },
+        // Once the loop ends, no later wait turns it.
+        { "a loop that ends stops the wait", true, false, 1000, 100 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,10 +157,13 @@ TEST_F(TwzObjectTriggers, WaitingRunsTheLoopUntilEachAnimationStops)
         g_pump = {};
         g_pump.animations = { fade, partFade };
         g_pump.freeOnTurn = c.freeFade ? fade : nullptr;
-        ui2d::SetMessagePump(c.installPump ? &TestPump : nullptr);
+        std::optional<platform::ui::FakeApplication> app;
+        if (c.withApplication) {
+            app.emplace();
+            app->StartTimer(10, [&app](uint32_t) { TestTurn(*app); });
+        }
 
         control->StartTriggerAnimationWait(control.get(), "IsMouseOver=true");
-        ui2d::SetMessagePump(nullptr);
         EXPECT_EQ(g_pump.turns, c.expectedTurns);
         EXPECT_EQ(partFade->triggers.size(), 1u);
         control.reset();

@@ -14,11 +14,13 @@
 
 #include "platform/rtl/Properties.h"
 #include "platform/rtl/Streams.h"
+#include "platform/ui/FakeApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -540,35 +542,17 @@ TEST(TwzAnimationRegistration, AnimationsRegisterInPaletteOrder)
 
 // ---- AnimateFloat ---------------------------------------------------------------------------
 
-// A message pump for waits: each turn moves the virtual time on and ticks the clock; after
-// `freeAfter` turns it frees `victim`.
-struct PumpState {
-    int turns = 0;
-    int freeAfter = -1;
-    TwzObject* victim = nullptr;
-};
-PumpState& Pump()
-{
-    static PumpState state;
-    return state;
-}
-bool VirtualPump()
-{
-    PumpState& s = Pump();
-    if (++s.turns == s.freeAfter && s.victim)
-        std::exchange(s.victim, nullptr)->Free();
-    AnimationTest::Advance(50);
-    return true;
-}
-
 class TwzAnimateFloat : public TwzPropertyAnimations {
 protected:
-    void TearDown() override
+    /// A headless application whose clock drives the animation clock's timer; the waits run
+    /// its loop, which moves the time on to each tick.
+    void StartApplication()
     {
-        ui2d::SetMessagePump(nullptr);
-        Pump() = {};
-        TwzPropertyAnimations::TearDown();
+        app.emplace();
+        ui2d::SetAnimationTimeSource(nullptr);
     }
+
+    std::optional<platform::ui::FakeApplication> app;
 };
 
 TEST_F(TwzAnimateFloat, AnimateFloatRunsFromTheCurrentValueAndFreesItself)
@@ -589,16 +573,35 @@ TEST_F(TwzAnimateFloat, AnimateFloatRunsFromTheCurrentValueAndFreesItself)
     EXPECT_EQ(painted->GetChildCount(), 0);
 }
 
-TEST_F(TwzAnimateFloat, AnimateFloatWaitRunsThroughThePump)
+TEST_F(TwzAnimateFloat, ANewAnimationOfTheSamePropertyTakesOverFromTheCurrentValue)
 {
-    ui2d::SetMessagePump(&VirtualPump);
-    painted->AnimateFloatWait("Position.X", 40, 0.2f, wzAnimationOut, wzInterpolationBack);
-    EXPECT_FLOAT_EQ(painted->GetPosition()->GetX(), 40);
-    EXPECT_EQ(Pump().turns, 4);
+    painted->SetOpacity(1);
+    painted->AnimateFloat("Opacity", 0, 1, wzAnimationIn, wzInterpolationLinear);
+    Advance(500);
+    EXPECT_FLOAT_EQ(painted->GetOpacity(), 0.5f);
+    // The running one stands at its end and frees itself; the new one starts from there. Left
+    // running, the first would outlast the second and leave 0, not the value asked for last.
+    painted->AnimateFloat("Opacity", 0.75f, 0.2f, wzAnimationIn, wzInterpolationLinear);
+    ASSERT_EQ(painted->GetChildCount(), 1);
+    EXPECT_FLOAT_EQ(painted->GetOpacity(), 0);
+    for (int i = 0; i < 20; ++i)
+        Advance(50);
+    EXPECT_FLOAT_EQ(painted->GetOpacity(), 0.75f);
     EXPECT_EQ(painted->GetChildCount(), 0);
 }
 
-TEST_F(TwzAnimateFloat, AnimateFloatWaitWithoutAPumpWritesTheEndValue)
+TEST_F(TwzAnimateFloat, AnimateFloatWaitRunsTheLoopUntilTheEndValue)
+{
+    StartApplication();
+    const int64_t start = app->TickMs();
+    painted->AnimateFloatWait("Position.X", 40, 0.2f, wzAnimationOut, wzInterpolationBack);
+    EXPECT_FLOAT_EQ(painted->GetPosition()->GetX(), 40);
+    // Ticks of 33 ms: the end comes with the seventh.
+    EXPECT_EQ(app->TickMs() - start, 7 * 33);
+    EXPECT_EQ(painted->GetChildCount(), 0);
+}
+
+TEST_F(TwzAnimateFloat, AnimateFloatWaitWithoutAnApplicationWritesTheEndValue)
 {
     painted->AnimateFloatWait("Opacity", 0.125f, 5, wzAnimationIn, wzInterpolationLinear);
     EXPECT_FLOAT_EQ(painted->GetOpacity(), 0.125f);
@@ -607,12 +610,15 @@ TEST_F(TwzAnimateFloat, AnimateFloatWaitWithoutAPumpWritesTheEndValue)
 
 TEST_F(TwzAnimateFloat, AnimateFloatWaitEndsWhenItsObjectIsFreed)
 {
-    ui2d::SetMessagePump(&VirtualPump);
-    Pump().freeAfter = 3;
-    Pump().victim = painted;
-    painted->AnimateFloatWait("Opacity", 0, 10, wzAnimationIn, wzInterpolationLinear);
-    painted = nullptr;
-    EXPECT_EQ(Pump().turns, 3); // not the 200 turns a ten-second run would take
+    StartApplication();
+    app->StartTimer(100, [this](uint32_t id) {
+        app->StopTimer(id);
+        std::exchange(painted, nullptr)->Free();
+    });
+    TPaintedObject* waiting = painted;
+    waiting->AnimateFloatWait("Opacity", 0, 10, wzAnimationIn, wzInterpolationLinear);
+    EXPECT_EQ(painted, nullptr);
+    EXPECT_LT(app->TickMs(), 1000); // not the ten seconds of the run
     EXPECT_TRUE(AniThread()->Animations().empty());
 }
 

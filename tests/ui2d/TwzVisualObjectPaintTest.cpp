@@ -13,6 +13,7 @@
 #include "graphics/TwzVisual.h"
 #include "platform/raster/Surface.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "tests/support/Pixels.h"
 #include "ui2d/TwzVisualObject.h"
@@ -24,7 +25,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The font libraries keep process-wide caches until the process ends, which the leak
@@ -226,6 +229,71 @@ protected:
 private:
     const TwzCanvasClass* m_previousCanvasClass = nullptr;
 };
+
+// ---- handlers that free ------------------------------------------------------------------------
+
+// A paint handler frees what the walks still have to reach: a later sibling, the sender's
+// parent (and so the sender), another root. Both walks (the host's over its roots, the
+// parent's over its children) run to their end on whole objects and paint nothing freed.
+TEST_F(VisualPaint, APaintWalkRunsToItsEndWhateverAPaintHandlerFrees)
+{
+    struct Freer : rtl::TObject {
+        rtl::TComponent* victim = nullptr;
+        void Paint(rtl::TObject*, TwzCanvas*, const TwzRect&)
+        {
+            if (victim)
+                std::exchange(victim, nullptr)->Free();
+        }
+    };
+    enum class Victim : uint8_t { LaterSibling, Parent, OtherRoot, Sender };
+    struct Case {
+        const char* name;
+        Victim victim;
+        bool inLevel;
+        int laterSiblingPaints;
+        int otherRootPaints;
+    };
+    const Case cases[] = {
+        { "a later sibling, outside any loop", Victim::LaterSibling, false, 0, 1 },
+        { "a later sibling, inside a level", Victim::LaterSibling, true, 0, 1 },
+        { "the parent, outside any loop", Victim::Parent, false, 0, 1 },
+        { "the parent, inside a level", Victim::Parent, true, 0, 1 },
+        { "another root, outside any loop", Victim::OtherRoot, false, 1, 0 },
+        { "another root, inside a level", Victim::OtherRoot, true, 1, 0 },
+        { "the sender, outside any loop", Victim::Sender, false, 1, 1 },
+        { "the sender, inside a level", Victim::Sender, true, 1, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBox* parent = Box(nullptr, { 0, 0, 40, 20 }, kWhite);
+        scene->AddObject(parent);
+        TBox* sender = Box(parent, { 0, 0, 10, 10 }, kRed);
+        TBox* later = Box(parent, { 20, 0, 30, 10 }, kGreen);
+        TBox* otherRoot = Box(nullptr, { 0, 30, 10, 40 }, kBlue);
+        scene->AddObject(otherRoot);
+        Freer freer;
+        rtl::TComponent* const victims[] = { later, parent, otherRoot, sender };
+        freer.victim = victims[static_cast<size_t>(c.victim)];
+        sender->OnPaint.Bind<&Freer::Paint>(&freer);
+        rtl::Watch<TBox> watchedParent(parent);
+        rtl::Watch<TBox> watchedOther(otherRoot);
+        {
+            std::optional<rtl::DispatchLevel> level;
+            if (c.inLevel)
+                level.emplace();
+            PaintAll();
+            EXPECT_EQ(freer.victim, nullptr) << "the handler ran";
+            EXPECT_EQ(sender->paints, 1);
+            EXPECT_EQ(later->paints, c.laterSiblingPaints);
+            EXPECT_EQ(otherRoot->paints, c.otherRootPaints);
+        }
+        rtl::TearDownFreed();
+        if (watchedParent)
+            watchedParent->Free();
+        if (watchedOther)
+            watchedOther->Free();
+    }
+}
 
 // ---- what a change reports --------------------------------------------------------------------
 

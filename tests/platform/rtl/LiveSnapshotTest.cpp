@@ -77,6 +77,44 @@ TEST(LiveSnapshot, SkipsWhatAVisitFreesBeforeItsTurnAndWalksNothingAdded)
     }
 }
 
+// A nested loop run by a visit (a modal form, a blocking menu) tears down what was freed inside
+// it: the walk goes on past the entries torn down, and what it freed before the loop stays
+// skipped.
+TEST(LiveSnapshot, AnEntryTornDownByANestedLoopIsSkipped)
+{
+    for (const bool inLevel : { false, true }) {
+        SCOPED_TRACE(inLevel ? "inside a level" : "outside any loop");
+        g_tornDown.clear();
+        TOwned<TNamed> owner(new TNamed(nullptr));
+        for (const char* name : { "A", "B", "C", "D", "E" })
+            (new TNamed(owner.get()))->SetName(name);
+        std::vector<std::string> visited;
+        {
+            std::optional<DispatchLevel> level;
+            if (inLevel)
+                level.emplace();
+            for (TComponent* entry : LiveSnapshot(owner->Components())) {
+                visited.push_back(entry->GetName());
+                if (entry->GetName() != "A")
+                    continue;
+                // Freed before the loop: it waits (inside a level) for the outer level's end.
+                if (inLevel)
+                    owner->FindComponent("B")->Free();
+                {
+                    const DispatchLevel nested;
+                    owner->FindComponent("D")->Free();
+                }
+                EXPECT_EQ(g_tornDown, std::vector<std::string> { "D" });
+            }
+        }
+        EXPECT_EQ(visited,
+            inLevel ? (std::vector<std::string> { "A", "C", "E" })
+                    : (std::vector<std::string> { "A", "B", "C", "E" }));
+        EXPECT_EQ(
+            g_tornDown, inLevel ? (std::vector<std::string> { "D", "B" }) : std::vector<std::string> { "D" });
+    }
+}
+
 // A pick keeps part of the list; the walk of what it kept skips what is freed just the same.
 TEST(LiveSnapshot, APickKeepsPartOfTheList)
 {
