@@ -117,6 +117,9 @@ public:
     void FillKeptPolygon(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back,
         bool left) override;
+    void FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+        std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back,
+        bool left) override;
     void FillText(const std::u16string& text, float x, float y, float opacity) override;
     void MeasureText(const std::u16string& text, ThvPoint& size) override;
 
@@ -183,6 +186,8 @@ private:
         bool Front = false;
         bool Back = false;
         bool Walls = false;
+        /// A piece of a longer outline (ExtrusionShape::Lay).
+        bool Partial = false;
         size_t Hash = 0;
         /// The last scene that drew it.
         uint64_t LastScene = 0;
@@ -224,13 +229,29 @@ private:
 
     /// The kept extrusion made of these; built (and the oldest ones dropped) when none is.
     KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
-        const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls);
+        const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls,
+        bool partial);
     /// Writes what `draw` draws from (the whole batch of its vertices, and `indices` of its
     /// indices from its first on) at `vertices` and `indices`.
     void WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
         ThvColorVertex* vertices, uint16_t* to) const;
     void FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls);
+    /// Draws the front or the back cap of the pieces FillKeptPieces keeps as one cap.
+    void DrawPieceCaps(bool front);
+    /// Sets up the count of a cap's coverage in a stencil bit of its own, for its fans.
+    void BeginCapCoverage();
+    /// Draws `cover` (a box face of `kept`) wherever the coverage counted is odd, and ends
+    /// the count.
+    void CoverCap(KeptExtrusion& kept, const KeptDraw& cover);
+    /// The texture transform of `material` with `texture` into `t`; false (and the identity)
+    /// when it has none.
+    static bool MaterialTextureMatrix(const ThvMaterial& material, const ThvBitmap& texture, ThvMatrix& t);
+    /// Runs the current material's texture along the walls of a piece that begins `along`
+    /// the outline `length` long; false when the material draws no texture.
+    bool RunWallTexture(float along, float length);
+    /// Puts the current material's own texture transform back after RunWallTexture.
+    void EndWallTextureRun();
     /// Moves a kept extrusion's data into buffers of its own on the device.
     void UploadExtrusion(KeptExtrusion& kept);
 
@@ -371,6 +392,19 @@ private:
     /// clear).
     uint32_t m_stencilBit = 8;
     size_t m_extrusionBuilds = 0;
+    /// The pieces of the outline FillKeptPieces draws, each with where it lies along the
+    /// whole, and those whose cap reaches the target (with whether their draws are tested
+    /// against it): kept between calls for their memory.
+    struct DrawnPiece {
+        KeptExtrusion* Kept = nullptr;
+        float Along = 0;
+    };
+    std::vector<DrawnPiece> m_drawnPieces;
+    struct CapRun {
+        KeptExtrusion* Kept = nullptr;
+        bool Test = false;
+    };
+    std::vector<CapRun> m_capRuns;
     /// The glyph atlases; their bitmaps go after the base teardown dropped their textures.
     std::vector<ThvInternalFont> m_fonts;
 };

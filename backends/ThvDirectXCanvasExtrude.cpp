@@ -89,7 +89,7 @@ bool SameBits(const void* a, const void* b, size_t bytes)
 
 ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp stamp,
     const ThvVector& center, const ThvVector& size, const TwzRect& rect, const TwzPolygon& points,
-    uint32_t color, bool front, bool back, bool walls)
+    uint32_t color, bool front, bool back, bool walls, bool partial)
 {
     const bool screen = GetStateOn(hvStateScreenProjection);
     const uint32_t flags = (front ? 1U : 0U) | (back ? 2U : 0U) | (walls ? 4U : 0U) | (screen ? 8U : 0U);
@@ -100,8 +100,8 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         // Bit for bit: the same bits build the same extrusion.
         if (kept->Stamp == stamp && kept->Hash == hash && kept->Color == color && kept->Front == front
             && kept->Back == back && kept->Walls == walls && kept->Screen == screen
-            && SameBits(&kept->Center, &center, sizeof center) && SameBits(&kept->Size, &size, sizeof size)
-            && SameBits(&kept->Rect, &rect, sizeof rect)
+            && kept->Partial == partial && SameBits(&kept->Center, &center, sizeof center)
+            && SameBits(&kept->Size, &size, sizeof size) && SameBits(&kept->Rect, &rect, sizeof rect)
             && (stamp
                 || (kept->Points.size() == points.size()
                     && SameBits(kept->Points.data(), points.data(), points.size() * sizeof(TwzPoint))))) {
@@ -115,7 +115,7 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     // The faces of one outline come one call after the other: the outline is laid into its
     // box for the first and made into each face from there.
     std::shared_ptr<backends::ExtrusionShape>& shape = m_extrusionShape;
-    if (!shape || !shape->IsLaid(stamp, points, center, size, rect, screen)) {
+    if (!shape || !shape->IsLaid(stamp, points, center, size, rect, screen, partial)) {
         // A kept extrusion still writing from the outline laid last keeps it; another is laid
         // into memory no kept extrusion holds any longer.
         if (!shape || shape.use_count() > 1) {
@@ -134,7 +134,7 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
             std::erase_if(
                 m_spareShapes, [&](const auto& s) { return s.use_count() == 1 && ++free > kSpareShapes; });
         }
-        if (!shape->Lay(stamp, points, center, size, rect, screen, kMaxVertices, kMaxIndices))
+        if (!shape->Lay(stamp, points, center, size, rect, screen, partial, kMaxVertices, kMaxIndices))
             return nullptr;
     }
 
@@ -150,6 +150,7 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     kept->Front = front;
     kept->Back = back;
     kept->Walls = walls;
+    kept->Partial = partial;
     kept->Hash = hash;
     kept->LastScene = m_sceneCount;
     if (front || back) {
@@ -357,6 +358,15 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
             return placement;
         }
     }
+    BeginCapCoverage();
+    DrawKeptRuns(kept, fan, test);
+    CoverCap(kept, cover);
+    return Placement::Crossing;
+}
+
+void ThvDirectXCanvas::BeginCapCoverage()
+{
+    Device& d = *m_device;
     // Stencil pass: every fan triangle flips the coverage of its pixels, so the fan may reach
     // the stencil in any number of draws. Colour, depth and the alpha test stay out of it, so
     // a transparent texel of the face's texture cannot keep a pixel from being counted.
@@ -380,7 +390,11 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
     // Nothing of the fan reaches a colour, so it is drawn unlit.
     d.SetRenderState(D3DRS_LIGHTING, 0);
-    DrawKeptRuns(kept, fan, test);
+}
+
+void ThvDirectXCanvas::CoverCap(KeptExtrusion& kept, const KeptDraw& cover)
+{
+    Device& d = *m_device;
     d.SetRenderState(D3DRS_LIGHTING, LightingNow() ? 1 : 0);
     d.SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     // Every frame runs with the alpha test on.
@@ -396,7 +410,6 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
     // The cover pass wrote depth whatever the object asked for; from here on it is the
     // object's choice again.
     d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
-    return Placement::Crossing;
 }
 
 bool ThvDirectXCanvas::FrontCapHidesBack(const KeptExtrusion& back)
@@ -433,13 +446,111 @@ void ThvDirectXCanvas::FillKeptPolygon(ThvOutlineStamp stamp, const ThvVector& c
     FillExtrusion(stamp, center, size, rect, points, opacity, front, back, left);
 }
 
+void ThvDirectXCanvas::FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+    std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back, bool left)
+{
+    if (!m_device || !m_vertexBuffer || !m_indexBuffer)
+        return;
+    // Each piece is kept on its own, under its stamp, laid into the very box the whole outline
+    // is laid into: through the bounds of every piece (widened by `rect`), so that each point
+    // lands where it would in the whole. A change of one piece builds that piece alone.
+    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+    for (const ThvOutlinePiece& piece : pieces) {
+        if (!piece.Points || piece.Points->empty())
+            continue;
+        minX = std::min(minX, piece.Bounds.Left);
+        minY = std::min(minY, piece.Bounds.Top);
+        maxX = std::max(maxX, piece.Bounds.Right);
+        maxY = std::max(maxY, piece.Bounds.Bottom);
+    }
+    if (!RectIsEmpty(rect)) {
+        minX = std::min(minX, rect.Left);
+        minY = std::min(minY, rect.Top);
+        maxX = std::max(maxX, rect.Right);
+        maxY = std::max(maxY, rect.Bottom);
+    }
+    if (!(maxX - minX > 0) || !(maxY - minY > 0))
+        return;
+    const TwzRect whole { minX, minY, maxX, maxY };
+    const uint32_t color = CallColor(opacity);
+    m_coveringCap.Kept = nullptr;
+    // Nothing this scene draws is dropped while it draws: the pointers hold to its end.
+    m_drawnPieces.clear();
+    for (const ThvOutlinePiece& piece : pieces) {
+        if (!piece.Points || piece.Points->empty())
+            continue;
+        KeptExtrusion* kept
+            = KeepExtrusion(piece.Stamp, center, size, whole, *piece.Points, color, front, back, left, true);
+        if (kept)
+            m_drawnPieces.push_back({ kept, piece.Along });
+    }
+    if (front)
+        DrawPieceCaps(true);
+    if (back)
+        DrawPieceCaps(false);
+    if (!left)
+        return;
+    for (const DrawnPiece& drawn : m_drawnPieces) {
+        KeptExtrusion& kept = *drawn.Kept;
+        const Placement placement = Place(kept.Box);
+        if (placement == Placement::Outside || kept.WallDraws.empty())
+            continue;
+        const bool ran = RunWallTexture(drawn.Along, length);
+        DrawKeptRuns(kept, kept.WallDraws, placement == Placement::Crossing);
+        if (ran)
+            EndWallTextureRun();
+    }
+}
+
+void ThvDirectXCanvas::DrawPieceCaps(bool front)
+{
+    // The caps of the pieces make the cap of the whole outline: every piece's fan flips the
+    // same stencil bit (the coverage of the whole is the sum of the pieces'), then the box
+    // face, the same for every piece, covers what is odd once. So the cap is drawn with the
+    // very pixels and depths of the whole outline's, however many pieces make it.
+    m_capRuns.clear();
+    bool inside = false;
+    for (const DrawnPiece& drawn : m_drawnPieces) {
+        KeptExtrusion& kept = *drawn.Kept;
+        const std::vector<KeptDraw>& fan = front ? kept.FrontFan : kept.BackFan;
+        const Placement placement = Place(kept.Box);
+        if (placement == Placement::Outside || fan.empty())
+            continue;
+        const bool test = placement == Placement::Crossing;
+        // A target wholly outside a piece's outline takes no coverage from it.
+        const Placement inCap
+            = test ? PlaceInCap(kept, fan, front ? kept.FrontZ : kept.BackZ) : Placement::Crossing;
+        if (inCap == Placement::Outside)
+            continue;
+        inside = inCap == Placement::Inside;
+        m_capRuns.push_back({ &kept, test });
+    }
+    if (m_capRuns.empty())
+        return;
+    KeptExtrusion& owner = *m_capRuns.front().Kept;
+    const KeptDraw& cover = front ? owner.FrontCover : owner.BackCover;
+    Device& d = *m_device;
+    // A target wholly within the outline of the one piece that reaches it takes the cover at
+    // every pixel.
+    if (m_capRuns.size() == 1 && inside) {
+        d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        DrawKept(owner, cover);
+        d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
+        return;
+    }
+    BeginCapCoverage();
+    for (const CapRun& run : m_capRuns)
+        DrawKeptRuns(*run.Kept, front ? run.Kept->FrontFan : run.Kept->BackFan, run.Test);
+    CoverCap(owner, cover);
+}
+
 void ThvDirectXCanvas::FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
     const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls)
 {
     if (!m_device || !m_vertexBuffer || !m_indexBuffer || points.empty())
         return;
     KeptExtrusion* kept
-        = KeepExtrusion(stamp, center, size, rect, points, CallColor(opacity), front, back, walls);
+        = KeepExtrusion(stamp, center, size, rect, points, CallColor(opacity), front, back, walls, false);
     if (!kept)
         return;
     // Only the draws that reach the target are sent, and each one on its own only where the

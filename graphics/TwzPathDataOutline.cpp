@@ -110,6 +110,14 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
     if (m_points.empty())
         return {};
     const TwzRect bounds = GetBounds();
+    const size_t count = m_points.size();
+    points.reserve(count + count / 2);
+    FlattenElements(m_points, points, FlattenStep(flatness, bounds), tolerance);
+    return { std::fabs(RectWidth(bounds)), std::fabs(RectHeight(bounds)) };
+}
+
+float TwzPathData::FlattenStep(float flatness, const TwzRect& bounds) const
+{
     float step = std::min(RectWidth(bounds) / 100, RectHeight(bounds) / 100) * flatness;
     if (!(step >= kMinStep)) // also not-a-number
         step = kMinStep;
@@ -124,13 +132,17 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
     }
     if (wanted > kMaxFlattenedPoints && std::isfinite(wanted))
         step = static_cast<float>(step * (wanted / kMaxFlattenedPoints));
+    return step;
+}
 
+void TwzPathData::FlattenElements(
+    std::span<const TwzPathPoint> elements, TwzPolygon& points, float step, float tolerance)
+{
     TwzPoint current {};
     TwzPoint start {};
-    const size_t count = m_points.size();
-    points.reserve(count + count / 2);
+    const size_t count = elements.size();
     for (size_t i = 0; i < count; ++i) {
-        const TwzPathPoint& element = m_points[i];
+        const TwzPathPoint& element = elements[i];
         switch (element.Kind) {
         case wzPathPointMoveTo:
             points.push_back(element.Point);
@@ -147,9 +159,9 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
                 i = count;
                 break;
             }
-            AppendCurve(points, current, element.Point, m_points[i + 1].Point, m_points[i + 2].Point, step,
+            AppendCurve(points, current, element.Point, elements[i + 1].Point, elements[i + 2].Point, step,
                 tolerance);
-            current = m_points[i + 2].Point;
+            current = elements[i + 2].Point;
             i += 2;
             break;
         case wzPathPointClose:
@@ -160,5 +172,4 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
             break;
         }
     }
-    return { std::fabs(RectWidth(bounds)), std::fabs(RectHeight(bounds)) };
 }
