@@ -601,6 +601,36 @@ TEST_F(ThvText3DTest, AChangeOfOneLineFlattensThatLineAloneAndTheOthersKeepTheir
     }
 }
 
+TEST_F(ThvText3DTest, TypingAtTheEndOfALongTextKeepsTheLinesBeforeIt)
+{
+    // Long enough that its length, not its font, bounds the scale it is laid out at.
+    std::u16string value;
+    for (int line = 0; line < 24; ++line) {
+        if (line)
+            value += u"\n";
+        value += u"Line " + std::u16string(1, char16_t(u'A' + line))
+            + u" of running words, long enough to count";
+    }
+    auto* text = MakeText(value);
+    text->SetWidth(40);
+    text->SetHorzTextAlign(wzTextAlignNear);
+    text->SetVertTextAlign(wzTextAlignNear);
+    Paint(text);
+    ASSERT_EQ(canvas->lastPieces.size(), 24u);
+    for (const char16_t* typed : { u"s", u"!", u" and more" }) {
+        SCOPED_TRACE(rtl::Utf16ToUtf8(typed));
+        const std::vector<RecordingCanvas::Piece> before = canvas->lastPieces;
+        value += typed;
+        text->SetText(value);
+        Paint(text);
+        const std::vector<RecordingCanvas::Piece>& after = canvas->lastPieces;
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t n = 0; n + 1 < after.size(); ++n)
+            EXPECT_EQ(after[n].stamp, before[n].stamp) << n;
+        EXPECT_NE(after.back().stamp, before.back().stamp);
+    }
+}
+
 TEST_F(ThvText3DTest, TheDesignBoxFramesTheObjectWhileDesigning)
 {
     auto* text = MakeText(u"Hi");
