@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -376,6 +377,9 @@ private:
     /// faulting fresh pages in.
     std::shared_ptr<backends::ExtrusionShape> m_extrusionShape;
     std::vector<std::shared_ptr<backends::ExtrusionShape>> m_spareShapes;
+    /// The lay of each piece of a longer outline (FillKeptPieces) while a kept extrusion
+    /// holds it, by its stamp.
+    std::unordered_map<ThvOutlineStamp, std::weak_ptr<backends::ExtrusionShape>> m_pieceShapes;
     /// Draws and clears sent since the device was made: what lies between two calls.
     uint64_t m_drawCount = 0;
     /// The front cap drawn last whose outline held the whole target, drawn opaque and writing

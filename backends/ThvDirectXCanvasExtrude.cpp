@@ -115,11 +115,23 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     // The faces of one outline come one call after the other: the outline is laid into its
     // box for the first and made into each face from there.
     std::shared_ptr<backends::ExtrusionShape>& shape = m_extrusionShape;
+    // The pieces of a longer outline come face by face, each face for every piece: a piece
+    // laid for its first face is found by its stamp while a kept extrusion still holds it.
+    if (partial && stamp && !(shape && shape->IsLaid(stamp, points, center, size, rect, screen, partial))) {
+        const auto found = m_pieceShapes.find(stamp);
+        std::shared_ptr<backends::ExtrusionShape> laid
+            = found != m_pieceShapes.end() ? found->second.lock() : nullptr;
+        if (laid && laid->IsLaid(stamp, points, center, size, rect, screen, partial)) {
+            if (shape && std::find(m_spareShapes.begin(), m_spareShapes.end(), shape) == m_spareShapes.end())
+                m_spareShapes.push_back(std::move(shape));
+            shape = std::move(laid);
+        }
+    }
     if (!shape || !shape->IsLaid(stamp, points, center, size, rect, screen, partial)) {
         // A kept extrusion still writing from the outline laid last keeps it; another is laid
         // into memory no kept extrusion holds any longer.
         if (!shape || shape.use_count() > 1) {
-            if (shape)
+            if (shape && std::find(m_spareShapes.begin(), m_spareShapes.end(), shape) == m_spareShapes.end())
                 m_spareShapes.push_back(std::move(shape));
             const auto spare = std::find_if(
                 m_spareShapes.begin(), m_spareShapes.end(), [](const auto& s) { return s.use_count() == 1; });
@@ -136,6 +148,11 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         }
         if (!shape->Lay(stamp, points, center, size, rect, screen, partial, kMaxVertices, kMaxIndices))
             return nullptr;
+        if (partial && stamp) {
+            if (m_pieceShapes.size() > 2 * m_keptExtrusions.size() + 16)
+                std::erase_if(m_pieceShapes, [](const auto& entry) { return entry.second.expired(); });
+            m_pieceShapes[stamp] = shape;
+        }
     }
 
     auto kept = std::make_unique<KeptExtrusion>();

@@ -118,11 +118,17 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
 
 float TwzPathData::FlattenStep(float flatness, const TwzRect& bounds) const
 {
-    float step = std::min(RectWidth(bounds) / 100, RectHeight(bounds) / 100) * flatness;
+    return LimitFlattenStep(std::min(RectWidth(bounds) / 100, RectHeight(bounds) / 100) * flatness);
+}
+
+float TwzPathData::LimitFlattenStep(float step) const
+{
     if (!(step >= kMinStep)) // also not-a-number
         step = kMinStep;
     // A stored path may hold thousands of long curves, each asking for thousands of points:
-    // beyond kMaxFlattenedPoints in all, the step grows until the curves fit.
+    // beyond kMaxFlattenedPoints in all, the step grows until the curves fit. It grows in
+    // eighths of an octave, so that a path gaining or losing a few curves (a long text being
+    // typed into) keeps its step, and its other figures their points.
     double wanted = 0;
     for (size_t i = 0; i + 2 < m_points.size(); ++i) {
         if (m_points[i].Kind == wzPathPointCurveTo) {
@@ -131,7 +137,8 @@ float TwzPathData::FlattenStep(float flatness, const TwzRect& bounds) const
         }
     }
     if (wanted > kMaxFlattenedPoints && std::isfinite(wanted))
-        step = static_cast<float>(step * (wanted / kMaxFlattenedPoints));
+        step = static_cast<float>(
+            step * std::exp2(std::ceil(8 * std::log2(wanted / kMaxFlattenedPoints)) / 8));
     return step;
 }
 

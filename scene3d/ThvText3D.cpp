@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -137,7 +139,8 @@ ThvText3D::OutlineKey ThvText3D::MakeOutlineKey() const
     return { MakeLayoutKey(), m_horzTextAlign, m_vertTextAlign, m_stretch, GetFlatness() };
 }
 
-ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(const TwzRect& bounds) const
+ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(
+    const TwzPathData& path, const TwzRect& bounds) const
 {
     // A path's curves are cut into steps of a hundredth of its smaller side, and a text's
     // side grows with every line or wrapped word: flattened as a whole, a page of text would
@@ -145,12 +148,17 @@ ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(const TwzRect& bounds)
     // em, as if each line stood alone (what is smaller than an em keeps its finer steps), and
     // no curve is cut finer than keeps it within a small share of an em: the steps along
     // a nearly straight stroke add nothing to see, only to draw, in a long text above all.
+    // The step of an em is worked out from the em alone, so that it stays the same, bit for
+    // bit, whatever a change does to the text's bounds: the lines it leaves alone keep their
+    // points.
     const float flatness = GetFlatness();
     const float em = m_font->GetSize();
     if (!(em > 0))
-        return { flatness, 0 };
+        return { path.FlattenStep(flatness, bounds), 0 };
     const float side = std::min(RectWidth(bounds), RectHeight(bounds));
-    return { side > em ? flatness * (em / side) : flatness, kGlyphTolerance * em * flatness };
+    const float step
+        = side > em ? path.LimitFlattenStep(em / 100 * flatness) : path.FlattenStep(flatness, bounds);
+    return { step, kGlyphTolerance * em * flatness };
 }
 
 TwzRect ThvText3D::GetTextBounds() const
@@ -216,12 +224,12 @@ bool ThvText3D::BuildOutline(OutlineKey key) const
         m_outline.BoxHeight = RectHeight(m_outline.Rect) / kLayoutScale;
     }
     const TwzRect bounds = path.GetBounds();
-    const GlyphFlattening flattening = MakeGlyphFlattening(bounds);
+    const GlyphFlattening flattening = MakeGlyphFlattening(path, bounds);
     // What flattening the whole path would answer: something to draw only when its bounds
     // have width and height.
     m_outline.Drawable
         = std::fabs(RectWidth(bounds)) > 0 && std::fabs(RectHeight(bounds)) > 0 && !path.IsEmpty();
-    BuildPieces(path, path.FlattenStep(flattening.Flatness, bounds), flattening.Tolerance);
+    BuildPieces(path, flattening.Step, flattening.Tolerance);
     m_outlineLength = m_outline.Length / kLayoutScale;
     return true;
 }

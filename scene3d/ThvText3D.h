@@ -108,9 +108,10 @@ private:
         TwzRect Rect {};
     };
 
-    /// The arguments of TwzPathData::FlattenPath for the glyph outlines.
+    /// How the glyph outlines are flattened: the step their curves are cut by and the
+    /// tolerance (TwzPathData::FlattenElements).
     struct GlyphFlattening {
-        float Flatness;
+        float Step;
         float Tolerance;
     };
 
@@ -126,9 +127,9 @@ private:
     /// A 1 x 1 canvas of the default 2D class in the font of the object; null for an empty
     /// text or when no canvas can be made.
     [[nodiscard]] std::unique_ptr<TwzCanvas> CreateLayoutCanvas() const;
-    /// How the glyph outlines within `bounds` are flattened: for the size of the letters, not
-    /// for the size of the whole text.
-    [[nodiscard]] GlyphFlattening MakeGlyphFlattening(const TwzRect& bounds) const;
+    /// How the glyph outlines of `path`, within `bounds`, are flattened: for the size of the
+    /// letters, not for the size of the whole text.
+    [[nodiscard]] GlyphFlattening MakeGlyphFlattening(const TwzPathData& path, const TwzRect& bounds) const;
     /// (0, 0, 10 x Width, 10 x Height): where the text is laid out.
     [[nodiscard]] TwzRect LayoutBox() const;
 

@@ -617,7 +617,9 @@ TEST_F(ThvText3DTest, TypingAtTheEndOfALongTextKeepsTheLinesBeforeIt)
     text->SetVertTextAlign(wzTextAlignNear);
     Paint(text);
     ASSERT_EQ(canvas->lastPieces.size(), 24u);
-    for (const char16_t* typed : { u"s", u"!", u" and more" }) {
+    // The last line grows the widest, the text's bounds with it.
+    for (const char16_t* typed :
+        { u"s", u"!", u" and more", u"w", u"w", u"w", u"w", u"w", u"w", u"w", u"w" }) {
         SCOPED_TRACE(rtl::Utf16ToUtf8(typed));
         const std::vector<RecordingCanvas::Piece> before = canvas->lastPieces;
         value += typed;
