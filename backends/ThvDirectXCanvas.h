@@ -232,6 +232,10 @@ private:
     KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls,
         bool partial);
+    /// Takes a kept extrusion about to be dropped out of the index and the count of bytes.
+    void ForgetKept(const KeptExtrusion& kept);
+    /// Drops every kept extrusion.
+    void ClearKept();
     /// Writes what `draw` draws from (the whole batch of its vertices, and `indices` of its
     /// indices from its first on) at `vertices` and `indices`.
     void WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
@@ -380,6 +384,11 @@ private:
     /// The lay of each piece of a longer outline (FillKeptPieces) while a kept extrusion
     /// holds it, by its stamp.
     std::unordered_map<ThvOutlineStamp, std::weak_ptr<backends::ExtrusionShape>> m_pieceShapes;
+    /// The kept extrusions by stamp (by hash when they have none), their bytes, and the scene
+    /// that last dropped those no scene drew lately.
+    std::unordered_multimap<size_t, KeptExtrusion*> m_keptIndex;
+    size_t m_keptBytes = 0;
+    uint64_t m_keptDroppedScene = UINT64_MAX;
     /// Draws and clears sent since the device was made: what lies between two calls.
     uint64_t m_drawCount = 0;
     /// The front cap drawn last whose outline held the whole target, drawn opaque and writing

@@ -96,7 +96,9 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     // A stamped outline is the same outline while its stamp is; any other is compared point
     // by point, after its hash.
     const size_t hash = stamp ? 0 : ExtrusionHash(points, center, size, rect, color, flags);
-    for (const std::unique_ptr<KeptExtrusion>& kept : m_keptExtrusions) {
+    const auto [from, to] = m_keptIndex.equal_range(stamp ? static_cast<size_t>(stamp) : hash);
+    for (auto found = from; found != to; ++found) {
+        KeptExtrusion* kept = found->second;
         // Bit for bit: the same bits build the same extrusion.
         if (kept->Stamp == stamp && kept->Hash == hash && kept->Color == color && kept->Front == front
             && kept->Back == back && kept->Walls == walls && kept->Screen == screen
@@ -108,7 +110,7 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
             kept->LastScene = m_sceneCount;
             if (!kept->VertexBuffer && !kept->UploadTried)
                 UploadExtrusion(*kept);
-            return kept.get();
+            return kept;
         }
     }
 
@@ -230,24 +232,50 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         kept->Bytes
             += kept->Cap->Points.size() * sizeof(TwzPoint) + kept->Cap->Ends.size() * sizeof(uint32_t);
 
-    // Drop what no scene drew lately, then the least recently drawn while too much is kept;
-    // never what this scene draws, or a text whose faces hold more than the limit together
-    // would be built anew at every frame.
-    std::erase_if(m_keptExtrusions,
-        [&](const std::unique_ptr<KeptExtrusion>& k) { return k->LastScene + kKeptScenes < m_sceneCount; });
-    size_t bytes = kept->Bytes;
-    for (const std::unique_ptr<KeptExtrusion>& k : m_keptExtrusions)
-        bytes += k->Bytes;
-    while (bytes > kKeptBytes) {
+    // Drop what no scene drew lately (once a scene: the pieces of a long text build many in
+    // one), then the least recently drawn while too much is kept; never what this scene draws,
+    // or a text whose faces hold more than the limit together would be built anew at every
+    // frame.
+    if (m_keptDroppedScene != m_sceneCount) {
+        m_keptDroppedScene = m_sceneCount;
+        std::erase_if(m_keptExtrusions, [&](const std::unique_ptr<KeptExtrusion>& k) {
+            if (k->LastScene + kKeptScenes >= m_sceneCount)
+                return false;
+            ForgetKept(*k);
+            return true;
+        });
+    }
+    m_keptBytes += kept->Bytes;
+    while (m_keptBytes > kKeptBytes) {
         auto oldest = std::min_element(m_keptExtrusions.begin(), m_keptExtrusions.end(),
             [](const auto& a, const auto& b) { return a->LastScene < b->LastScene; });
         if (oldest == m_keptExtrusions.end() || (*oldest)->LastScene == m_sceneCount)
             break;
-        bytes -= (*oldest)->Bytes;
+        ForgetKept(**oldest);
         m_keptExtrusions.erase(oldest);
     }
+    m_keptIndex.emplace(stamp ? static_cast<size_t>(stamp) : hash, kept.get());
     m_keptExtrusions.push_back(std::move(kept));
     return m_keptExtrusions.back().get();
+}
+
+void ThvDirectXCanvas::ForgetKept(const KeptExtrusion& kept)
+{
+    const auto [from, to] = m_keptIndex.equal_range(kept.Stamp ? static_cast<size_t>(kept.Stamp) : kept.Hash);
+    for (auto found = from; found != to; ++found) {
+        if (found->second == &kept) {
+            m_keptIndex.erase(found);
+            break;
+        }
+    }
+    m_keptBytes -= kept.Bytes;
+}
+
+void ThvDirectXCanvas::ClearKept()
+{
+    m_keptExtrusions.clear();
+    m_keptIndex.clear();
+    m_keptBytes = 0;
 }
 
 void ThvDirectXCanvas::WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
