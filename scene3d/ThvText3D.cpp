@@ -8,9 +8,9 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -248,8 +248,8 @@ void ThvText3D::BuildPieces(const TwzPathData& path, float step, float tolerance
     std::vector<OutlinePiece> kept = std::move(m_pieces);
     m_pieces.clear();
     // Flattened the same way, the same figures give the same points, bit for bit.
-    const bool sameFlattening = std::memcmp(&step, &m_pieceStep, sizeof step) == 0
-        && std::memcmp(&tolerance, &m_pieceTolerance, sizeof tolerance) == 0;
+    const bool sameFlattening = std::bit_cast<uint32_t>(step) == std::bit_cast<uint32_t>(m_pieceStep)
+        && std::bit_cast<uint32_t>(tolerance) == std::bit_cast<uint32_t>(m_pieceTolerance);
     m_pieceStep = step;
     m_pieceTolerance = tolerance;
     std::unordered_multimap<size_t, size_t> keptByHash;

@@ -311,7 +311,8 @@ double ReachLength(size_t n)
     if (n <= 8)
         return double(n);
     const size_t step = std::bit_floor(n) / 8;
-    return double((n + step - 1) / step * step);
+    const size_t rounded = (n + step - 1) / step * step;
+    return static_cast<double>(rounded);
 }
 
 } // namespace
