@@ -71,17 +71,18 @@ ThvPoint ExtrusionShape::Place(float u, float v, float w) const
 }
 
 bool ExtrusionShape::IsLaid(ThvOutlineStamp stamp, std::span<const TwzPoint> points, const ThvVector& center,
-    const ThvVector& size, const TwzRect& rect, bool screen) const
+    const ThvVector& size, const TwzRect& rect, bool screen, bool partial) const
 {
     // Bit for bit: the same bits lay the same outline.
     return m_laid && m_stamp == stamp && m_count == points.size() && m_screen == screen
-        && SameBits(&m_center, &center, sizeof center) && SameBits(&m_size, &size, sizeof size)
-        && SameBits(&m_rect, &rect, sizeof rect)
+        && m_partial == partial && SameBits(&m_center, &center, sizeof center)
+        && SameBits(&m_size, &size, sizeof size) && SameBits(&m_rect, &rect, sizeof rect)
         && (stamp || SameBits(m_points.data(), points.data(), points.size() * sizeof(TwzPoint)));
 }
 
 bool ExtrusionShape::Lay(ThvOutlineStamp stamp, std::span<const TwzPoint> points, const ThvVector& center,
-    const ThvVector& size, const TwzRect& rect, bool screen, size_t maxVertices, size_t maxIndices)
+    const ThvVector& size, const TwzRect& rect, bool screen, bool partial, size_t maxVertices,
+    size_t maxIndices)
 {
     m_laid = false;
     m_capsLaid = false;
@@ -118,6 +119,7 @@ bool ExtrusionShape::Lay(ThvOutlineStamp stamp, std::span<const TwzPoint> points
     m_size = size;
     m_rect = rect;
     m_screen = screen;
+    m_partial = partial;
     m_maxVertices = maxVertices;
     m_maxIndices = maxIndices;
     m_minX = minX;
@@ -484,7 +486,7 @@ void ExtrusionShape::WriteVertices(Face face, size_t piece, uint32_t color, Extr
     ThvVector previous = before ? WallNormal(batch.First - 1) : ThvVector {};
     for (size_t n = batch.First; n <= batch.Last; ++n) {
         const Placed& p = placed[n];
-        const float t = m_along[n] / m_length;
+        const float t = m_partial ? m_along[n] : m_along[n] / m_length;
         ExtrusionVertex f = Vertex(p.X, p.Y, m_frontZ, 0, 0, 0, color, t, 0);
         ExtrusionVertex b = Vertex(p.X, p.Y, m_backZ, 0, 0, 0, color, t, 1);
         const bool after = HasWall(n);

@@ -113,11 +113,16 @@ public:
     /// points. `stamp` names the outline while it stays unchanged (0: nothing keeps it, and
     /// its points are kept here to recognise it by). The caps and the walls are laid when
     /// first asked for.
+    ///
+    /// A `partial` outline is a piece of a longer one laid into the same box (`rect` then
+    /// holds the whole outline's bounds): its walls' texture u is the length along the piece,
+    /// for the draw to place along the whole.
     bool Lay(ThvOutlineStamp stamp, std::span<const TwzPoint> points, const ThvVector& center,
-        const ThvVector& size, const TwzRect& rect, bool screen, size_t maxVertices, size_t maxIndices);
+        const ThvVector& size, const TwzRect& rect, bool screen, bool partial, size_t maxVertices,
+        size_t maxIndices);
     /// Whether Lay laid this very outline in this box (and answered true).
     [[nodiscard]] bool IsLaid(ThvOutlineStamp stamp, std::span<const TwzPoint> points,
-        const ThvVector& center, const ThvVector& size, const TwzRect& rect, bool screen) const;
+        const ThvVector& center, const ThvVector& size, const TwzRect& rect, bool screen, bool partial) const;
 
     /// Lays the caps, or the walls, of the outline laid last, unless they are; `points` are
     /// those laid.
@@ -195,6 +200,7 @@ private:
     ThvVector m_size {};
     TwzRect m_rect {};
     bool m_screen = false;
+    bool m_partial = false;
     size_t m_maxVertices = 0;
     size_t m_maxIndices = 0;
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,9 @@ public:
     void FillKeptPolygon(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back,
         bool left) override;
+    void FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+        std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back,
+        bool left) override;
     void FillText(const std::u16string& text, float x, float y, float opacity) override;
     void MeasureText(const std::u16string& text, ThvPoint& size) override;
 
@@ -183,6 +187,8 @@ private:
         bool Front = false;
         bool Back = false;
         bool Walls = false;
+        /// A piece of a longer outline (ExtrusionShape::Lay).
+        bool Partial = false;
         size_t Hash = 0;
         /// The last scene that drew it.
         uint64_t LastScene = 0;
@@ -224,13 +230,33 @@ private:
 
     /// The kept extrusion made of these; built (and the oldest ones dropped) when none is.
     KeptExtrusion* KeepExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
-        const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls);
+        const TwzRect& rect, const TwzPolygon& points, uint32_t color, bool front, bool back, bool walls,
+        bool partial);
+    /// Takes a kept extrusion about to be dropped out of the index and the count of bytes.
+    void ForgetKept(const KeptExtrusion& kept);
+    /// Drops every kept extrusion.
+    void ClearKept();
     /// Writes what `draw` draws from (the whole batch of its vertices, and `indices` of its
     /// indices from its first on) at `vertices` and `indices`.
     void WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
         ThvColorVertex* vertices, uint16_t* to) const;
     void FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls);
+    /// Draws the front or the back cap of the pieces FillKeptPieces keeps as one cap.
+    void DrawPieceCaps(bool front);
+    /// Sets up the count of a cap's coverage in a stencil bit of its own, for its fans.
+    void BeginCapCoverage();
+    /// Draws `cover` (a box face of `kept`) wherever the coverage counted is odd, and ends
+    /// the count.
+    void CoverCap(KeptExtrusion& kept, const KeptDraw& cover);
+    /// The texture transform of `material` with `texture` into `t`; false (and the identity)
+    /// when it has none.
+    static bool MaterialTextureMatrix(const ThvMaterial& material, const ThvBitmap& texture, ThvMatrix& t);
+    /// Runs the current material's texture along the walls of a piece that begins `along`
+    /// the outline `length` long; false when the material draws no texture.
+    bool RunWallTexture(float along, float length);
+    /// Puts the current material's own texture transform back after RunWallTexture.
+    void EndWallTextureRun();
     /// Moves a kept extrusion's data into buffers of its own on the device.
     void UploadExtrusion(KeptExtrusion& kept);
 
@@ -355,6 +381,14 @@ private:
     /// faulting fresh pages in.
     std::shared_ptr<backends::ExtrusionShape> m_extrusionShape;
     std::vector<std::shared_ptr<backends::ExtrusionShape>> m_spareShapes;
+    /// The lay of each piece of a longer outline (FillKeptPieces) while a kept extrusion
+    /// holds it, by its stamp.
+    std::unordered_map<ThvOutlineStamp, std::weak_ptr<backends::ExtrusionShape>> m_pieceShapes;
+    /// The kept extrusions by stamp (by hash when they have none), their bytes, and the scene
+    /// that last dropped those no scene drew lately.
+    std::unordered_multimap<size_t, KeptExtrusion*> m_keptIndex;
+    size_t m_keptBytes = 0;
+    uint64_t m_keptDroppedScene = UINT64_MAX;
     /// Draws and clears sent since the device was made: what lies between two calls.
     uint64_t m_drawCount = 0;
     /// The front cap drawn last whose outline held the whole target, drawn opaque and writing
@@ -371,6 +405,19 @@ private:
     /// clear).
     uint32_t m_stencilBit = 8;
     size_t m_extrusionBuilds = 0;
+    /// The pieces of the outline FillKeptPieces draws, each with where it lies along the
+    /// whole, and those whose cap reaches the target (with whether their draws are tested
+    /// against it): kept between calls for their memory.
+    struct DrawnPiece {
+        KeptExtrusion* Kept = nullptr;
+        float Along = 0;
+    };
+    std::vector<DrawnPiece> m_drawnPieces;
+    struct CapRun {
+        KeptExtrusion* Kept = nullptr;
+        bool Test = false;
+    };
+    std::vector<CapRun> m_capRuns;
     /// The glyph atlases; their bitmaps go after the base teardown dropped their textures.
     std::vector<ThvInternalFont> m_fonts;
 };

@@ -89,37 +89,51 @@ bool SameBits(const void* a, const void* b, size_t bytes)
 
 ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp stamp,
     const ThvVector& center, const ThvVector& size, const TwzRect& rect, const TwzPolygon& points,
-    uint32_t color, bool front, bool back, bool walls)
+    uint32_t color, bool front, bool back, bool walls, bool partial)
 {
     const bool screen = GetStateOn(hvStateScreenProjection);
     const uint32_t flags = (front ? 1U : 0U) | (back ? 2U : 0U) | (walls ? 4U : 0U) | (screen ? 8U : 0U);
     // A stamped outline is the same outline while its stamp is; any other is compared point
     // by point, after its hash.
     const size_t hash = stamp ? 0 : ExtrusionHash(points, center, size, rect, color, flags);
-    for (const std::unique_ptr<KeptExtrusion>& kept : m_keptExtrusions) {
+    const auto [from, to] = m_keptIndex.equal_range(stamp ? static_cast<size_t>(stamp) : hash);
+    for (auto found = from; found != to; ++found) {
+        KeptExtrusion* kept = found->second;
         // Bit for bit: the same bits build the same extrusion.
         if (kept->Stamp == stamp && kept->Hash == hash && kept->Color == color && kept->Front == front
             && kept->Back == back && kept->Walls == walls && kept->Screen == screen
-            && SameBits(&kept->Center, &center, sizeof center) && SameBits(&kept->Size, &size, sizeof size)
-            && SameBits(&kept->Rect, &rect, sizeof rect)
+            && kept->Partial == partial && SameBits(&kept->Center, &center, sizeof center)
+            && SameBits(&kept->Size, &size, sizeof size) && SameBits(&kept->Rect, &rect, sizeof rect)
             && (stamp
                 || (kept->Points.size() == points.size()
                     && SameBits(kept->Points.data(), points.data(), points.size() * sizeof(TwzPoint))))) {
             kept->LastScene = m_sceneCount;
             if (!kept->VertexBuffer && !kept->UploadTried)
                 UploadExtrusion(*kept);
-            return kept.get();
+            return kept;
         }
     }
 
     // The faces of one outline come one call after the other: the outline is laid into its
     // box for the first and made into each face from there.
     std::shared_ptr<backends::ExtrusionShape>& shape = m_extrusionShape;
-    if (!shape || !shape->IsLaid(stamp, points, center, size, rect, screen)) {
+    // The pieces of a longer outline come face by face, each face for every piece: a piece
+    // laid for its first face is found by its stamp while a kept extrusion still holds it.
+    if (partial && stamp && !(shape && shape->IsLaid(stamp, points, center, size, rect, screen, partial))) {
+        const auto found = m_pieceShapes.find(stamp);
+        std::shared_ptr<backends::ExtrusionShape> laid
+            = found != m_pieceShapes.end() ? found->second.lock() : nullptr;
+        if (laid && laid->IsLaid(stamp, points, center, size, rect, screen, partial)) {
+            if (shape && std::find(m_spareShapes.begin(), m_spareShapes.end(), shape) == m_spareShapes.end())
+                m_spareShapes.push_back(std::move(shape));
+            shape = std::move(laid);
+        }
+    }
+    if (!shape || !shape->IsLaid(stamp, points, center, size, rect, screen, partial)) {
         // A kept extrusion still writing from the outline laid last keeps it; another is laid
         // into memory no kept extrusion holds any longer.
         if (!shape || shape.use_count() > 1) {
-            if (shape)
+            if (shape && std::find(m_spareShapes.begin(), m_spareShapes.end(), shape) == m_spareShapes.end())
                 m_spareShapes.push_back(std::move(shape));
             const auto spare = std::find_if(
                 m_spareShapes.begin(), m_spareShapes.end(), [](const auto& s) { return s.use_count() == 1; });
@@ -134,8 +148,13 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
             std::erase_if(
                 m_spareShapes, [&](const auto& s) { return s.use_count() == 1 && ++free > kSpareShapes; });
         }
-        if (!shape->Lay(stamp, points, center, size, rect, screen, kMaxVertices, kMaxIndices))
+        if (!shape->Lay(stamp, points, center, size, rect, screen, partial, kMaxVertices, kMaxIndices))
             return nullptr;
+        if (partial && stamp) {
+            if (m_pieceShapes.size() > 2 * m_keptExtrusions.size() + 16)
+                std::erase_if(m_pieceShapes, [](const auto& entry) { return entry.second.expired(); });
+            m_pieceShapes[stamp] = shape;
+        }
     }
 
     auto kept = std::make_unique<KeptExtrusion>();
@@ -150,6 +169,7 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
     kept->Front = front;
     kept->Back = back;
     kept->Walls = walls;
+    kept->Partial = partial;
     kept->Hash = hash;
     kept->LastScene = m_sceneCount;
     if (front || back) {
@@ -212,24 +232,50 @@ ThvDirectXCanvas::KeptExtrusion* ThvDirectXCanvas::KeepExtrusion(ThvOutlineStamp
         kept->Bytes
             += kept->Cap->Points.size() * sizeof(TwzPoint) + kept->Cap->Ends.size() * sizeof(uint32_t);
 
-    // Drop what no scene drew lately, then the least recently drawn while too much is kept;
-    // never what this scene draws, or a text whose faces hold more than the limit together
-    // would be built anew at every frame.
-    std::erase_if(m_keptExtrusions,
-        [&](const std::unique_ptr<KeptExtrusion>& k) { return k->LastScene + kKeptScenes < m_sceneCount; });
-    size_t bytes = kept->Bytes;
-    for (const std::unique_ptr<KeptExtrusion>& k : m_keptExtrusions)
-        bytes += k->Bytes;
-    while (bytes > kKeptBytes) {
+    // Drop what no scene drew lately (once a scene: the pieces of a long text build many in
+    // one), then the least recently drawn while too much is kept; never what this scene draws,
+    // or a text whose faces hold more than the limit together would be built anew at every
+    // frame.
+    if (m_keptDroppedScene != m_sceneCount) {
+        m_keptDroppedScene = m_sceneCount;
+        std::erase_if(m_keptExtrusions, [&](const std::unique_ptr<KeptExtrusion>& k) {
+            if (k->LastScene + kKeptScenes >= m_sceneCount)
+                return false;
+            ForgetKept(*k);
+            return true;
+        });
+    }
+    m_keptBytes += kept->Bytes;
+    while (m_keptBytes > kKeptBytes) {
         auto oldest = std::min_element(m_keptExtrusions.begin(), m_keptExtrusions.end(),
             [](const auto& a, const auto& b) { return a->LastScene < b->LastScene; });
         if (oldest == m_keptExtrusions.end() || (*oldest)->LastScene == m_sceneCount)
             break;
-        bytes -= (*oldest)->Bytes;
+        ForgetKept(**oldest);
         m_keptExtrusions.erase(oldest);
     }
+    m_keptIndex.emplace(stamp ? static_cast<size_t>(stamp) : hash, kept.get());
     m_keptExtrusions.push_back(std::move(kept));
     return m_keptExtrusions.back().get();
+}
+
+void ThvDirectXCanvas::ForgetKept(const KeptExtrusion& kept)
+{
+    const auto [from, to] = m_keptIndex.equal_range(kept.Stamp ? static_cast<size_t>(kept.Stamp) : kept.Hash);
+    for (auto found = from; found != to; ++found) {
+        if (found->second == &kept) {
+            m_keptIndex.erase(found);
+            break;
+        }
+    }
+    m_keptBytes -= kept.Bytes;
+}
+
+void ThvDirectXCanvas::ClearKept()
+{
+    m_keptExtrusions.clear();
+    m_keptIndex.clear();
+    m_keptBytes = 0;
 }
 
 void ThvDirectXCanvas::WriteDrawn(const KeptExtrusion& kept, const KeptDraw& draw, uint32_t indices,
@@ -357,6 +403,15 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
             return placement;
         }
     }
+    BeginCapCoverage();
+    DrawKeptRuns(kept, fan, test);
+    CoverCap(kept, cover);
+    return Placement::Crossing;
+}
+
+void ThvDirectXCanvas::BeginCapCoverage()
+{
+    Device& d = *m_device;
     // Stencil pass: every fan triangle flips the coverage of its pixels, so the fan may reach
     // the stencil in any number of draws. Colour, depth and the alpha test stay out of it, so
     // a transparent texel of the face's texture cannot keep a pixel from being counted.
@@ -380,7 +435,11 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
     d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
     // Nothing of the fan reaches a colour, so it is drawn unlit.
     d.SetRenderState(D3DRS_LIGHTING, 0);
-    DrawKeptRuns(kept, fan, test);
+}
+
+void ThvDirectXCanvas::CoverCap(KeptExtrusion& kept, const KeptDraw& cover)
+{
+    Device& d = *m_device;
     d.SetRenderState(D3DRS_LIGHTING, LightingNow() ? 1 : 0);
     d.SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
     // Every frame runs with the alpha test on.
@@ -396,7 +455,6 @@ ThvDirectXCanvas::Placement ThvDirectXCanvas::DrawKeptCap(
     // The cover pass wrote depth whatever the object asked for; from here on it is the
     // object's choice again.
     d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
-    return Placement::Crossing;
 }
 
 bool ThvDirectXCanvas::FrontCapHidesBack(const KeptExtrusion& back)
@@ -433,13 +491,111 @@ void ThvDirectXCanvas::FillKeptPolygon(ThvOutlineStamp stamp, const ThvVector& c
     FillExtrusion(stamp, center, size, rect, points, opacity, front, back, left);
 }
 
+void ThvDirectXCanvas::FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+    std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back, bool left)
+{
+    if (!m_device || !m_vertexBuffer || !m_indexBuffer)
+        return;
+    // Each piece is kept on its own, under its stamp, laid into the very box the whole outline
+    // is laid into: through the bounds of every piece (widened by `rect`), so that each point
+    // lands where it would in the whole. A change of one piece builds that piece alone.
+    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+    for (const ThvOutlinePiece& piece : pieces) {
+        if (!piece.Points || piece.Points->empty())
+            continue;
+        minX = std::min(minX, piece.Bounds.Left);
+        minY = std::min(minY, piece.Bounds.Top);
+        maxX = std::max(maxX, piece.Bounds.Right);
+        maxY = std::max(maxY, piece.Bounds.Bottom);
+    }
+    if (!RectIsEmpty(rect)) {
+        minX = std::min(minX, rect.Left);
+        minY = std::min(minY, rect.Top);
+        maxX = std::max(maxX, rect.Right);
+        maxY = std::max(maxY, rect.Bottom);
+    }
+    if (!(maxX - minX > 0) || !(maxY - minY > 0))
+        return;
+    const TwzRect whole { minX, minY, maxX, maxY };
+    const uint32_t color = CallColor(opacity);
+    m_coveringCap.Kept = nullptr;
+    // Nothing this scene draws is dropped while it draws: the pointers hold to its end.
+    m_drawnPieces.clear();
+    for (const ThvOutlinePiece& piece : pieces) {
+        if (!piece.Points || piece.Points->empty())
+            continue;
+        KeptExtrusion* kept
+            = KeepExtrusion(piece.Stamp, center, size, whole, *piece.Points, color, front, back, left, true);
+        if (kept)
+            m_drawnPieces.push_back({ kept, piece.Along });
+    }
+    if (front)
+        DrawPieceCaps(true);
+    if (back)
+        DrawPieceCaps(false);
+    if (!left)
+        return;
+    for (const DrawnPiece& drawn : m_drawnPieces) {
+        KeptExtrusion& kept = *drawn.Kept;
+        const Placement placement = Place(kept.Box);
+        if (placement == Placement::Outside || kept.WallDraws.empty())
+            continue;
+        const bool ran = RunWallTexture(drawn.Along, length);
+        DrawKeptRuns(kept, kept.WallDraws, placement == Placement::Crossing);
+        if (ran)
+            EndWallTextureRun();
+    }
+}
+
+void ThvDirectXCanvas::DrawPieceCaps(bool front)
+{
+    // The caps of the pieces make the cap of the whole outline: every piece's fan flips the
+    // same stencil bit (the coverage of the whole is the sum of the pieces'), then the box
+    // face, the same for every piece, covers what is odd once. So the cap is drawn with the
+    // very pixels and depths of the whole outline's, however many pieces make it.
+    m_capRuns.clear();
+    bool inside = false;
+    for (const DrawnPiece& drawn : m_drawnPieces) {
+        KeptExtrusion& kept = *drawn.Kept;
+        const std::vector<KeptDraw>& fan = front ? kept.FrontFan : kept.BackFan;
+        const Placement placement = Place(kept.Box);
+        if (placement == Placement::Outside || fan.empty())
+            continue;
+        const bool test = placement == Placement::Crossing;
+        // A target wholly outside a piece's outline takes no coverage from it.
+        const Placement inCap
+            = test ? PlaceInCap(kept, fan, front ? kept.FrontZ : kept.BackZ) : Placement::Crossing;
+        if (inCap == Placement::Outside)
+            continue;
+        inside = inCap == Placement::Inside;
+        m_capRuns.push_back({ &kept, test });
+    }
+    if (m_capRuns.empty())
+        return;
+    KeptExtrusion& owner = *m_capRuns.front().Kept;
+    const KeptDraw& cover = front ? owner.FrontCover : owner.BackCover;
+    Device& d = *m_device;
+    // A target wholly within the outline of the one piece that reaches it takes the cover at
+    // every pixel.
+    if (m_capRuns.size() == 1 && inside) {
+        d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+        DrawKept(owner, cover);
+        d.SetRenderState(D3DRS_ZWRITEENABLE, GetStateOn(hvStateZWriteOff) ? 0 : 1);
+        return;
+    }
+    BeginCapCoverage();
+    for (const CapRun& run : m_capRuns)
+        DrawKeptRuns(*run.Kept, front ? run.Kept->FrontFan : run.Kept->BackFan, run.Test);
+    CoverCap(owner, cover);
+}
+
 void ThvDirectXCanvas::FillExtrusion(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
     const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool walls)
 {
     if (!m_device || !m_vertexBuffer || !m_indexBuffer || points.empty())
         return;
     KeptExtrusion* kept
-        = KeepExtrusion(stamp, center, size, rect, points, CallColor(opacity), front, back, walls);
+        = KeepExtrusion(stamp, center, size, rect, points, CallColor(opacity), front, back, walls, false);
     if (!kept)
         return;
     // Only the draws that reach the target are sent, and each one on its own only where the

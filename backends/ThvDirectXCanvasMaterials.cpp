@@ -63,24 +63,9 @@ void ThvDirectXCanvas::MaterialChanged(rtl::TObject*)
     UpdateBitmapHandle(texture);
     const TexturePtr handle = texture ? GetTexture(texture) : nullptr;
     if (handle) {
-        const ThvBitmapRect* rect = material->GetBitmapRect();
-        const bool hasRect = rect && !rect->IsEmpty();
-        const float tileX = material->GetBitmapTileX();
-        const float tileY = material->GetBitmapTileY();
-        if (tileX != 1 || tileY != 1 || hasRect) {
+        ThvMatrix t = hvIdentityMatrix;
+        if (MaterialTextureMatrix(*material, *texture, t)) {
             m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-            ThvMatrix t = hvIdentityMatrix;
-            t[0][0] = tileX;
-            t[1][1] = tileY;
-            if (hasRect) {
-                // The rectangle, in pixels of the texture, replaces the tiling.
-                const float width = static_cast<float>(texture->GetWidth());
-                const float height = static_cast<float>(texture->GetHeight());
-                t[0][0] = (rect->Getright() - rect->Getleft()) / width;
-                t[1][1] = (rect->Getbottom() - rect->Gettop()) / height;
-                t[2][0] = rect->Getleft() / width;
-                t[2][1] = rect->Gettop() / height;
-            }
             m_device->SetTransform(D3DTS_TEXTURE0, hvMatrixToD3D(t));
         } else {
             m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
@@ -95,6 +80,62 @@ void ThvDirectXCanvas::MaterialChanged(rtl::TObject*)
     SetState(material->GetShadeMode() == hvFlat ? hvStateFlat : hvStateGouraud);
     SetState(material->GetFillMode() == hvSolid ? hvStateSolid : hvStateWireframe);
     SetState(material->GetLighting() ? hvStateLightingOn : hvStateLightingOff);
+}
+
+bool ThvDirectXCanvas::MaterialTextureMatrix(
+    const ThvMaterial& material, const ThvBitmap& texture, ThvMatrix& t)
+{
+    const ThvBitmapRect* rect = material.GetBitmapRect();
+    const bool hasRect = rect && !rect->IsEmpty();
+    const float tileX = material.GetBitmapTileX();
+    const float tileY = material.GetBitmapTileY();
+    t = hvIdentityMatrix;
+    if (tileX == 1 && tileY == 1 && !hasRect)
+        return false;
+    t[0][0] = tileX;
+    t[1][1] = tileY;
+    if (hasRect) {
+        // The rectangle, in pixels of the texture, replaces the tiling.
+        const float width = static_cast<float>(texture.GetWidth());
+        const float height = static_cast<float>(texture.GetHeight());
+        t[0][0] = (rect->Getright() - rect->Getleft()) / width;
+        t[1][1] = (rect->Getbottom() - rect->Gettop()) / height;
+        t[2][0] = rect->Getleft() / width;
+        t[2][1] = rect->Gettop() / height;
+    }
+    return true;
+}
+
+bool ThvDirectXCanvas::RunWallTexture(float along, float length)
+{
+    // The walls of a piece hold their texture's u as the length along the piece; the texture
+    // runs once around the whole outline: u becomes (along + u) / length, then takes the
+    // material's own transform.
+    const ThvMaterial* material = GetMaterial();
+    ThvBitmap* texture = material ? material->GetTexture() : nullptr;
+    if (!m_device || !texture || !GetTexture(texture) || !(length > 0))
+        return false;
+    ThvMatrix run = hvIdentityMatrix;
+    run[0][0] = 1 / length;
+    run[2][0] = along / length;
+    ThvMatrix own = hvIdentityMatrix;
+    MaterialTextureMatrix(*material, *texture, own);
+    m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    m_device->SetTransform(D3DTS_TEXTURE0, hvMatrixToD3D(hvMatrixMultiply(run, own)));
+    return true;
+}
+
+void ThvDirectXCanvas::EndWallTextureRun()
+{
+    const ThvMaterial* material = GetMaterial();
+    ThvBitmap* texture = material ? material->GetTexture() : nullptr;
+    ThvMatrix own = hvIdentityMatrix;
+    if (m_device && material && texture && MaterialTextureMatrix(*material, *texture, own)) {
+        m_device->SetTransform(D3DTS_TEXTURE0, hvMatrixToD3D(own));
+        return;
+    }
+    if (m_device)
+        m_device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
 }
 
 void ThvDirectXCanvas::InstallLights()

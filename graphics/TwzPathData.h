@@ -132,6 +132,17 @@ public:
     /// it (nearly straight curves need few, however long); no such limit when `tolerance` is
     /// not above 0.
     TwzPoint FlattenPath(TwzPolygon& points, float flatness, float tolerance) const;
+    /// The step FlattenPath cuts this path's curves by with `flatness`; `bounds` are
+    /// GetBounds()'s.
+    [[nodiscard]] float FlattenStep(float flatness, const TwzRect& bounds) const;
+    /// `step` as FlattenStep limits the step it works out: at least 0.05, and grown for a
+    /// path whose curves would take too many points in all.
+    [[nodiscard]] float LimitFlattenStep(float step) const;
+    /// Appends `elements` (a run of whole figures of a path, from a move on) to `points` as
+    /// FlattenPath flattens them in a path whose step is `step`: each figure comes out the
+    /// same, bit for bit, wherever it lies in the path.
+    static void FlattenElements(
+        std::span<const TwzPathPoint> elements, TwzPolygon& points, float step, float tolerance);
 
     /// The path the link stands for, or null. Not linked but named: looks the name up (each
     /// call, until an object of that name exists) and links a path resource found.

@@ -110,11 +110,25 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
     if (m_points.empty())
         return {};
     const TwzRect bounds = GetBounds();
-    float step = std::min(RectWidth(bounds) / 100, RectHeight(bounds) / 100) * flatness;
+    const size_t count = m_points.size();
+    points.reserve(count + count / 2);
+    FlattenElements(m_points, points, FlattenStep(flatness, bounds), tolerance);
+    return { std::fabs(RectWidth(bounds)), std::fabs(RectHeight(bounds)) };
+}
+
+float TwzPathData::FlattenStep(float flatness, const TwzRect& bounds) const
+{
+    return LimitFlattenStep(std::min(RectWidth(bounds) / 100, RectHeight(bounds) / 100) * flatness);
+}
+
+float TwzPathData::LimitFlattenStep(float step) const
+{
     if (!(step >= kMinStep)) // also not-a-number
         step = kMinStep;
     // A stored path may hold thousands of long curves, each asking for thousands of points:
-    // beyond kMaxFlattenedPoints in all, the step grows until the curves fit.
+    // beyond kMaxFlattenedPoints in all, the step grows until the curves fit. It grows in
+    // eighths of an octave, so that a path gaining or losing a few curves (a long text being
+    // typed into) keeps its step, and its other figures their points.
     double wanted = 0;
     for (size_t i = 0; i + 2 < m_points.size(); ++i) {
         if (m_points[i].Kind == wzPathPointCurveTo) {
@@ -123,14 +137,19 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
         }
     }
     if (wanted > kMaxFlattenedPoints && std::isfinite(wanted))
-        step = static_cast<float>(step * (wanted / kMaxFlattenedPoints));
+        step = static_cast<float>(
+            step * std::exp2(std::ceil(8 * std::log2(wanted / kMaxFlattenedPoints)) / 8));
+    return step;
+}
 
+void TwzPathData::FlattenElements(
+    std::span<const TwzPathPoint> elements, TwzPolygon& points, float step, float tolerance)
+{
     TwzPoint current {};
     TwzPoint start {};
-    const size_t count = m_points.size();
-    points.reserve(count + count / 2);
+    const size_t count = elements.size();
     for (size_t i = 0; i < count; ++i) {
-        const TwzPathPoint& element = m_points[i];
+        const TwzPathPoint& element = elements[i];
         switch (element.Kind) {
         case wzPathPointMoveTo:
             points.push_back(element.Point);
@@ -147,9 +166,9 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
                 i = count;
                 break;
             }
-            AppendCurve(points, current, element.Point, m_points[i + 1].Point, m_points[i + 2].Point, step,
+            AppendCurve(points, current, element.Point, elements[i + 1].Point, elements[i + 2].Point, step,
                 tolerance);
-            current = m_points[i + 2].Point;
+            current = elements[i + 2].Point;
             i += 2;
             break;
         case wzPathPointClose:
@@ -160,5 +179,4 @@ TwzPoint TwzPathData::FlattenPath(TwzPolygon& points, float flatness, float tole
             break;
         }
     }
-    return { std::fabs(RectWidth(bounds)), std::fabs(RectHeight(bounds)) };
 }

@@ -359,6 +359,21 @@ void ThvCanvas::FillKeptPolygon(ThvOutlineStamp, const ThvVector& center, const 
     FillPolygon(center, size, rect, points, opacity, front, back, left);
 }
 
+void ThvCanvas::FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+    std::span<const ThvOutlinePiece> pieces, float, float opacity, bool front, bool back, bool left)
+{
+    TwzPolygon whole;
+    size_t count = 0;
+    for (const ThvOutlinePiece& piece : pieces)
+        count += piece.Points ? piece.Points->size() : 0;
+    whole.reserve(count);
+    for (const ThvOutlinePiece& piece : pieces) {
+        if (piece.Points)
+            whole.insert(whole.end(), piece.Points->begin(), piece.Points->end());
+    }
+    FillPolygon(center, size, rect, whole, opacity, front, back, left);
+}
+
 void ThvCanvas::FillRect(const TwzRect& r, float depth, float opacity)
 {
     const TwzPolygon outline = {

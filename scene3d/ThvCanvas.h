@@ -75,6 +75,18 @@ using WindowHandle = void*;
 using ThvOutlineStamp = uint64_t;
 [[nodiscard]] ThvOutlineStamp hvNewOutlineStamp();
 
+/// A run of whole figures of a longer flattened outline that its owner keeps under a stamp of
+/// its own: the lines of a text, so that a change of one line builds that line alone.
+struct ThvOutlinePiece {
+    const TwzPolygon* Points = nullptr;
+    ThvOutlineStamp Stamp = 0;
+    /// The bounds of its points, figure ends left out.
+    TwzRect Bounds {};
+    /// The length of the whole outline up to its first point, the steps between the figures
+    /// included (scene3d::OutlineLength's measure), along which the walls' texture runs.
+    float Along = 0;
+};
+
 /// How TakeFrameInto leaves a frame's pixels: premultiplied ARGB words, or the frame's own
 /// bytes red first (ABGR words), whose colours may exceed their alpha (a translucent clear
 /// colour writes them so); whoever reads them limits each colour to its alpha.
@@ -281,6 +293,12 @@ public:
     /// FillPolygon does.
     virtual void FillKeptPolygon(ThvOutlineStamp stamp, const ThvVector& center, const ThvVector& size,
         const TwzRect& rect, const TwzPolygon& points, float opacity, bool front, bool back, bool left);
+    /// FillPolygon of the outline the pieces make one after the other, `length` long, each
+    /// piece kept under its stamp; the walls' texture runs once around the whole outline. The
+    /// base draws the whole outline with FillPolygon.
+    virtual void FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+        std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back,
+        bool left);
     virtual void FillText(const std::u16string& text, float x, float y, float opacity) = 0;
     virtual void MeasureText(const std::u16string& text, ThvPoint& size) = 0;
 

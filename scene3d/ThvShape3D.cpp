@@ -152,6 +152,31 @@ void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, co
     }
 }
 
+void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+    std::span<const ThvOutlinePiece> pieces, float length)
+{
+    ThvCanvas* canvas = GetCanvas();
+    if (!canvas)
+        return;
+    const float opacity = GetAbsoluteOpacity();
+    // As for a whole outline: see above.
+    if (m_sides.Contains(hvShape3DFront)) {
+        if (m_frontReplaced)
+            canvas->SetMaterialWithOpacity(*GetMaterial(), opacity);
+        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, true, false, false);
+    }
+    if (m_sides.Contains(hvShape3DBack)) {
+        canvas->SetMaterialWithOpacity(*m_materialBack, opacity);
+        m_frontReplaced = true;
+        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, false, true, false);
+    }
+    if (m_sides.Contains(hvShape3DLeft)) {
+        canvas->SetMaterialWithOpacity(*m_materialLeft, opacity);
+        m_frontReplaced = true;
+        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, false, false, true);
+    }
+}
+
 void ThvShape3D::DrawDesignBox()
 {
     if (!InDesignMode() || GetLocked())

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 class TwzPathData;
 
@@ -129,6 +130,10 @@ protected:
     /// through. `stamp` names the polygon while it stays unchanged (0 when nothing keeps it).
     void ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
         const TwzPolygon& polygon, ThvOutlineStamp stamp);
+    /// The same for the outline `pieces` make one after the other, `length` long
+    /// (ThvCanvas::FillKeptPieces).
+    void ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+        std::span<const ThvOutlinePiece> pieces, float length);
     /// In design mode, unless Locked: the object's box outline in the design colour.
     void DrawDesignBox();
     /// The centre of the outline's box in the drawing space BeforePaint sets up.

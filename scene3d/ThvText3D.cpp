@@ -8,6 +8,14 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -131,7 +139,8 @@ ThvText3D::OutlineKey ThvText3D::MakeOutlineKey() const
     return { MakeLayoutKey(), m_horzTextAlign, m_vertTextAlign, m_stretch, GetFlatness() };
 }
 
-ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(const TwzPathData& path) const
+ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(
+    const TwzPathData& path, const TwzRect& bounds) const
 {
     // A path's curves are cut into steps of a hundredth of its smaller side, and a text's
     // side grows with every line or wrapped word: flattened as a whole, a page of text would
@@ -139,13 +148,17 @@ ThvText3D::GlyphFlattening ThvText3D::MakeGlyphFlattening(const TwzPathData& pat
     // em, as if each line stood alone (what is smaller than an em keeps its finer steps), and
     // no curve is cut finer than keeps it within a small share of an em: the steps along
     // a nearly straight stroke add nothing to see, only to draw, in a long text above all.
+    // The step of an em is worked out from the em alone, so that it stays the same, bit for
+    // bit, whatever a change does to the text's bounds: the lines it leaves alone keep their
+    // points.
     const float flatness = GetFlatness();
     const float em = m_font->GetSize();
     if (!(em > 0))
-        return { flatness, 0 };
-    const TwzRect bounds = path.GetBounds();
+        return { path.FlattenStep(flatness, bounds), 0 };
     const float side = std::min(RectWidth(bounds), RectHeight(bounds));
-    return { side > em ? flatness * (em / side) : flatness, kGlyphTolerance * em * flatness };
+    const float step
+        = side > em ? path.LimitFlattenStep(em / 100 * flatness) : path.FlattenStep(flatness, bounds);
+    return { step, kGlyphTolerance * em * flatness };
 }
 
 TwzRect ThvText3D::GetTextBounds() const
@@ -210,10 +223,109 @@ bool ThvText3D::BuildOutline(OutlineKey key) const
         m_outline.BoxWidth = RectWidth(m_outline.Rect) / kLayoutScale;
         m_outline.BoxHeight = RectHeight(m_outline.Rect) / kLayoutScale;
     }
-    const GlyphFlattening flattening = MakeGlyphFlattening(path);
-    FlattenOutline(path, m_outline, flattening.Flatness, flattening.Tolerance);
-    m_outlineLength = scene3d::OutlineLength(m_outline.Polygon) / kLayoutScale;
+    const TwzRect bounds = path.GetBounds();
+    const GlyphFlattening flattening = MakeGlyphFlattening(path, bounds);
+    // What flattening the whole path would answer: something to draw only when its bounds
+    // have width and height.
+    m_outline.Drawable
+        = std::fabs(RectWidth(bounds)) > 0 && std::fabs(RectHeight(bounds)) > 0 && !path.IsEmpty();
+    BuildPieces(path, flattening.Step, flattening.Tolerance);
+    m_outlineLength = m_outline.Length / kLayoutScale;
     return true;
+}
+
+void ThvText3D::BuildPieces(const TwzPathData& path, float step, float tolerance) const
+{
+    // A piece ends where the next figure starts this many ems left of the figure before it:
+    // at each line break of text running left to right; text running the other way, or lines
+    // that start right of where the one before ended, stay in one piece with their neighbours.
+    constexpr float kLineBreakEms = 4;
+    // No piece holds many more elements than this (a very long line), so that a change
+    // flattens and extrudes little of it.
+    constexpr size_t kMaxPieceElements = 8192;
+    const float em = std::max(m_font->GetSize(), 1.0f);
+
+    std::vector<OutlinePiece> kept = std::move(m_pieces);
+    m_pieces.clear();
+    // Flattened the same way, the same figures give the same points, bit for bit.
+    const bool sameFlattening = std::bit_cast<uint32_t>(step) == std::bit_cast<uint32_t>(m_pieceStep)
+        && std::bit_cast<uint32_t>(tolerance) == std::bit_cast<uint32_t>(m_pieceTolerance);
+    m_pieceStep = step;
+    m_pieceTolerance = tolerance;
+    std::unordered_multimap<size_t, size_t> keptByHash;
+    if (sameFlattening) {
+        for (size_t n = 0; n < kept.size(); ++n)
+            keptByHash.emplace(kept[n].Hash, n);
+    }
+    const std::hash<std::string_view> hash;
+    const auto addPiece = [&](std::span<const TwzPathPoint> elements) {
+        const std::string_view bytes(reinterpret_cast<const char*>(elements.data()), elements.size_bytes());
+        const size_t h = hash(bytes);
+        const auto [from, to] = keptByHash.equal_range(h);
+        for (auto it = from; it != to; ++it) {
+            OutlinePiece& old = kept[it->second];
+            if (old.Elements.size() == elements.size()
+                && std::memcmp(old.Elements.data(), elements.data(), bytes.size()) == 0) {
+                m_pieces.push_back(std::move(old));
+                keptByHash.erase(it);
+                return;
+            }
+        }
+        OutlinePiece piece;
+        piece.Elements.assign(elements.begin(), elements.end());
+        piece.Hash = h;
+        TwzPathData::FlattenElements(elements, piece.Polygon, step, tolerance);
+        float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+        for (const TwzPoint& p : piece.Polygon) {
+            if (scene3d::IsFigureEnd(p))
+                continue;
+            minX = std::min(minX, p.X);
+            minY = std::min(minY, p.Y);
+            maxX = std::max(maxX, p.X);
+            maxY = std::max(maxY, p.Y);
+        }
+        piece.Bounds = { minX, minY, maxX, maxY };
+        piece.Stamp = hvNewOutlineStamp();
+        m_pieces.push_back(std::move(piece));
+    };
+    const std::span<const TwzPathPoint> elements = path.Points();
+    size_t start = 0;
+    float figureX = 0;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].Kind != wzPathPointMoveTo)
+            continue;
+        const float x = elements[i].Point.X;
+        if (i > start && (x < figureX - kLineBreakEms * em || i - start >= kMaxPieceElements)) {
+            addPiece(elements.subspan(start, i - start));
+            start = i;
+        }
+        figureX = x;
+    }
+    if (start < elements.size())
+        addPiece(elements.subspan(start));
+
+    // The length runs along the pieces one after the other as along the whole outline: the
+    // same sum in the same order, so each piece's start lies where the whole would put it.
+    m_outline.Pieces.clear();
+    m_outline.Pieces.reserve(m_pieces.size());
+    float length = 0;
+    const TwzPoint* last = nullptr;
+    for (const OutlinePiece& piece : m_pieces) {
+        ThvOutlinePiece drawn { &piece.Polygon, piece.Stamp, piece.Bounds, 0 };
+        bool first = true;
+        for (const TwzPoint& p : piece.Polygon) {
+            if (scene3d::IsFigureEnd(p))
+                continue;
+            if (last)
+                length += std::hypot(p.X - last->X, p.Y - last->Y);
+            if (first)
+                drawn.Along = length;
+            first = false;
+            last = &p;
+        }
+        m_outline.Pieces.push_back(drawn);
+    }
+    m_outline.Length = length;
 }
 
 void ThvText3D::Render()
@@ -225,7 +337,7 @@ void ThvText3D::Render()
         return;
     if (m_outline.Drawable) {
         ExtrudeFaces(OutlineCenter(), { m_outline.BoxWidth, m_outline.BoxHeight, GetDepth(), 1 },
-            m_outline.Rect, m_outline.Polygon, m_outline.Stamp);
+            m_outline.Rect, m_outline.Pieces, m_outline.Length);
     }
     DrawDesignBox();
 }

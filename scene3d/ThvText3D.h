@@ -4,11 +4,13 @@
 
 #include "graphics/Geometry.h"
 #include "graphics/TwzCanvas.h"
+#include "graphics/TwzPathData.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Extruded lettering: the glyph outlines of Text in Font, laid out with word wrap and
 // alignment by a 2D canvas of the default class in a box ten times the object's size (so
@@ -17,6 +19,11 @@
 // its outline length are kept until the text, the font, the object's Width or Height, the
 // alignments, WordWrap, Stretch, Flatness or the default canvas class change: a repaint of
 // unchanged lettering lays nothing out.
+//
+// The outline is kept line by line (runs of whole figures, cut where the next figure starts
+// far to the left of the one before): a change lays the text out again, but flattens and
+// extrudes only the lines whose glyph outlines changed; the others keep their flattened
+// outline and its stamp, so the canvas draws them from what it kept.
 class ThvText3D : public ThvShape3D {
     RTL_CLASS(ThvText3D, ThvShape3D)
 public:
@@ -74,8 +81,26 @@ private:
         float Flatness;
         friend bool operator==(const OutlineKey&, const OutlineKey&) = default;
     };
+    /// A run of whole figures of the glyph outlines (a line of the text, as a rule) and its
+    /// flattened outline, kept while the layouts after it hold the same figures, flattened
+    /// the same way.
+    struct OutlinePiece {
+        std::vector<TwzPathPoint> Elements;
+        size_t Hash = 0;
+        TwzPolygon Polygon;
+        ThvOutlineStamp Stamp = 0;
+        /// Of its points, figure ends left out.
+        TwzRect Bounds {};
+    };
     /// The outline as Render draws it, placed in its extrusion box.
-    struct PlacedOutline : KeptOutline<OutlineKey> {
+    struct PlacedOutline {
+        std::optional<OutlineKey> BuiltFrom;
+        /// Whether there is anything to draw.
+        bool Drawable = false;
+        /// The pieces as the canvas takes them, in order (their points in m_pieces), and the
+        /// length of the whole outline in layout units.
+        std::vector<ThvOutlinePiece> Pieces;
+        float Length = 0;
         /// The extrusion box's width and height.
         float BoxWidth = 0;
         float BoxHeight = 0;
@@ -83,9 +108,10 @@ private:
         TwzRect Rect {};
     };
 
-    /// The arguments of TwzPathData::FlattenPath for the glyph outlines.
+    /// How the glyph outlines are flattened: the step their curves are cut by and the
+    /// tolerance (TwzPathData::FlattenElements).
     struct GlyphFlattening {
-        float Flatness;
+        float Step;
         float Tolerance;
     };
 
@@ -95,12 +121,15 @@ private:
     /// Lays the text out and flattens it as Render draws it, keeping it with `key`; false,
     /// keeping nothing, when no layout canvas can be made (an empty text among others).
     bool BuildOutline(OutlineKey key) const;
+    /// Cuts `path` into pieces and flattens those not kept from the layout before with the
+    /// same `step` and `tolerance`; sets the outline's pieces and length.
+    void BuildPieces(const TwzPathData& path, float step, float tolerance) const;
     /// A 1 x 1 canvas of the default 2D class in the font of the object; null for an empty
     /// text or when no canvas can be made.
     [[nodiscard]] std::unique_ptr<TwzCanvas> CreateLayoutCanvas() const;
-    /// How the glyph outlines `path` holds are flattened: for the size of the letters, not
-    /// for the size of the whole text.
-    [[nodiscard]] GlyphFlattening MakeGlyphFlattening(const TwzPathData& path) const;
+    /// How the glyph outlines of `path`, within `bounds`, are flattened: for the size of the
+    /// letters, not for the size of the whole text.
+    [[nodiscard]] GlyphFlattening MakeGlyphFlattening(const TwzPathData& path, const TwzRect& bounds) const;
     /// (0, 0, 10 x Width, 10 x Height): where the text is laid out.
     [[nodiscard]] TwzRect LayoutBox() const;
 
@@ -108,6 +137,10 @@ private:
     std::u16string m_text;
     /// What the text is laid out to, built at the first paint or length query that needs it.
     mutable PlacedOutline m_outline;
+    mutable std::vector<OutlinePiece> m_pieces;
+    /// How m_pieces were flattened.
+    mutable float m_pieceStep = 0;
+    mutable float m_pieceTolerance = 0;
     mutable float m_outlineLength = 0;
     mutable std::optional<std::pair<LayoutKey, TwzRect>> m_keptBounds;
     bool m_wordWrap = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -304,6 +305,16 @@ Figures FiguresOf(const cairo_path_t* path)
     return figures;
 }
 
+/// `n` rounded up to one of eight steps between each two powers of two.
+double ReachLength(size_t n)
+{
+    if (n <= 8)
+        return double(n);
+    const size_t step = std::bit_floor(n) / 8;
+    const size_t rounded = (n + step - 1) / step * step;
+    return static_cast<double>(rounded);
+}
+
 } // namespace
 
 bool Path::AddString(std::u16string_view text, const FontFamily& family, FontStyle style, float emSize,
@@ -325,7 +336,10 @@ bool Path::AddString(std::u16string_view text, const FontFamily& family, FontSty
     const double em = font->EmSize();
     const double extent
         = std::max({ std::fabs(double(layout.width)), std::fabs(double(layout.height)), 1.0 });
-    const double textReach = 4.0 * double(text.size() + 1);
+    // The reach is promised for the length rounded up to one of eight steps an octave: a text
+    // that grows or shrinks by a few characters is laid out at the same scale, so that the
+    // lines it did not change keep their outlines bit for bit.
+    const double textReach = 4.0 * ReachLength(text.size() + 1);
     const auto clampScale = [&](double k) {
         return std::clamp(k, double(Font::kMinEmSize) / em, double(Font::kMaxEmSize) / em);
     };

@@ -564,6 +564,54 @@ TEST(TwzPathData, FlatteningIsBoundedForThePathAsAWhole)
     EXPECT_GT(polygon.size(), 100u);
 }
 
+// Runs of whole figures flattened alone with the path's step and tolerance give the very
+// points the path flattened whole gives them: what lets an outline be kept figure run by
+// figure run.
+TEST(TwzPathData, FiguresFlattenedAloneWithThePathsStepComeOutAsInTheWholePath)
+{
+    TwzPathData bounded;
+    bounded.MoveTo({ 0, 0 });
+    for (int i = 0; i < 400; ++i)
+        bounded.CurveTo({ 0, 0 }, { 0.001f, 5000 }, { 0, 10000 });
+    bounded.ClosePath();
+    bounded.AddEllipse(MakeRect(10, 10, 30, 20));
+    struct Case {
+        const char* name;
+        std::string data;
+        float flatness;
+        float tolerance;
+    };
+    const Case cases[] = {
+        { "curves and lines",
+            "M 0,0 C 10,0 20,10 20,20 L 0,20 Z M 30,0 C 40,5 50,5 60,0 Z M 5,5 L 6,5 L 5,6 Z", 1, 0 },
+        { "with a tolerance", "M 0,0 C 10,0 20,10 20,20 L 0,20 Z M 300,0 C 340,50 350,5 360,0 Z", 0.3f,
+            0.01f },
+        { "a path whose curves grow the step", bounded.GetData(), 1, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwzPathData path;
+        path.SetData(c.data);
+        TwzPolygon whole;
+        path.FlattenPath(whole, c.flatness, c.tolerance);
+        const float step = path.FlattenStep(c.flatness, path.GetBounds());
+        // Cut before every figure.
+        TwzPolygon runs;
+        const std::span<const TwzPathPoint> elements = path.Points();
+        size_t start = 0;
+        for (size_t i = 1; i <= elements.size(); ++i) {
+            if (i == elements.size() || elements[i].Kind == wzPathPointMoveTo) {
+                TwzPolygon run;
+                TwzPathData::FlattenElements(elements.subspan(start, i - start), run, step, c.tolerance);
+                runs.insert(runs.end(), run.begin(), run.end());
+                start = i;
+            }
+        }
+        ASSERT_EQ(runs.size(), whole.size());
+        EXPECT_EQ(std::memcmp(runs.data(), whole.data(), whole.size() * sizeof(TwzPoint)), 0);
+    }
+}
+
 TEST(TwzPathData, FlattenPathFigures)
 {
     struct Case {

@@ -213,6 +213,16 @@ public:
             + rtl::IntToStr(static_cast<int64_t>(points.size())) + " " + LogNumber(opacity) + " "
             + (front ? "F" : "-") + (back ? "B" : "-") + (left ? "S" : "-"));
     }
+    void FillKeptPieces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+        std::span<const ThvOutlinePiece> pieces, float length, float opacity, bool front, bool back,
+        bool left) override
+    {
+        lastPieces.clear();
+        for (const ThvOutlinePiece& piece : pieces)
+            lastPieces.push_back({ piece.Stamp, piece.Points ? *piece.Points : TwzPolygon {}, piece.Along });
+        lastLength = length;
+        ThvCanvas::FillKeptPieces(center, size, rect, pieces, length, opacity, front, back, left);
+    }
     void FillText(const std::u16string& text, float x, float y, float opacity) override
     {
         log.push_back("FillText " + rtl::Utf16ToUtf8(text) + " " + LogNumber(x) + " " + LogNumber(y) + " "
@@ -226,6 +236,14 @@ public:
 
     TwzPolygon lastPolygon;
     TwzRect lastPolygonRect;
+    /// The pieces of the last FillKeptPieces, with their points, and the length given.
+    struct Piece {
+        ThvOutlineStamp stamp;
+        TwzPolygon points;
+        float along;
+    };
+    std::vector<Piece> lastPieces;
+    float lastLength = 0;
 
 private:
     void ResizeFrame()

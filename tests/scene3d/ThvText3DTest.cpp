@@ -539,6 +539,100 @@ TEST_F(ThvText3DTest, EachChangeOfWhatTheLetteringIsMadeOfLaysItOutAgainAsANewOb
     }
 }
 
+TEST_F(ThvText3DTest, AChangeOfOneLineFlattensThatLineAloneAndTheOthersKeepTheirStamps)
+{
+    // Lines that fit the box, each starting at its left edge.
+    const auto make = [&](const char16_t* value, TwzTextAlign vertical) {
+        auto* made = MakeText(value);
+        made->SetWidth(20);
+        made->SetHorzTextAlign(wzTextAlignNear);
+        made->SetVertTextAlign(vertical);
+        return made;
+    };
+    auto* text = make(u"First line of words\nSecond line here\nThird", wzTextAlignCenter);
+    Paint(text);
+    ASSERT_EQ(canvas->lastPieces.size(), 3u) << "a piece a line";
+    struct Step {
+        const char* name;
+        const char16_t* value;
+        TwzTextAlign vertical;
+        std::vector<bool> kept; // each piece from the step before
+    };
+    const Step steps[] = {
+        { "the last line", u"First line of words\nSecond line here\nThirst", wzTextAlignCenter,
+            { true, true, false } },
+        { "the middle line", u"First line of words\nSecond lime here\nThirst", wzTextAlignCenter,
+            { true, false, true } },
+        { "the first line", u"Fist line of words\nSecond lime here\nThirst", wzTextAlignCenter,
+            { false, true, true } },
+        { "every line moved", u"Fist line of words\nSecond lime here\nThirst", wzTextAlignNear,
+            { false, false, false } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<RecordingCanvas::Piece> before = canvas->lastPieces;
+        text->SetText(step.value);
+        text->SetVertTextAlign(step.vertical);
+        Paint(text);
+        const std::vector<RecordingCanvas::Piece> after = canvas->lastPieces;
+        const TwzPolygon drawn = canvas->lastPolygon;
+        ASSERT_EQ(after.size(), step.kept.size());
+        for (size_t n = 0; n < after.size(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(after[n].stamp == before[n].stamp, step.kept[n]);
+            if (step.kept[n]) {
+                EXPECT_EQ(after[n].points, before[n].points);
+            }
+        }
+        // The pieces run along the outline as its length counts it.
+        TwzPolygon whole;
+        for (const RecordingCanvas::Piece& piece : after) {
+            TwzPolygon upTo = whole;
+            upTo.push_back(piece.points.front());
+            EXPECT_EQ(piece.along, scene3d::OutlineLength(upTo));
+            whole.insert(whole.end(), piece.points.begin(), piece.points.end());
+        }
+        EXPECT_EQ(canvas->lastLength, scene3d::OutlineLength(whole));
+
+        // What is drawn is what a text laid out anew draws, bit for bit.
+        Paint(make(step.value, step.vertical));
+        EXPECT_EQ(canvas->lastPolygon, drawn);
+        Paint(text);
+    }
+}
+
+TEST_F(ThvText3DTest, TypingAtTheEndOfALongTextKeepsTheLinesBeforeIt)
+{
+    // Long enough that its length, not its font, bounds the scale it is laid out at.
+    std::u16string value;
+    for (int line = 0; line < 24; ++line) {
+        if (line)
+            value += u"\n";
+        value += u"Line " + std::u16string(1, char16_t(u'A' + line))
+            + u" of running words, long enough to count";
+    }
+    auto* text = MakeText(value);
+    text->SetWidth(40);
+    text->SetHorzTextAlign(wzTextAlignNear);
+    text->SetVertTextAlign(wzTextAlignNear);
+    Paint(text);
+    ASSERT_EQ(canvas->lastPieces.size(), 24u);
+    // The last line grows the widest, the text's bounds with it.
+    for (const char16_t* typed :
+        { u"s", u"!", u" and more", u"w", u"w", u"w", u"w", u"w", u"w", u"w", u"w" }) {
+        SCOPED_TRACE(rtl::Utf16ToUtf8(typed));
+        const std::vector<RecordingCanvas::Piece> before = canvas->lastPieces;
+        value += typed;
+        text->SetText(value);
+        Paint(text);
+        const std::vector<RecordingCanvas::Piece>& after = canvas->lastPieces;
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t n = 0; n + 1 < after.size(); ++n)
+            EXPECT_EQ(after[n].stamp, before[n].stamp) << n;
+        EXPECT_NE(after.back().stamp, before.back().stamp);
+    }
+}
+
 TEST_F(ThvText3DTest, TheDesignBoxFramesTheObjectWhileDesigning)
 {
     auto* text = MakeText(u"Hi");
