@@ -56,7 +56,7 @@ uint64_t DeclaredPixels(platform::raster::ImageSize size)
 /// follow some metadata, so more than the first block is read).
 std::optional<platform::raster::ImageSize> DeclaredSize(const std::filesystem::path& path)
 {
-    constexpr std::streamsize kHeaderBytes = 256 * 1024;
+    constexpr std::streamsize kHeaderBytes = std::streamsize { 256 } * 1024;
     std::ifstream file(path, std::ios::binary);
     std::vector<uint8_t> start(static_cast<size_t>(kHeaderBytes));
     file.read(reinterpret_cast<char*>(start.data()), kHeaderBytes);
