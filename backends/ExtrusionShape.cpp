@@ -89,21 +89,14 @@ bool ExtrusionShape::Lay(ThvOutlineStamp stamp, std::span<const TwzPoint> points
     m_wallsLaid = false;
     if (points.empty())
         return false;
-    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+    TwzRect box { 65535, 65535, -65535, -65535 };
     for (const TwzPoint& p : points) {
-        if (IsFigureEnd(p))
-            continue;
-        minX = std::min(minX, p.X);
-        minY = std::min(minY, p.Y);
-        maxX = std::max(maxX, p.X);
-        maxY = std::max(maxY, p.Y);
+        if (!IsFigureEnd(p))
+            box = RectUnion(box, { p.X, p.Y, p.X, p.Y });
     }
-    if (!RectIsEmpty(rect)) {
-        minX = std::min(minX, rect.Left);
-        minY = std::min(minY, rect.Top);
-        maxX = std::max(maxX, rect.Right);
-        maxY = std::max(maxY, rect.Bottom);
-    }
+    if (!RectIsEmpty(rect))
+        box = RectUnion(box, rect);
+    const float minX = box.Left, minY = box.Top, maxX = box.Right, maxY = box.Bottom;
     // An outline without width or height (a line, a shape of no size) has no face to fill and
     // could not be normalised.
     if (!(maxX - minX > 0) || !(maxY - minY > 0))

@@ -499,24 +499,15 @@ void ThvDirectXCanvas::FillKeptPieces(const ThvVector& center, const ThvVector& 
     // Each piece is kept on its own, under its stamp, laid into the very box the whole outline
     // is laid into: through the bounds of every piece (widened by `rect`), so that each point
     // lands where it would in the whole. A change of one piece builds that piece alone.
-    float minX = 65535, minY = 65535, maxX = -65535, maxY = -65535;
+    TwzRect whole { 65535, 65535, -65535, -65535 };
     for (const ThvOutlinePiece& piece : pieces) {
-        if (!piece.Points || piece.Points->empty())
-            continue;
-        minX = std::min(minX, piece.Bounds.Left);
-        minY = std::min(minY, piece.Bounds.Top);
-        maxX = std::max(maxX, piece.Bounds.Right);
-        maxY = std::max(maxY, piece.Bounds.Bottom);
+        if (piece.Points && !piece.Points->empty())
+            whole = RectUnion(whole, piece.Bounds);
     }
-    if (!RectIsEmpty(rect)) {
-        minX = std::min(minX, rect.Left);
-        minY = std::min(minY, rect.Top);
-        maxX = std::max(maxX, rect.Right);
-        maxY = std::max(maxY, rect.Bottom);
-    }
-    if (!(maxX - minX > 0) || !(maxY - minY > 0))
+    if (!RectIsEmpty(rect))
+        whole = RectUnion(whole, rect);
+    if (!(whole.Right - whole.Left > 0) || !(whole.Bottom - whole.Top > 0))
         return;
-    const TwzRect whole { minX, minY, maxX, maxY };
     const uint32_t color = CallColor(opacity);
     m_coveringCap.Kept = nullptr;
     // Nothing this scene draws is dropped while it draws: the pointers hold to its end.

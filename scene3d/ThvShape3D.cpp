@@ -125,8 +125,7 @@ bool ThvShape3D::FlattenOutline(
     return extent.X > 0 && extent.Y > 0 && !polygon.empty();
 }
 
-void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
-    const TwzPolygon& polygon, ThvOutlineStamp stamp)
+void ThvShape3D::ExtrudeEachFace(const std::function<void(ThvCanvas&, float, bool, bool, bool)>& fill)
 {
     ThvCanvas* canvas = GetCanvas();
     if (!canvas)
@@ -138,43 +137,34 @@ void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, co
     if (m_sides.Contains(hvShape3DFront)) {
         if (m_frontReplaced)
             canvas->SetMaterialWithOpacity(*GetMaterial(), opacity);
-        canvas->FillKeptPolygon(stamp, center, size, rect, polygon, opacity, true, false, false);
+        fill(*canvas, opacity, true, false, false);
     }
     if (m_sides.Contains(hvShape3DBack)) {
         canvas->SetMaterialWithOpacity(*m_materialBack, opacity);
         m_frontReplaced = true;
-        canvas->FillKeptPolygon(stamp, center, size, rect, polygon, opacity, false, true, false);
+        fill(*canvas, opacity, false, true, false);
     }
     if (m_sides.Contains(hvShape3DLeft)) {
         canvas->SetMaterialWithOpacity(*m_materialLeft, opacity);
         m_frontReplaced = true;
-        canvas->FillKeptPolygon(stamp, center, size, rect, polygon, opacity, false, false, true);
+        fill(*canvas, opacity, false, false, true);
     }
+}
+
+void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
+    const TwzPolygon& polygon, ThvOutlineStamp stamp)
+{
+    ExtrudeEachFace([&](ThvCanvas& canvas, float opacity, bool front, bool back, bool wall) {
+        canvas.FillKeptPolygon(stamp, center, size, rect, polygon, opacity, front, back, wall);
+    });
 }
 
 void ThvShape3D::ExtrudeFaces(const ThvVector& center, const ThvVector& size, const TwzRect& rect,
     std::span<const ThvOutlinePiece> pieces, float length)
 {
-    ThvCanvas* canvas = GetCanvas();
-    if (!canvas)
-        return;
-    const float opacity = GetAbsoluteOpacity();
-    // As for a whole outline: see above.
-    if (m_sides.Contains(hvShape3DFront)) {
-        if (m_frontReplaced)
-            canvas->SetMaterialWithOpacity(*GetMaterial(), opacity);
-        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, true, false, false);
-    }
-    if (m_sides.Contains(hvShape3DBack)) {
-        canvas->SetMaterialWithOpacity(*m_materialBack, opacity);
-        m_frontReplaced = true;
-        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, false, true, false);
-    }
-    if (m_sides.Contains(hvShape3DLeft)) {
-        canvas->SetMaterialWithOpacity(*m_materialLeft, opacity);
-        m_frontReplaced = true;
-        canvas->FillKeptPieces(center, size, rect, pieces, length, opacity, false, false, true);
-    }
+    ExtrudeEachFace([&](ThvCanvas& canvas, float opacity, bool front, bool back, bool wall) {
+        canvas.FillKeptPieces(center, size, rect, pieces, length, opacity, front, back, wall);
+    });
 }
 
 void ThvShape3D::DrawDesignBox()

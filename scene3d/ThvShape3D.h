@@ -6,6 +6,7 @@
 #include "platform/rtl/Set.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -140,6 +141,9 @@ protected:
     [[nodiscard]] ThvVector OutlineCenter() const;
 
 private:
+    /// Puts each face's material on the canvas in turn (front, back, walls, as Sides has
+    /// them) and calls `fill(canvas, opacity, front, back, wall)` for that face.
+    void ExtrudeEachFace(const std::function<void(ThvCanvas&, float, bool, bool, bool)>& fill);
     void MaterialsChanged(rtl::TObject* sender);
     /// The outline coordinates of the point where the local ray enters the box; false when it
     /// misses.

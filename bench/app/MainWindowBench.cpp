@@ -76,7 +76,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -160,6 +162,14 @@ private:
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
     double m_longest = 0;
 };
+
+// The folder the benchmarks keep their files in between runs, made when missing.
+std::filesystem::path BenchFolder()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
 
 // A main window shown and painted once, at `width` x `height` when they are given; null, with
 // the benchmark skipped, when no frame came.
@@ -269,15 +279,9 @@ void SaveRenderedPicture(benchmark::State& state)
     }
     const std::filesystem::path file
         = std::filesystem::temp_directory_path() / ("gf-save-bench-" + std::to_string(getpid()) + ".png");
-    double frozen = 0;
-    auto last = std::chrono::steady_clock::now();
-    const uint32_t ticks = gui.app->StartTimer(2, [&](uint32_t) {
-        const auto now = std::chrono::steady_clock::now();
-        frozen = std::max(frozen, std::chrono::duration<double, std::milli>(now - last).count());
-        last = now;
-    });
+    FrozenGauge gauge(*gui.app);
     for (auto _ : state) {
-        last = std::chrono::steady_clock::now();
+        gauge.Begin();
         if (aside) {
             if (!dialog->SaveShowingProgress(file.string())) {
                 state.SkipWithError("the picture was not saved");
@@ -286,15 +290,13 @@ void SaveRenderedPicture(benchmark::State& state)
         } else {
             dialog->SavePicture(file.string());
         }
-        const auto now = std::chrono::steady_clock::now();
-        frozen = std::max(frozen, std::chrono::duration<double, std::milli>(now - last).count());
+        gauge.End();
         state.PauseTiming();
         // The ticks due during a save that froze the loop come now, not as gaps of the next.
         gui.app->ProcessMessages();
-        last = std::chrono::steady_clock::now();
         state.ResumeTiming();
     }
-    gui.app->StopTimer(ticks);
+    const double frozen = gauge.LongestMs();
     std::error_code error;
     state.counters["frozen_ms"] = frozen;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file, error));
@@ -334,8 +336,7 @@ std::string BlankPicture(const std::filesystem::path& folder, int32_t width, int
 // in `pictureFile` and whose other faces have none.
 std::string PictureDesign(TfrmMain& form, const char* name, int pictures, const std::string& pictureFile)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = BenchFolder();
     const std::string file = (folder / name).string();
     form.SaveDesign(file);
     if (pictures == 0)
@@ -381,8 +382,7 @@ void LoadDesignAtPictureBudget(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         rtl::TOwned<TfrmMain> form(TfrmMain::Create(nullptr));
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-        std::filesystem::create_directories(folder);
+        const std::filesystem::path folder = BenchFolder();
         const std::string file = PictureDesign(*form, "budget.qgf", pictures,
             pictures == 0 ? "" : BlankPicture(folder, size.width, size.height));
         form->Show();
@@ -459,8 +459,7 @@ std::string PhotoPicture(
 // temporary folder.
 std::string PhotoDesign(bool png, int pictures, int32_t width, int32_t height)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = BenchFolder();
     const std::string name = std::string("photos-") + (png ? "png-" : "jpeg-") + std::to_string(pictures)
         + "-" + std::to_string(width) + "x" + std::to_string(height) + ".qgf";
     const std::string file = (folder / name).string();
@@ -470,6 +469,36 @@ std::string PhotoDesign(bool png, int pictures, int32_t width, int32_t height)
         (void)PictureDesign(*maker, name.c_str(), pictures, picture);
     }
     return file;
+}
+
+// Times `change` once per iteration on a freshly shown main window, up to the frame it
+// ends with, and counts as "frozen_ms" the longest the GUI thread went without handling an
+// event meanwhile. `change` answers why it failed (which skips the benchmark), or nothing.
+void TimeChangeOfFreshWindow(benchmark::State& state, BenchGui& gui,
+    const std::function<std::optional<std::string>(TfrmMain&)>& change)
+{
+    double frozen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
+        if (!form)
+            return;
+        FrozenGauge gauge(*gui.app);
+        gui.app->ProcessMessages();
+        gauge.Begin();
+        state.ResumeTiming();
+        if (const std::optional<std::string> failure = change(*form)) {
+            state.SkipWithError(failure->c_str());
+            return;
+        }
+        state.PauseTiming();
+        gauge.End();
+        frozen = std::max(frozen, gauge.LongestMs());
+        form.reset();
+        gui.app->ProcessMessages();
+        state.ResumeTiming();
+    }
+    state.counters["frozen_ms"] = frozen;
 }
 
 void LoadPhotoDesign(benchmark::State& state)
@@ -485,31 +514,14 @@ void LoadPhotoDesign(benchmark::State& state)
     }
     const std::string file = PhotoDesign(png, pictures, width, height);
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
-    double frozen = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
-        if (!form)
-            return;
-        FrozenGauge gauge(*gui.app);
-        gui.app->ProcessMessages();
-        gauge.Begin();
-        state.ResumeTiming();
-        form->LoadDesign(file);
+    TimeChangeOfFreshWindow(state, gui, [&](TfrmMain& form) -> std::optional<std::string> {
+        form.LoadDesign(file);
         // Frames presented while the file was read show the design before it: the one after.
-        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
-        if (!WaitForPaint(*gui.app, *form, before)) {
-            state.SkipWithError("no frame was presented");
-            return;
-        }
-        state.PauseTiming();
-        gauge.End();
-        frozen = std::max(frozen, gauge.LongestMs());
-        form.reset();
-        gui.app->ProcessMessages();
-        state.ResumeTiming();
-    }
-    state.counters["frozen_ms"] = frozen;
+        const int before = platform::ui::test::PaintCount(*form.hvScene1->GetHost());
+        if (!WaitForPaint(*gui.app, form, before))
+            return "no frame was presented";
+        return std::nullopt;
+    });
 }
 BENCHMARK(LoadPhotoDesign)
     ->Unit(benchmark::kMillisecond)
@@ -568,46 +580,26 @@ void ChoosePhotoPicture(benchmark::State& state)
         state.SkipWithError(gui.error.c_str());
         return;
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = BenchFolder();
     const std::string file = PhotoPicture(folder, png, width, height, quality);
     state.counters["file MB"] = static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
     TwzDragObject drop;
     drop.Files.push_back(rtl::Utf8ToUtf16(file));
     drop.Data = drop.Files.front();
-    double frozen = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rtl::TOwned<TfrmMain> form = ShowMainWindow(state, gui);
-        if (!form)
-            return;
-        auto* well = dynamic_cast<TwzImageControl*>(form->imageBack);
-        if (!well) {
-            state.SkipWithError("the window has no well for the back");
-            return;
-        }
-        FrozenGauge gauge(*gui.app);
-        gui.app->ProcessMessages();
-        gauge.Begin();
-        state.ResumeTiming();
+    TimeChangeOfFreshWindow(state, gui, [&](TfrmMain& form) -> std::optional<std::string> {
+        auto* well = dynamic_cast<TwzImageControl*>(form.imageBack);
+        if (!well)
+            return "the window has no well for the back";
         well->DragDrop(drop, TwzPoint { 10, 10 });
         bool gaveUp = false;
         const uint32_t guard = gui.app->StartTimer(60000, [&](uint32_t) { gaveUp = true; });
-        gui.app->RunUntil([&] { return form->Text->GetMaterialBack()->GetBitmap() == "Back" || gaveUp; });
+        gui.app->RunUntil([&] { return form.Text->GetMaterialBack()->GetBitmap() == "Back" || gaveUp; });
         gui.app->StopTimer(guard);
-        const int before = platform::ui::test::PaintCount(*form->hvScene1->GetHost());
-        if (gaveUp || !WaitForPaint(*gui.app, *form, before)) {
-            state.SkipWithError("the face did not show the picture");
-            return;
-        }
-        state.PauseTiming();
-        gauge.End();
-        frozen = std::max(frozen, gauge.LongestMs());
-        form.reset();
-        gui.app->ProcessMessages();
-        state.ResumeTiming();
-    }
-    state.counters["frozen_ms"] = frozen;
+        const int before = platform::ui::test::PaintCount(*form.hvScene1->GetHost());
+        if (gaveUp || !WaitForPaint(*gui.app, form, before))
+            return "the face did not show the picture";
+        return std::nullopt;
+    });
 }
 BENCHMARK(ChoosePhotoPicture)
     ->Unit(benchmark::kMillisecond)
@@ -645,8 +637,7 @@ std::u16string LongText(size_t characters, size_t lines)
 // made once and kept in the temporary folder.
 std::string LongTextDesign(size_t characters, size_t lines)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "glyphforge-bench";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = BenchFolder();
     const std::string file
         = (folder / ("text-" + std::to_string(characters) + "-" + std::to_string(lines) + ".qgf")).string();
     if (!std::filesystem::exists(file)) {

@@ -24,17 +24,17 @@ public:
     /// and with `failRest` every start from the last one named on fails too.
     explicit FailingThreadStarts(std::initializer_list<int> failing, bool failRest = false)
     {
-        Failing() = 0;
+        s_failing = 0;
         int last = -1;
         for (const int n : failing) {
             if (n >= 0 && n < 64)
-                Failing() |= uint64_t { 1 } << n;
+                s_failing |= uint64_t { 1 } << n;
             last = std::max(last, n);
         }
-        FailFrom() = failRest && last >= 0 ? last : 64;
-        Asked() = 0;
-        Started() = 0;
-        Running() = 0;
+        s_failFrom = failRest && last >= 0 ? last : 64;
+        s_asked = 0;
+        s_started = 0;
+        s_running = 0;
         m_previous = rtl::SetThreadStarter(&Start);
     }
     ~FailingThreadStarts() { rtl::SetThreadStarter(m_previous); }
@@ -42,49 +42,29 @@ public:
     FailingThreadStarts& operator=(const FailingThreadStarts&) = delete;
 
     /// Starts asked for, failed ones included.
-    [[nodiscard]] static int AskedCount() { return Asked(); }
+    [[nodiscard]] static int AskedCount() { return s_asked; }
     /// Threads that started.
-    [[nodiscard]] static int StartedCount() { return Started(); }
+    [[nodiscard]] static int StartedCount() { return s_started; }
     /// Threads that started and have not yet returned from their work.
-    [[nodiscard]] static int RunningCount() { return Running(); }
+    [[nodiscard]] static int RunningCount() { return s_running; }
 
 private:
-    static std::atomic<uint64_t>& Failing()
-    {
-        static std::atomic<uint64_t> failing { 0 };
-        return failing;
-    }
-    static std::atomic<int>& FailFrom()
-    {
-        static std::atomic<int> from { 64 };
-        return from;
-    }
-    static std::atomic<int>& Asked()
-    {
-        static std::atomic<int> asked { 0 };
-        return asked;
-    }
-    static std::atomic<int>& Started()
-    {
-        static std::atomic<int> started { 0 };
-        return started;
-    }
-    static std::atomic<int>& Running()
-    {
-        static std::atomic<int> running { 0 };
-        return running;
-    }
+    static inline std::atomic<uint64_t> s_failing { 0 };
+    static inline std::atomic<int> s_failFrom { 64 };
+    static inline std::atomic<int> s_asked { 0 };
+    static inline std::atomic<int> s_started { 0 };
+    static inline std::atomic<int> s_running { 0 };
 
     static std::thread Start(std::function<void()> body)
     {
-        const int n = Asked()++;
-        if (n >= FailFrom() || (n < 64 && (Failing() & (uint64_t { 1 } << n)) != 0))
+        const int n = s_asked++;
+        if (n >= s_failFrom || (n < 64 && (s_failing & (uint64_t { 1 } << n)) != 0))
             throw std::system_error(EAGAIN, std::generic_category(), "thread start refused by the test");
-        ++Started();
-        ++Running();
+        ++s_started;
+        ++s_running;
         return std::thread([body = std::move(body)] {
             body();
-            --Running();
+            --s_running;
         });
     }
 

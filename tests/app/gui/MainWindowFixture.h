@@ -6,12 +6,13 @@
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
+#include "graphics/TwzBitmap.h"
 #include "layers/ThvObjectLayer.h"
 #include "scene3d/ThvScene.h"
 #include "tests/MissingDisplay.h"
 #include "tests/platform/ui/gui/GtkFixture.h"
 #include "tests/support/UserLocale.h"
-#include "ui2d/TwzAnimation.h"
+#include "tests/ui2d/gui/StillFrame.h"
 
 #include "platform/rtl/Component.h"
 #include "platform/ui/Application.h"
@@ -63,11 +64,7 @@ protected:
     /// read the screen before it ends.
     void WaitUntilStill()
     {
-        ASSERT_TRUE(uitest::RunUntil([] {
-            const TwzAniThread* clock = AniThread();
-            return !clock || clock->Animations().empty();
-        })) << "an animation never ends";
-        ASSERT_TRUE(uitest::PresentFrame(Host()));
+        uitest::WaitUntilStill(Host());
         Settle();
     }
     /// The pixels of `r` (0xFFRRGGBB, row by row) in a frame presented after everything done
@@ -79,6 +76,21 @@ protected:
         if (!uitest::PresentFrame(Host()))
             ADD_FAILURE() << "the window never painted the frame asked for";
         return platform::ui::test::ReadPixels(Host(), r);
+    }
+    /// Saves a presented frame of the whole client area into the tests' output folder as
+    /// `name`, for a person to look at.
+    void SaveScreenshot(const char* name)
+    {
+        const int32_t w = form->GetClientWidth();
+        const int32_t h = form->GetClientHeight();
+        const std::vector<uint32_t> pixels = PresentedPixels({ 0, 0, w, h });
+        if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+            return;
+        TwzBitmap shot(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                shot.GetScanline(y)[x] = pixels[static_cast<size_t>(y) * w + x] | 0xFF000000u;
+        shot.SaveToFile(std::string(GF_TEST_OUTPUT) + "/" + name);
     }
     /// A left click at a client point of the window, as a person makes it.
     void Click(double x, double y)

@@ -49,21 +49,6 @@ protected:
         RectOffset(r, layer.Left, layer.Top);
         return r;
     }
-    void SaveScreenshot(const char* name)
-    {
-        const int32_t w = form->GetClientWidth();
-        const int32_t h = form->GetClientHeight();
-        test::Raise(*form->GetWindow());
-        test::Sync();
-        const std::vector<uint32_t> pixels = test::ReadFormPixels(*form->GetWindow(), { 0, 0, w, h });
-        if (pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
-            return;
-        TwzBitmap shot(w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                shot.GetScanline(y)[x] = pixels[static_cast<size_t>(y) * w + x] | 0xFF000000u;
-        shot.SaveToFile(std::string(GF_TEST_OUTPUT) + "/" + name);
-    }
 };
 
 } // namespace

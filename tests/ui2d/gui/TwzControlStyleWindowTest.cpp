@@ -11,8 +11,8 @@
 #include "tests/support/Pixels.h"
 #include "tests/support/SceneWindow.h"
 #include "tests/ui2d/TwzSceneWindowTestSupport.h"
+#include "tests/ui2d/gui/StillFrame.h"
 #include "ui2d/Library2D.h"
-#include "ui2d/TwzAnimation.h"
 #include "ui2d/TwzControl.h"
 #include "ui2d/TwzScene.h"
 
@@ -83,17 +83,7 @@ protected:
         SceneWindowTest::TearDown();
         TakeEvents();
     }
-    /// Returns once the window shows a frame presented after the last state animation ended:
-    /// a fade still running, or its last step not yet on the screen, would show a look between
-    /// two states.
-    void WaitUntilStill()
-    {
-        ASSERT_TRUE(uitest::RunUntil([] {
-            const TwzAniThread* clock = AniThread();
-            return !clock || clock->Animations().empty();
-        })) << "an animation never ends";
-        ASSERT_TRUE(uitest::PresentFrame(Host()));
-    }
+    void WaitUntilStill() { uitest::WaitUntilStill(Host()); }
 };
 
 } // namespace
