@@ -179,7 +179,7 @@ void ThvDirectXCanvas::UpdateBitmapHandle(ThvBitmap* bitmap)
             bitmap->RemoveTextureCanvas(this);
             return;
         }
-        bitmap->SetNeedUpdate(true);
+        bitmap->TextureEmptied(this);
         AddBitmapHandle(bitmap, std::make_shared<ThvDirectXTexture>(texture));
     } else {
         D3DSURFACE_DESC desc {};
@@ -194,14 +194,17 @@ void ThvDirectXCanvas::UpdateBitmapHandle(ThvBitmap* bitmap)
                 return;
             }
             SetBitmapHandle(bitmap, std::make_shared<ThvDirectXTexture>(texture));
-            bitmap->SetNeedUpdate(true);
+            bitmap->TextureEmptied(this);
         }
     }
 
-    if (!bitmap->GetNeedUpdate() && !bitmap->ChangedAreas().empty()) {
+    const ThvBitmap::TextureDue due = bitmap->DueFor(this);
+    if (due.Nothing())
+        return;
+    if (!due.whole) {
         // Only parts were written: each goes up on its own, the rest of the texture stays.
         const std::span<const uint32_t> pixels = bitmap->Bits();
-        for (const ThvBitmap::Area& area : bitmap->ChangedAreas()) {
+        for (const ThvBitmap::Area& area : due.areas) {
             const RECT rect { area.left, area.top, area.right, area.bottom };
             D3DLOCKED_RECT locked {};
             if (!Succeeded(texture->LockRect(0, locked, &rect, D3DLOCK_DISCARD)))
@@ -215,9 +218,7 @@ void ThvDirectXCanvas::UpdateBitmapHandle(ThvBitmap* bitmap)
                     rowBytes);
             texture->UnlockRect(0);
         }
-        bitmap->SetNeedUpdate(false);
-    }
-    if (bitmap->GetNeedUpdate()) {
+    } else {
         D3DLOCKED_RECT locked {};
         if (Succeeded(texture->LockRect(0, locked, nullptr, D3DLOCK_DISCARD))) {
             const std::span<const uint32_t> pixels = bitmap->Bits();
@@ -228,10 +229,10 @@ void ThvDirectXCanvas::UpdateBitmapHandle(ThvBitmap* bitmap)
                     pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width), rowBytes);
             texture->UnlockRect(0);
         }
-        // Cleared also when the lock failed: the texture keeps older pixels until the bitmap
-        // changes again.
-        bitmap->SetNeedUpdate(false);
     }
+    // Counted as refreshed also when a lock failed: the texture keeps older pixels until the
+    // bitmap changes again.
+    bitmap->TextureRefreshed(this);
 }
 
 TexturePtr ThvDirectXCanvas::GetTexture(ThvBitmap* bitmap) const

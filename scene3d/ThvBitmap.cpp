@@ -42,6 +42,7 @@ void ThvBitmap::ReleaseDependents()
     while (!m_textureCanvases.empty()) {
         ThvCanvas* canvas = m_textureCanvases.back();
         m_textureCanvases.pop_back();
+        m_textureVersions.pop_back();
         std::erase(canvas->m_listedIn, this);
         canvas->DestroyBitmapHandle(this);
         canvas->RemoveBitmapHandle(this);
@@ -103,23 +104,117 @@ void ThvBitmap::Unmap()
 
 void ThvBitmap::Unmap(std::span<const Area> areas)
 {
-    // Past this many areas one refresh of the whole bitmap costs less than the separate ones.
-    constexpr size_t kMaxChangedAreas = 32;
     const bool wrote = m_writing;
     m_writing = false;
     if (!wrote)
         return;
-    if (!m_needUpdate) {
-        for (const Area& a : areas) {
-            const Area clipped { std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, m_width),
-                std::min(a.bottom, m_height) };
-            if (clipped.right > clipped.left && clipped.bottom > clipped.top)
-                m_changedAreas.push_back(clipped);
-        }
-        if (areas.empty() || m_changedAreas.empty() || m_changedAreas.size() > kMaxChangedAreas)
-            SetNeedUpdate(true);
+    std::vector<Area> clipped;
+    clipped.reserve(areas.size());
+    for (const Area& a : areas) {
+        const Area c { std::max(a.left, 0), std::max(a.top, 0), std::min(a.right, m_width),
+            std::min(a.bottom, m_height) };
+        if (c.right > c.left && c.bottom > c.top)
+            clipped.push_back(c);
     }
+    Changed(clipped);
     OnChange(this);
+}
+
+// ---- what each texture lacks ------------------------------------------------------------------
+
+namespace {
+// Past this many areas one refresh of the whole costs less than the separate ones.
+constexpr size_t kMaxChangedAreas = 32;
+} // namespace
+
+void ThvBitmap::Changed(std::span<const Area> areas)
+{
+    ++m_version;
+    if (areas.empty()) {
+        m_areas.clear();
+        m_areaVersions.clear();
+        m_areasFrom = m_version;
+        return;
+    }
+    m_areas.insert(m_areas.end(), areas.begin(), areas.end());
+    m_areaVersions.insert(m_areaVersions.end(), areas.size(), m_version);
+    PruneAreas();
+}
+
+void ThvBitmap::PruneAreas()
+{
+    uint64_t floor = m_seenVersion;
+    for (const uint64_t version : m_textureVersions)
+        floor = std::min(floor, version);
+    // Whatever is behind the oldest areas kept is due whole anyway.
+    if (m_areas.size() > kMaxChangedAreas)
+        floor = std::max(floor, m_areaVersions[m_areas.size() - kMaxChangedAreas - 1]);
+    if (floor <= m_areasFrom)
+        return;
+    const auto cut = std::upper_bound(m_areaVersions.begin(), m_areaVersions.end(), floor);
+    m_areas.erase(m_areas.begin(), m_areas.begin() + (cut - m_areaVersions.begin()));
+    m_areaVersions.erase(m_areaVersions.begin(), cut);
+    m_areasFrom = floor;
+}
+
+std::span<const ThvBitmap::Area> ThvBitmap::AreasAfter(uint64_t version) const
+{
+    const auto first = std::upper_bound(m_areaVersions.begin(), m_areaVersions.end(), version);
+    return std::span<const Area>(m_areas).subspan(static_cast<size_t>(first - m_areaVersions.begin()));
+}
+
+bool ThvBitmap::GetNeedUpdate() const
+{
+    return m_seenVersion < m_areasFrom;
+}
+
+void ThvBitmap::SetNeedUpdate(bool value)
+{
+    if (value) {
+        Changed({});
+        return;
+    }
+    m_seenVersion = m_version;
+    PruneAreas();
+}
+
+std::span<const ThvBitmap::Area> ThvBitmap::ChangedAreas() const
+{
+    return GetNeedUpdate() ? std::span<const Area> {} : AreasAfter(m_seenVersion);
+}
+
+uint64_t ThvBitmap::AccountOf(const ThvCanvas* canvas) const
+{
+    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
+    return at == m_textureCanvases.end()
+        ? 0
+        : m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())];
+}
+
+ThvBitmap::TextureDue ThvBitmap::DueFor(const ThvCanvas* canvas) const
+{
+    const uint64_t version = AccountOf(canvas);
+    if (version == m_version)
+        return {};
+    if (version < m_areasFrom)
+        return { .whole = true };
+    return { .areas = AreasAfter(version) };
+}
+
+void ThvBitmap::TextureRefreshed(const ThvCanvas* canvas)
+{
+    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
+    if (at == m_textureCanvases.end())
+        return;
+    m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())] = m_version;
+    PruneAreas();
+}
+
+void ThvBitmap::TextureEmptied(const ThvCanvas* canvas)
+{
+    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
+    if (at != m_textureCanvases.end())
+        m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())] = 0;
 }
 
 ThvCanvas* ThvBitmap::GetCanvas()
@@ -135,14 +230,19 @@ void ThvBitmap::AddTextureCanvas(ThvCanvas* canvas)
         || std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas) != m_textureCanvases.end())
         return;
     m_textureCanvases.push_back(canvas);
+    m_textureVersions.push_back(0);
     canvas->m_listedIn.push_back(this);
 }
 
 void ThvBitmap::RemoveTextureCanvas(ThvCanvas* canvas)
 {
-    if (!canvas || std::erase(m_textureCanvases, canvas) == 0)
+    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
+    if (!canvas || at == m_textureCanvases.end())
         return;
+    m_textureVersions.erase(m_textureVersions.begin() + (at - m_textureCanvases.begin()));
+    m_textureCanvases.erase(at);
     std::erase(canvas->m_listedIn, this);
+    PruneAreas();
 }
 
 bool ThvBitmap::HasTransparency() const

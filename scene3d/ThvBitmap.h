@@ -41,29 +41,43 @@ public:
     /// The pixels, read-only; empty for a bitmap of no area.
     [[nodiscard]] std::span<const uint32_t> Bits() const { return m_bits; }
     /// Gives the pixel block; false (and null) when there are none. With `writing`, Unmap
-    /// sets NeedUpdate and fires OnChange.
+    /// records the change and fires OnChange.
     bool Map(uint32_t*& bits, bool writing);
     void Unmap();
     /// A pixel rectangle, right and bottom exclusive.
     struct Area {
         int32_t left = 0, top = 0, right = 0, bottom = 0;
     };
-    /// As Unmap, but only `areas` were written: unless the whole bitmap is already due, a
-    /// texture refreshes only them (ChangedAreas). No areas counts as the whole bitmap.
+    /// As Unmap, but only `areas` were written: a texture that holds the pixels before them
+    /// refreshes only them. No areas counts as the whole bitmap.
     void Unmap(std::span<const Area> areas);
-    /// The areas written since the texture was last refreshed, when only parts changed;
-    /// empty when the whole bitmap is due (NeedUpdate) or nothing changed.
-    [[nodiscard]] std::span<const Area> ChangedAreas() const { return m_changedAreas; }
     [[nodiscard]] bool GetWriting() const { return m_writing; }
 
-    /// Set whenever the pixels change; a canvas that refreshes its texture clears it.
-    [[nodiscard]] bool GetNeedUpdate() const { return m_needUpdate; }
-    /// Either way the changed areas are forgotten: the whole bitmap is due, or is current.
-    void SetNeedUpdate(bool value)
-    {
-        m_needUpdate = value;
-        m_changedAreas.clear();
-    }
+    /// True once the pixels changed as a whole (SetNeedUpdate(true), a new size, a copy)
+    /// since SetNeedUpdate(false), or in more parts than ChangedAreas keeps.
+    [[nodiscard]] bool GetNeedUpdate() const;
+    /// True: the whole bitmap changed, and every texture of it is due whole. False: what
+    /// changed so far counts as seen (GetNeedUpdate and ChangedAreas start afresh); the
+    /// textures keep their own account (TextureDue), whatever this says.
+    void SetNeedUpdate(bool value);
+    /// The areas written since SetNeedUpdate(false) when only parts changed; empty when the
+    /// whole bitmap is due (GetNeedUpdate) or nothing changed.
+    [[nodiscard]] std::span<const Area> ChangedAreas() const;
+
+    /// What a canvas's texture lacks of the present pixels: the whole, some areas (written
+    /// since the canvas refreshed it), or nothing. Each canvas holding a texture keeps its own
+    /// account: a scene's window and a screenshot's tile canvas may draw one bitmap, and one
+    /// refreshing its texture leaves the other's due.
+    struct TextureDue {
+        bool whole = false;
+        std::span<const Area> areas;
+        [[nodiscard]] bool Nothing() const { return !whole && areas.empty(); }
+    };
+    [[nodiscard]] TextureDue DueFor(const ThvCanvas* canvas) const;
+    /// The canvas's texture holds the present pixels now.
+    void TextureRefreshed(const ThvCanvas* canvas);
+    /// The canvas's texture holds none of the pixels (it was made anew): due whole.
+    void TextureEmptied(const ThvCanvas* canvas);
 
     /// The bitmap's own canvas, which renders into it; made on first use from
     /// hvDefaultCanvasClass. Null when no canvas class is set.
@@ -102,12 +116,28 @@ private:
     void ReleaseDependents();
     void Reallocate(int32_t width, int32_t height);
 
+    /// Records a change of the pixels: the whole, or `areas` (clipped, not empty).
+    void Changed(std::span<const Area> areas);
+    /// Forgets the areas every account has seen, and the oldest beyond what is worth keeping.
+    void PruneAreas();
+    [[nodiscard]] uint64_t AccountOf(const ThvCanvas* canvas) const;
+    /// The areas written after `version`, as a run of m_areas.
+    [[nodiscard]] std::span<const Area> AreasAfter(uint64_t version) const;
+
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<uint32_t> m_bits;
     rtl::TOwned<ThvCanvas> m_canvas;
     std::vector<ThvCanvas*> m_textureCanvases; // not owned
-    std::vector<Area> m_changedAreas;
-    bool m_needUpdate = false;
+    // The pixels' changes, numbered: every change takes the next version. A texture's account
+    // is the version its pixels are of (m_textureVersions[i] for m_textureCanvases[i], 0 for
+    // none yet); GetNeedUpdate's is m_seenVersion. The areas written after m_areasFrom are all
+    // kept: an account older than that is due whole, any other the areas written after it.
+    std::vector<uint64_t> m_textureVersions;
+    uint64_t m_version = 1;
+    uint64_t m_areasFrom = 1;
+    uint64_t m_seenVersion = 0;
+    std::vector<Area> m_areas; // written after m_areasFrom, in order
+    std::vector<uint64_t> m_areaVersions; // the version of each of m_areas
     bool m_writing = false;
 };

@@ -407,7 +407,7 @@ TEST_F(DirectXDrawTest, OneTextureABitmapAndCanvasUploadedWhenThePixelsChange)
     EXPECT_EQ(CallsWith(Log(), ".CreateTexture(").size(), 1u);
     ASSERT_TRUE(texture(Canvas()));
     EXPECT_EQ(texture(Canvas())->UploadCount(), 1);
-    EXPECT_FALSE(bitmap.GetNeedUpdate());
+    EXPECT_TRUE(bitmap.DueFor(&Canvas()).Nothing());
     EXPECT_EQ(texture(Canvas())->Pixel(5, 7), bits[7 * 64 + 5]) << "rows land at the texture's pitch";
     EXPECT_EQ(texture(Canvas())->Pixel(63, 63), bits[64 * 64 - 1]);
 
@@ -429,7 +429,7 @@ TEST_F(DirectXDrawTest, OneTextureABitmapAndCanvasUploadedWhenThePixelsChange)
     EXPECT_EQ(texture(Canvas())->UploadCount(), 3);
     EXPECT_EQ(texture(Canvas())->Pixel(5, 3), 0xFF654321u);
     EXPECT_EQ(texture(Canvas())->Pixel(0, 0), 0xFF123456u) << "outside the part the texture keeps its pixels";
-    EXPECT_TRUE(bitmap.ChangedAreas().empty());
+    EXPECT_TRUE(bitmap.DueFor(&Canvas()).Nothing());
 
     // A second canvas holds a texture of its own.
     CanvasPtr other = MakeWindowCanvas(8, 8);
@@ -452,9 +452,76 @@ TEST_F(DirectXDrawTest, OneTextureABitmapAndCanvasUploadedWhenThePixelsChange)
     bitmap.SetNeedUpdate(true);
     Log().Script("LockRect", { D3DERR_INVALIDCALL });
     UseTexture(Canvas(), &bitmap);
-    EXPECT_FALSE(bitmap.GetNeedUpdate());
+    EXPECT_TRUE(bitmap.DueFor(&Canvas()).Nothing());
     EXPECT_EQ(texture(Canvas())->UploadCount(), 1);
 
     UseTexture(Canvas(), nullptr);
     UseTexture(*other, nullptr);
+}
+
+TEST_F(DirectXDrawTest, EachCanvasRefreshesItsOwnTextureOfABitmapWhateverTheOthersDid)
+{
+    // A scene's window and a screenshot's tile canvas draw the same face picture; the window
+    // draws every frame, the tile canvas only at the next render.
+    ThvBitmap bitmap(16, 16);
+    CanvasPtr tiles = MakeWindowCanvas(8, 8);
+    const auto texture = [&](ThvDirectXCanvas& canvas) {
+        return std::dynamic_pointer_cast<RecordingTexture>(canvas.GetTexture(&bitmap));
+    };
+    const auto fill = [&](uint32_t color, std::span<const ThvBitmap::Area> areas = {}) {
+        uint32_t* bits = nullptr;
+        ASSERT_TRUE(bitmap.Map(bits, true));
+        if (areas.empty())
+            std::fill(bits, bits + 16 * 16, color);
+        for (const ThvBitmap::Area& a : areas)
+            for (int32_t y = a.top; y < a.bottom; ++y)
+                std::fill(bits + y * 16 + a.left, bits + y * 16 + a.right, color);
+        bitmap.Unmap(areas);
+    };
+    const auto shows = [&](ThvDirectXCanvas& canvas, int32_t x, int32_t y) {
+        UseTexture(canvas, &bitmap);
+        const auto made = texture(canvas);
+        return made ? made->Pixel(x, y) : 0u;
+    };
+    fill(0xFFFF0000);
+    EXPECT_EQ(shows(Canvas(), 3, 3), 0xFFFF0000u);
+    EXPECT_EQ(shows(*tiles, 3, 3), 0xFFFF0000u);
+
+    // New pixels of the same size, drawn by the window first: the tile canvas's texture is
+    // behind, and refreshed whole at its next use.
+    fill(0xFF00FF00);
+    EXPECT_EQ(shows(Canvas(), 3, 3), 0xFF00FF00u);
+    EXPECT_EQ(shows(*tiles, 3, 3), 0xFF00FF00u) << "the texture of the other canvas is stale";
+    EXPECT_EQ(texture(*tiles)->UploadCount(), 2);
+
+    // Parts written while the tile canvas did not draw reach it too, part by part: the
+    // window refreshed in between, each time.
+    const ThvBitmap::Area first[] = { { 0, 0, 2, 2 } };
+    const ThvBitmap::Area second[] = { { 10, 10, 12, 12 } };
+    fill(0xFF0000FF, first);
+    EXPECT_EQ(shows(Canvas(), 0, 0), 0xFF0000FFu);
+    fill(0xFFFFFFFF, second);
+    EXPECT_EQ(shows(Canvas(), 10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(shows(*tiles, 0, 0), 0xFF0000FFu);
+    EXPECT_EQ(shows(*tiles, 10, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(shows(*tiles, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(texture(*tiles)->UploadCount(), 4) << "the two parts went up on their own";
+    EXPECT_TRUE(bitmap.DueFor(&Canvas()).Nothing());
+    EXPECT_TRUE(bitmap.DueFor(tiles.get()).Nothing());
+
+    // More parts than are worth sending one by one, while the tile canvas looked away: the
+    // window keeps refreshing part by part, the tile canvas refreshes whole.
+    for (int32_t i = 0; i < 40; ++i) {
+        const ThvBitmap::Area one[] = { { i % 16, i / 16, i % 16 + 1, i / 16 + 1 } };
+        fill(0xFF000000u | static_cast<uint32_t>(i), one);
+        EXPECT_FALSE(bitmap.DueFor(&Canvas()).whole);
+        EXPECT_EQ(shows(Canvas(), i % 16, i / 16), 0xFF000000u | static_cast<uint32_t>(i));
+    }
+    EXPECT_TRUE(bitmap.DueFor(tiles.get()).whole);
+    const int uploads = texture(*tiles)->UploadCount();
+    EXPECT_EQ(shows(*tiles, 7, 2), 0xFF000000u | 39u);
+    EXPECT_EQ(texture(*tiles)->UploadCount(), uploads + 1);
+
+    UseTexture(Canvas(), nullptr);
+    UseTexture(*tiles, nullptr);
 }

@@ -101,7 +101,7 @@ public:
             return;
         if (!GetBitmapHandle(bitmap))
             AddBitmapHandle(bitmap, std::make_shared<FakeTexture>(textures));
-        bitmap->SetNeedUpdate(false);
+        bitmap->TextureRefreshed(this);
     }
 
     // ---- ThvCanvas ---------------------------------------------------------------------
