@@ -1,22 +1,41 @@
 #!/usr/bin/env python3
 """Checks that the product code's includes run downward through the house's floors.
 
-Every library folder stands on a floor. A product file (a .cpp or .h of a library or of the
-application) may include the headers of its own folder and of folders on lower floors; an
-include of a folder on its own floor (a peer) or above it fails, and so does a header of the
-libraries underneath (GTK, cairo, OpenGL, the codecs, Bullet) outside platform/. Every library
-sees the whole source root, so an upward include of a header-only file would compile: this is
-what keeps the layering.
+Every library folder stands on a floor. A product file (any C or C++ source or header of a
+library or of the application, and any file of the tree such a file includes) may include the
+files of its own library folder and of folders on lower floors; an include of a folder on its
+own floor (a peer) or above it fails, and so does one of anything else in the tree (tests/,
+bench/, a file of the root) or outside it. Every library sees the whole source root, and a
+quoted include also finds files beside the including one, so an upward include of a
+header-only file would compile: this is what keeps the layering.
 
-Prints each fault as "file:line: message" and exits 1 when there is any. Arguments, when
-given, are the files to check (paths from the project root); otherwise every product file
-git knows is checked.
+Includes are read as the preprocessor reads them: continued lines joined, comments and raw
+strings skipped; one under an #if counts whatever the condition. Each is resolved as the
+compiler resolves it (a quoted one first beside the including file, then from the source
+root; an angled one from the source root), so `<app/X.h>`, `"../app/X.h"` and `"X.h"` all
+count for what they reach. An include through a macro is refused: where it leads cannot be
+seen without the build's own macros.
+
+Outside platform/, a header that is not a file of the tree must be one of the C++ or C
+library's or of the system (SYSTEM_HEADERS): the libraries platform/ stands in for (GTK,
+cairo, pango, OpenGL, Bullet, the codecs; LIBRARIES names them) and any other are refused.
+
+A product source in a folder on no floor (a new top-level folder, a new folder of platform/,
+a file of platform/ itself) is refused: add the folder to FLOORS and to README.md's layout
+table.
+
+Prints each fault as "file:line: message" ("file: message" for a fault of the whole file) and
+exits 1 when there is any. Runs from the project root. Arguments, when given, are the files
+to check (paths from the project root); otherwise every product file git knows (tracked, or
+new and not ignored) is checked.
 """
 
+import bisect
+import os
 import re
 import subprocess
 import sys
-from pathlib import Path
+from pathlib import Path, PurePosixPath
 
 # The floors, lowest first (floor 1 is the first line). Keep README.md's layout table, which
 # numbers them so, in step with this list.
@@ -32,20 +51,90 @@ FLOORS = [
     ["app"],
 ]
 
-# Headers of the libraries the platform layer stands in for: only platform/ includes them.
-LIBRARY_HEADERS = re.compile(
-    r"^(gtk|gdk|glib|gio|gobject|cairo|pango|harfbuzz|hb|fontconfig|freetype|ft2build|"
-    r"EGL|GL|GLES|KHR|png|jpeglib|jerror|gif_lib|tiff|tiffio|zlib|btBullet|bullet|X11)\b"
-)
-
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-
 FLOOR_OF = {folder: level for level, folders in enumerate(FLOORS) for folder in folders}
 
+# Top-level folders that hold no product code: they may include anything, and product code
+# includes nothing of theirs.
+NOT_PRODUCT = {"tests", "bench", "fuzz", "cmake", "scripts"}
 
-def folder_of(path):
+# The kinds of file the compilers read as C or C++ source.
+SOURCE_SUFFIXES = {
+    ".c", ".cc", ".cpp", ".cxx", ".c++", ".cp", ".h", ".hh", ".hpp", ".hxx", ".h++", ".inc",
+    ".inl", ".ipp", ".tpp", ".tcc", ".txx", ".ixx", ".cppm", ".ccm", ".cxxm", ".mpp", ".def",
+}
+
+# The libraries platform/ stands in for, by the first part of their headers' names as written
+# (with the include folders their pkg-config files add, and Debian's folders themselves).
+LIBRARIES = [
+    ("GTK", r"gtk|gdk|gtk-[\d.]+|gdk-pixbuf(-[\d.]+)?|gdkconfig\.h|atk(-[\d.]+)?|at-spi[\w.-]*"),
+    ("GLib", r"glib(-[\d.]+|-object\.h|-unix\.h|config\.h|\.h)?|gio(-unix-[\d.]+)?|gobject|gmodule(\.h)?"),
+    ("cairo", r"cairo([\w-]*\.h)?|pixman(-1|\.h)?"),
+    ("pango", r"pango([\w.-]*\.h|-[\d.]+)?|fribidi"),
+    ("HarfBuzz", r"harfbuzz|hb(-[\w-]+)?\.h|graphite2"),
+    ("fontconfig", r"fontconfig"),
+    ("FreeType", r"freetype2?|ft2build\.h"),
+    ("OpenGL and EGL", r"EGL|GL|GLES\d*|KHR|epoxy|glvnd|glad|GLFW|gbm\.h|vulkan|drm|xf86drm\.h"),
+    ("Bullet", r"bullet|Bullet\w*|LinearMath|bt\w*\.h"),
+    ("libpng", r"png\.h|pngconf\.h|pnglibconf\.h|libpng\d*"),
+    ("libjpeg", r"jpeglib\.h|jerror\.h|jconfig\.h|jmorecfg\.h|jpegint\.h|turbojpeg\.h|libjpeg[\w-]*"),
+    ("giflib", r"gif_lib\.h"),
+    ("libtiff", r"tiff\w*\.h(xx)?|libtiff[\w-]*"),
+    ("zlib", r"zlib\.h|zconf\.h"),
+    ("the window system", r"X11|xcb|xkbcommon|wayland[\w-]*\.h"),
+]
+LIBRARY_OF = [(name, re.compile(pattern)) for name, pattern in LIBRARIES]
+
+# Headers any product code may include: the C++ library's, the C library's, the system's and
+# the compiler's. Anything else outside the tree is a library's, which only platform/ includes.
+SYSTEM_HEADERS = set(
+    """
+    algorithm any array atomic barrier bit bitset cassert ccomplex cctype cerrno cfenv cfloat
+    charconv chrono cinttypes ciso646 climits clocale cmath codecvt compare complex concepts
+    condition_variable coroutine csetjmp csignal cstdalign cstdarg cstdbool cstddef cstdint
+    cstdio cstdlib cstring ctgmath ctime cuchar cwchar cwctype deque exception execution
+    expected filesystem flat_map flat_set format forward_list fstream functional future
+    generator initializer_list iomanip ios iosfwd iostream istream iterator latch limits list
+    locale map mdspan memory memory_resource mutex new numbers numeric optional ostream print
+    queue random ranges ratio regex scoped_allocator semaphore set shared_mutex
+    source_location span spanstream sstream stack stacktrace stdexcept stdfloat stop_token
+    streambuf string string_view syncstream system_error text_encoding thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant
+    vector version cxxabi.h
+
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h
+    math.h setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h
+    stdio.h stdlib.h stdnoreturn.h string.h tgmath.h threads.h time.h uchar.h wchar.h
+    wctype.h
+
+    aio.h alloca.h byteswap.h cpio.h dirent.h dlfcn.h elf.h endian.h err.h error.h execinfo.h
+    fcntl.h features.h fnmatch.h fts.h ftw.h getopt.h glob.h grp.h iconv.h ifaddrs.h
+    langinfo.h libgen.h libintl.h link.h malloc.h memory.h mntent.h monetary.h mqueue.h
+    netdb.h nl_types.h paths.h poll.h pthread.h pty.h pwd.h regex.h sched.h search.h
+    semaphore.h spawn.h strings.h syscall.h sysexits.h syslog.h tar.h termios.h ucontext.h
+    unistd.h utime.h utmp.h wordexp.h cpuid.h mm_malloc.h arm_neon.h
+    """.split()
+)
+SYSTEM_FOLDERS = {"sys", "bits", "gnu", "arpa", "net", "netinet", "linux", "asm", "asm-generic", "ext"}
+INTRINSICS = re.compile(r"\w*intrin\.h")
+
+# A directive that includes: #include, #include_next, #import, also spelt with the digraph %:.
+DIRECTIVE = re.compile(r"^[ \t]*(?:#|%:)[ \t]*(include_next|include|import)\b[ \t]*(.*)$", re.MULTILINE)
+
+# What the preprocessor reads past without seeing directives in it, and the literals whose
+# contents could look like a comment's start. A quote after a letter or digit is a digit
+# separator (1'000), not a character literal.
+SKIPPED = re.compile(
+    r"""(?P<raw>(?<!\w)(?:u8|[uUL])?R"(?P<delimiter>[^()\\\s"]{0,16})\((?s:.*?)\)(?P=delimiter)")"""
+    r"""|(?P<block>/\*(?s:.*?)(?:\*/|\Z))"""
+    r"""|(?P<line>//[^\n]*)"""
+    r"""|"(?:\\.|[^"\\\n])*"?"""
+    r"""|(?<![\w'])(?:u8|[uUL])?'(?:\\.|[^'\\\n])*'?"""
+)
+
+
+def floor_folder(path):
     """The library folder a path from the project root lies in, or None."""
-    parts = path.split("/")
+    parts = PurePosixPath(path).parts
     for length in (2, 1):
         candidate = "/".join(parts[:length])
         if candidate in FLOOR_OF and len(parts) > length:
@@ -53,45 +142,191 @@ def folder_of(path):
     return None
 
 
+def is_source(path):
+    return PurePosixPath(path).suffix.lower() in SOURCE_SUFFIXES
+
+
+def is_product(path):
+    parts = PurePosixPath(path).parts
+    return len(parts) > 1 and parts[0] not in NOT_PRODUCT and not parts[0].startswith(".")
+
+
 def product_files():
     listed = subprocess.run(
-        ["git", "ls-files", "*.cpp", "*.h"], check=True, capture_output=True, text=True
-    ).stdout.split()
-    return [f for f in listed if folder_of(f)]
+        ["git", "ls-files", "--cached", "--others", "--exclude-standard", "-z"],
+        check=True,
+        capture_output=True,
+        text=True,
+    ).stdout.split("\0")
+    return sorted(f for f in listed if f and is_source(f) and is_product(f))
 
 
-def check(path):
-    own = folder_of(path)
+def directives(text):
+    """Each include directive of a source as (line, directive name, what follows it)."""
+    text = text.replace("\r\n", "\n").replace("\r", "\n")
+    # Join continued lines, keeping where each join was so that lines can be told as written.
+    pieces = re.split(r"\\[ \t]*\n", text)
+    joins = []
+    position = 0
+    for piece in pieces[:-1]:
+        position += len(piece)
+        joins.append(position)
+    text = "".join(pieces)
+
+    # Comments and raw strings become blanks of the same length (their line breaks kept), so
+    # positions still tell lines; other literals stay.
+    def blank(match):
+        if match.group("raw") is None and match.group("block") is None and match.group("line") is None:
+            return match.group(0)
+        return re.sub(r"[^\n]", " ", match.group(0))
+
+    text = SKIPPED.sub(blank, text)
+    breaks = [match.start() for match in re.finditer("\n", text)]
+    for match in DIRECTIVE.finditer(text):
+        start = match.start()
+        line = bisect.bisect_left(breaks, start) + bisect.bisect_right(joins, start) + 1
+        yield line, match.group(1), match.group(2).strip()
+
+
+def header_of(rest):
+    """The quote and header name of an include's operand, or None when it is no header name."""
+    match = re.match(r'"([^"\n]+)"|<([^>\n]+)>', rest)
+    if not match:
+        return None
+    return ('"', match.group(1)) if match.group(1) is not None else ("<", match.group(2))
+
+
+def resolve(root, path, quote, header):
+    """What an include reaches as the compiler finds it: (path from the root, or None when it
+    is no file of the tree; whether it leaves the tree)."""
+    name = PurePosixPath(header)
+    candidates = []
+    if name.is_absolute():
+        candidates.append(name)
+    else:
+        if quote == '"':
+            candidates.append(PurePosixPath(path).parent / name)
+        candidates.append(name)
+    normal = [PurePosixPath(os.path.normpath(candidate)) for candidate in candidates]
+    inside = []
+    for candidate in normal:
+        if candidate.is_absolute():
+            try:
+                candidate = candidate.relative_to(PurePosixPath(root.resolve().as_posix()))
+            except ValueError:
+                continue
+        if candidate.parts and candidate.parts[0] != "..":
+            inside.append(candidate)
+    for candidate in inside:
+        if (root / candidate).is_file():
+            return candidate.as_posix(), False
+    if name.is_absolute() or ".." in name.parts:
+        # A path written to climb or from the file system's root: it names a place, there or not.
+        return (inside[0].as_posix(), False) if inside else (None, True)
+    if len(name.parts) > 1 and (root / name.parts[0]).is_dir():
+        # A file not there (yet) in a folder of the tree.
+        return name.as_posix(), False
+    return None, False
+
+
+def library_of(header):
+    first = PurePosixPath(header).parts[0]
+    for name, pattern in LIBRARY_OF:
+        if pattern.fullmatch(first):
+            return name
+    return None
+
+
+def is_system(header):
+    parts = PurePosixPath(header).parts
+    return header in SYSTEM_HEADERS or parts[0] in SYSTEM_FOLDERS or bool(INTRINSICS.fullmatch(header))
+
+
+def check(root, path, reached):
+    """The faults of one product file; adds the files of the tree it includes to reached."""
+    own = floor_folder(path)
     if own is None:
-        return []
+        parts = PurePosixPath(path).parts
+        folder = "/".join(parts[:2] if parts[0] == "platform" and len(parts) > 2 else parts[:1])
+        return [
+            f"{path}: {folder}/ is on no floor: add it to FLOORS in scripts/check-layers.py and to "
+            "README.md's layout table, or move the file into a library's folder"
+        ]
+    try:
+        text = (root / path).read_text(encoding="utf-8", errors="replace")
+    except OSError as error:
+        return [f"{path}: cannot be read ({error.strerror})"]
     faults = []
-    text = Path(path).read_text(encoding="utf-8", errors="replace")
-    for number, line in enumerate(text.splitlines(), start=1):
-        match = INCLUDE.match(line)
-        if not match:
+    for line, directive, rest in directives(text):
+        where = f"{path}:{line}:"
+        written = header_of(rest)
+        if not rest:
+            faults.append(f"{where} #{directive} with nothing after it on its line")
             continue
-        quote, header = match.groups()
-        if quote == "<":
-            if LIBRARY_HEADERS.match(header) and not own.startswith("platform/"):
-                faults.append(f"{path}:{number}: <{header}> is a library's header; only platform/ includes those")
+        if written is None:
+            faults.append(
+                f"{where} #{directive} {rest} is through a macro: write the header's name, "
+                "so that where it leads can be checked"
+            )
             continue
-        target = folder_of(header)
-        if target is None or target == own:
+        quote, header = written
+        shown = f'"{header}"' if quote == '"' else f"<{header}>"
+        target, outside = resolve(root, path, quote, header)
+        if outside:
+            faults.append(f"{where} {shown} reaches outside the source tree")
             continue
-        if FLOOR_OF[target] == FLOOR_OF[own]:
-            faults.append(f"{path}:{number}: {own}/ includes \"{header}\" of {target}/, a folder on its own floor")
-        elif FLOOR_OF[target] > FLOOR_OF[own]:
-            faults.append(f"{path}:{number}: {own}/ includes \"{header}\" of {target}/, a floor above it")
+        if target is None:
+            if own.startswith("platform/") or is_system(header):
+                continue
+            library = library_of(header)
+            if library:
+                faults.append(f"{where} {shown} is a header of {library}; only platform/ includes those")
+            else:
+                faults.append(
+                    f"{where} {shown} is neither a file of this tree nor a header of the C++ or C library "
+                    "or of the system; only platform/ includes other libraries' headers "
+                    "(if it is the system's, add it to SYSTEM_HEADERS in scripts/check-layers.py)"
+                )
+            continue
+        if (root / target).is_file():
+            reached.add(target)
+        folder = floor_folder(target)
+        reaches = shown if target == header else f"{shown} ({target})"
+        if folder == own:
+            continue
+        if folder is None:
+            top = PurePosixPath(target).parts[0]
+            if len(PurePosixPath(target).parts) == 1:
+                faults.append(f"{where} {own}/ includes {reaches}, a file of the root, which is no library")
+            elif is_product(target):
+                faults.append(f"{where} {own}/ includes {reaches}, of a folder on no floor")
+            else:
+                faults.append(f"{where} {own}/ includes {reaches} of {top}/, which product code never includes")
+        elif FLOOR_OF[folder] == FLOOR_OF[own]:
+            faults.append(f"{where} {own}/ includes {reaches} of {folder}/, a folder on its own floor")
+        elif FLOOR_OF[folder] > FLOOR_OF[own]:
+            faults.append(f"{where} {own}/ includes {reaches} of {folder}/, a floor above it")
     return faults
 
 
 def main(arguments):
-    files = arguments or product_files()
-    faults = [fault for path in files for fault in check(path)]
+    root = Path(".")
+    pending = list(arguments) if arguments else product_files()
+    checked = set()
+    faults = []
+    # Files of the tree the product code includes are product code too, whatever their kind.
+    while pending:
+        path = pending.pop(0)
+        if path in checked or not is_product(path):
+            continue
+        checked.add(path)
+        reached = set()
+        faults += check(root, path, reached)
+        pending += sorted(reached - checked)
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} include(s) against the house's floors (scripts/check-layers.py)", file=sys.stderr)
+        print(f"{len(faults)} fault(s) against the house's floors (scripts/check-layers.py)", file=sys.stderr)
         return 1
     return 0
 

@@ -1,10 +1,9 @@
 #include "platform/raster/GlyphFace.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
+#include <freetype/freetype.h>
+#include <freetype/ftsynth.h>
+#include <freetype/tttables.h>
 
 #include <algorithm>
 #include <string>
