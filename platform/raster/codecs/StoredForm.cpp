@@ -20,10 +20,7 @@ constexpr int32_t kStoredJpegQuality = 100;
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kRingRows = 8 * kBandRows;
 
-bool Cancelled(const std::atomic<bool>* cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
+using detail::Cancelled;
 
 bool IsOpaque(const uint32_t* pixels, size_t count)
 {
@@ -47,7 +44,7 @@ std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std:
     const std::lock_guard lock(detail::WholeDecodeMutex());
     if (Cancelled(cancel))
         return std::nullopt;
-    std::optional<Image> image = DecodeImage(data);
+    std::optional<Image> image = DecodeImage(data, cancel);
     if (!image)
         return std::nullopt;
     const ImageSize size { image->width, image->height };
@@ -56,7 +53,7 @@ std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std:
         return StoredForm { true, ImageFormat::Png, std::move(data) };
     data = {};
     std::optional<std::vector<uint8_t>> bytes
-        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality) : detail::PngEncode(*image);
+        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality, cancel) : detail::PngEncode(*image, cancel);
     if (!bytes)
         return std::nullopt;
     return StoredForm { false, opaque ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
@@ -177,7 +174,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
         // Already quantised as quality 100: its own bytes are the form, every pixel as it was.
         if (detail::JpegAtFullQuality(data))
             return StoredForm { true, ImageFormat::Jpeg, std::move(data) };
-        source = detail::JpegRows(data);
+        source = detail::JpegRows(data, cancel);
         break;
     case ImageFormat::Png:
         source = detail::PngRows(data);
