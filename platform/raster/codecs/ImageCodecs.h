@@ -146,10 +146,11 @@ struct StoredForm {
 /// the picture is read, or becomes the form's own. A JPEG picture and a PNG picture that is not
 /// interlaced are decoded row by row while the JPEG form is written on another thread, so
 /// neither is ever whole in memory; other pictures decode whole first, one at a time in the
-/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (a
-/// picture kept as its own bytes is checked only as far as its headers, or a PNG picture's
-/// first translucent row: decoding it for what it shows checks the rest) or `cancel` turns
-/// true (asked as DecodeImage asks it, and between the rows and pieces the encoders write).
+/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (every row
+/// of a PNG picture is decoded, also of one kept as its own bytes: damaged rows may look
+/// translucent) or `cancel` turns true (asked as DecodeImage asks it, and between the rows and
+/// pieces the encoders write). A JPEG picture at quality 100 is known from its headers alone
+/// and kept as its own bytes unread: decoding it for what it shows checks the rest.
 [[nodiscard]] std::optional<StoredForm> MakeStoredForm(
     std::vector<uint8_t> data, const std::atomic<bool>* cancel = nullptr);
 

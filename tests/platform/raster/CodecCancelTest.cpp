@@ -179,6 +179,8 @@ TEST(CodecCancel, AStoredFormStopsAtTheQuestionThatFindsItCancelled)
         // Decoded row by row and written as JPEG on two threads.
         { "opaque PNG", EncodeImage(opaque, ImageFormat::Png).value() },
         { "JPEG", EncodeImage(opaque, ImageFormat::Jpeg, { .quality = 90 }).value() },
+        // Read to its last row, then kept as its own bytes.
+        { "translucent PNG", EncodeImage(glass, ImageFormat::Png).value() },
         // Decoded whole, then written as JPEG or, translucent, as PNG on helper threads.
         { "GIF", EncodeImage(opaque, ImageFormat::Gif).value() },
         { "translucent TIFF", EncodeImage(glass, ImageFormat::Tiff).value() },
