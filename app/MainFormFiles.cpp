@@ -45,6 +45,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -64,7 +65,8 @@ constexpr std::uintmax_t kMaxDesignFileBytes = std::uintmax_t(1) << 30;
 constexpr size_t kMaxTextLength = 10000;
 constexpr size_t kMaxFontNameLength = 256;
 // A picture file is read a piece at a time, as a design's text is, asking between pieces
-// whether the work goes on.
+// whether the work goes on; its first piece tells its size, so that a picture too large is
+// refused before the rest.
 constexpr size_t kPictureFilePieceBytes = kObjectTextChunkBytes;
 
 std::atomic<app::ReadPieceHook> g_readPieceHook { nullptr };
@@ -246,16 +248,30 @@ std::string ValueName(const std::string& key)
     return "value of \"" + key + "\"";
 }
 
+// A declared size beyond what the picture reader takes.
+bool BeyondLimit(const std::optional<platform::raster::ImageSize>& size)
+{
+    return size
+        && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height)
+        > platform::raster::kMaxImagePixels;
+}
+
+// "The <what> is too large: ...", naming the size and the limit.
+std::string TooLarge(const std::string& what, platform::raster::ImageSize size)
+{
+    return "The " + what + " is too large: " + std::to_string(size.width) + " x "
+        + std::to_string(size.height) + " pixels, where a picture may have at most "
+        + controls::PictureSizeLimitText() + ".";
+}
+
 // A stored picture that did not decode: too large for the program (naming its size and the
 // limit, as a picture chosen for a face does), or damaged.
 [[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
 {
-    using platform::raster::kMaxImagePixels;
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
     const std::string limit = controls::PictureSizeLimitText();
-    if (size && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height) > kMaxImagePixels)
-        throw rtl::ReadError("The " + ValueName(key) + " is too large: " + std::to_string(size->width) + " x "
-            + std::to_string(size->height) + " pixels, where a picture may have at most " + limit + ".");
+    if (BeyondLimit(size))
+        throw rtl::ReadError(TooLarge(ValueName(key), *size));
     if (size)
         throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
             + std::to_string(size->width) + " x " + std::to_string(size->height)
@@ -606,15 +622,27 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
         chosen.why = controls::WhyNotAPicture(fileName);
         return chosen;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // The first piece alone first: a picture whose header declares more than the reader takes
+    // is refused before the rest is read.
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<std::uintmax_t>(size, kPictureFilePieceBytes)));
     std::ifstream in(path, std::ios::binary);
     for (size_t have = 0; have < size;) {
         if (CancelledBeforePiece(cancel))
             return chosen;
         const size_t piece = std::min(static_cast<size_t>(size) - have, kPictureFilePieceBytes);
+        if (have > 0 && bytes.size() < size)
+            bytes.resize(static_cast<size_t>(size));
         if (!in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(piece))) {
             chosen.why = controls::WhyNotAPicture(fileName);
             return chosen;
+        }
+        if (have == 0) {
+            const std::optional<platform::raster::ImageSize> declared
+                = platform::raster::ReadDeclaredImageSize(std::span(bytes).first(piece));
+            if (BeyondLimit(declared)) {
+                chosen.why = TooLarge("picture", *declared);
+                return chosen;
+            }
         }
         have += piece;
     }

@@ -1,7 +1,7 @@
 // Picture files chosen or dropped for the faces and design files, read aside: the face changes
 // only once the picture is ready, decoded reduced to what a face shows and given its stored
 // form (PNG when translucent, else JPEG at quality 100); a file that does not load changes
-// nothing and says why; while the work runs the
+// nothing and says why, a picture too large from its header alone; while the work runs the
 // window takes no input that starts anything, and it may be closed meanwhile, which stops the
 // work at its next piece or row.
 
@@ -123,6 +123,19 @@ void WhileBusy(platform::ui::FakeApplication& application, const std::function<b
     };
     application.Post(probe);
     application.RunUntil([&] { return finished; });
+}
+
+// Bytes this process has read so far, as the system counts them.
+uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "the system does not count the bytes read";
+    return 0;
 }
 
 // Work aside held at its first question (before a piece of a file, or a row of a picture)
@@ -347,6 +360,45 @@ TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
     EXPECT_FALSE(reading->OpenDesign(design));
     EXPECT_TRUE(closed);
     application.ProcessMessages();
+}
+
+// A picture whose header declares more pixels than the program takes is refused from the file's
+// first piece, with the message a 1 KB file declaring as much gets: the rest is never read.
+TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest)
+{
+    const fs::path folder = Folder();
+    constexpr std::uintmax_t kFileBytes = std::uintmax_t(64) << 20;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> header;
+    } cases[] = {
+        { "huge.png", testsupport::PngDeclaring(20000, 20000) },
+        { "huge.jpg", testsupport::JpegDeclaring(20000, 20000) },
+    };
+    const std::vector<uint32_t> texture = BackTexture(*form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / c.name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.header.data()),
+                static_cast<std::streamsize>(c.header.size()));
+        fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
+        FakeDialogs::Reset();
+        const uint64_t before = BytesReadSoFar();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        const uint64_t read = BytesReadSoFar() - before;
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        EXPECT_NE(
+            FakeDialogs::Messages().front().find(
+                "The picture is too large: 20000 x 20000 pixels, where a picture may have at most 67108864 "
+                "pixels (8192 x 8192)."),
+            std::string::npos)
+            << FakeDialogs::Messages().front();
+        EXPECT_LT(read, kFileBytes / 16) << "the file was read beyond its header";
+        EXPECT_TRUE(BackTexture(*form) == texture);
+    }
+    FakeDialogs::Reset();
 }
 
 // Closing the window while a design or a chosen picture is read stops the work at its next
