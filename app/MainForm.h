@@ -296,4 +296,8 @@ void RegisterAppClasses();
 namespace app {
 /// The picture of an image control (its "Bitmap"); null for none.
 [[nodiscard]] TwzBitmap* PictureOf(TwzControl* control);
+/// For tests only: called on the worker before each piece of a file read aside (a design's
+/// text, a chosen picture), with the work's cancel flag. Returns the hook it replaces.
+using ReadPieceHook = void (*)(const std::atomic<bool>& cancel);
+ReadPieceHook SetReadPieceHook(ReadPieceHook hook);
 } // namespace app

@@ -8,6 +8,7 @@
 #include "controls/TwzImageControl.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
+#include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzFilter.h"
 #include "graphics/TwzStorage.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -43,6 +45,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -61,6 +64,49 @@ constexpr std::uintmax_t kMaxDesignFileBytes = std::uintmax_t(1) << 30;
 // window for minutes: such a file is refused.
 constexpr size_t kMaxTextLength = 10000;
 constexpr size_t kMaxFontNameLength = 256;
+// A picture file is read a piece at a time, as a design's text is, asking between pieces
+// whether the work goes on; its first piece tells its size, so that a picture too large is
+// refused before the rest.
+constexpr size_t kPictureFilePieceBytes = kObjectTextChunkBytes;
+
+std::atomic<app::ReadPieceHook> g_readPieceHook { nullptr };
+
+// Asked before each piece a read aside takes: true once the work is cancelled.
+bool CancelledBeforePiece(const std::atomic<bool>& cancel)
+{
+    if (const app::ReadPieceHook hook = g_readPieceHook.load())
+        hook(cancel);
+    return cancel.load();
+}
+
+// Raised through the design file's reader when its work is cancelled: nothing is left to say.
+class ReadCancelled final : public std::exception {
+public:
+    const char* what() const noexcept override { return "The read was cancelled."; }
+};
+
+// A design file whose read stops at its next piece once the work is cancelled (the reader
+// takes the text a piece at a time).
+class DesignText final : public rtl::TStream {
+public:
+    DesignText(const std::string& fileName, const std::atomic<bool>& cancel)
+        : m_file(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite)
+        , m_cancel(cancel)
+    { }
+    size_t Read(void* buffer, size_t count) override
+    {
+        if (CancelledBeforePiece(m_cancel))
+            throw ReadCancelled();
+        return m_file.Read(buffer, count);
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override { return m_file.Seek(offset, origin); }
+    int64_t GetSize() override { return m_file.GetSize(); }
+
+private:
+    rtl::TFileStream m_file;
+    const std::atomic<bool>& m_cancel;
+};
 
 std::u16string Wide(const std::string& text)
 {
@@ -202,16 +248,30 @@ std::string ValueName(const std::string& key)
     return "value of \"" + key + "\"";
 }
 
+// A declared size beyond what the picture reader takes.
+bool BeyondLimit(const std::optional<platform::raster::ImageSize>& size)
+{
+    return size
+        && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height)
+        > platform::raster::kMaxImagePixels;
+}
+
+// "The <what> is too large: ...", naming the size and the limit.
+std::string TooLarge(const std::string& what, platform::raster::ImageSize size)
+{
+    return "The " + what + " is too large: " + std::to_string(size.width) + " x "
+        + std::to_string(size.height) + " pixels, where a picture may have at most "
+        + controls::PictureSizeLimitText() + ".";
+}
+
 // A stored picture that did not decode: too large for the program (naming its size and the
 // limit, as a picture chosen for a face does), or damaged.
 [[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
 {
-    using platform::raster::kMaxImagePixels;
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
     const std::string limit = controls::PictureSizeLimitText();
-    if (size && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height) > kMaxImagePixels)
-        throw rtl::ReadError("The " + ValueName(key) + " is too large: " + std::to_string(size->width) + " x "
-            + std::to_string(size->height) + " pixels, where a picture may have at most " + limit + ".");
+    if (BeyondLimit(size))
+        throw rtl::ReadError(TooLarge(ValueName(key), *size));
     if (size)
         throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
             + std::to_string(size->width) + " x " + std::to_string(size->height)
@@ -363,16 +423,31 @@ std::string ColorText(TwzStorage& store, const char* key)
     return text;
 }
 
-// A stored picture decoded and reduced, as it decodes, to fit a square of `edge`: no face
-// texture shows more of it, and a picture of any size the reader takes costs little more
-// than its reduced size. Null when it does not decode. Runs on worker threads: each has its
-// own stream and bitmap.
-std::unique_ptr<TwzBitmap> DecodeForFaces(const std::vector<uint8_t>& bytes, float edge)
+// A stored picture decoded and reduced, as it decodes, to fit a square of `edge` as a
+// bitmap's thumbnail is fitted: no face texture shows more of it, and a picture of any size
+// the reader takes costs little more than its reduced size. Null when it does not decode or
+// `cancel` turns true meanwhile. Runs on worker threads: each has its own bitmap.
+std::unique_ptr<TwzBitmap> DecodeForFaces(
+    const std::vector<uint8_t>& bytes, float edge, const std::atomic<bool>* cancel)
 {
-    auto picture = std::make_unique<TwzBitmap>(1, 1);
-    rtl::TConstMemoryStream stream(bytes.data(), bytes.size());
-    if (!picture->LoadThumbnailFromStream(stream, edge, edge))
+    namespace raster = platform::raster;
+    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
+    if (!size)
         return nullptr;
+    TwzRect fitted { 0, 0, static_cast<float>(size->width), static_cast<float>(size->height) };
+    const float ratio = std::max(RectFit(fitted, TwzRect { 0, 0, edge, edge }), 1.0f);
+    const auto side = [ratio](int32_t whole) {
+        const int64_t reduced = rtl::Round(static_cast<float>(whole) / ratio);
+        return static_cast<int32_t>(std::clamp<int64_t>(reduced, 1, whole));
+    };
+    auto picture = std::make_unique<TwzBitmap>(1, 1);
+    const auto into = [&picture](raster::ImageSize decoded) {
+        picture->SetSize(decoded.width, decoded.height);
+        return picture->Bits();
+    };
+    if (!raster::DecodeReduced(bytes, { side(size->width), side(size->height) }, into, cancel))
+        return nullptr;
+    picture->SetNeedUpdate(true);
     return picture;
 }
 
@@ -486,12 +561,12 @@ bool TfrmMain::AdoptPicture(Face face)
     std::shared_ptr<const std::vector<uint8_t>> bytes;
     std::unique_ptr<TwzBitmap> shown;
     uint64_t fingerprint = 0;
-    if (!RunAside([&](const std::atomic<bool>&) {
+    if (!RunAside([&](const std::atomic<bool>& cancel) {
             rtl::TMemoryStream encoded;
             chosen.SaveToStream(encoded);
             bytes = std::make_shared<const std::vector<uint8_t>>(encoded.Release());
             if (!bytes->empty())
-                shown = DecodeForFaces(*bytes, edge);
+                shown = DecodeForFaces(*bytes, edge, &cancel);
             if (shown)
                 fingerprint = Fingerprint(*shown);
         }))
@@ -547,15 +622,31 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
         chosen.why = controls::WhyNotAPicture(fileName);
         return chosen;
     }
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.resize(static_cast<size_t>(size));
-        if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    // The first piece alone first: a picture whose header declares more than the reader takes
+    // is refused before the rest is read.
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<std::uintmax_t>(size, kPictureFilePieceBytes)));
+    std::ifstream in(path, std::ios::binary);
+    for (size_t have = 0; have < size;) {
+        if (CancelledBeforePiece(cancel))
+            return chosen;
+        const size_t piece = std::min(static_cast<size_t>(size) - have, kPictureFilePieceBytes);
+        if (have > 0 && bytes.size() < size)
+            bytes.resize(static_cast<size_t>(size));
+        if (!in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(piece))) {
             chosen.why = controls::WhyNotAPicture(fileName);
             return chosen;
         }
+        if (have == 0) {
+            const std::optional<platform::raster::ImageSize> declared
+                = platform::raster::ReadDeclaredImageSize(std::span(bytes).first(piece));
+            if (BeyondLimit(declared)) {
+                chosen.why = TooLarge("picture", *declared);
+                return chosen;
+            }
+        }
+        have += piece;
     }
+    in.close();
     std::optional<platform::raster::StoredForm> form
         = platform::raster::MakeStoredForm(std::move(bytes), &cancel);
     if (cancel)
@@ -566,7 +657,7 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
     }
     auto stored = std::make_shared<const std::vector<uint8_t>>(std::move(form->bytes));
     form.reset();
-    chosen.shown = DecodeForFaces(*stored, edge);
+    chosen.shown = DecodeForFaces(*stored, edge, &cancel);
     if (!chosen.shown) {
         if (!cancel)
             chosen.why = controls::WhyNotAPicture(fileName);
@@ -719,13 +810,15 @@ void RequireDesignHeader(const std::string& fileName)
         throw rtl::ReadError("The file is not a Glyphforge design.");
 }
 
-Design ReadDesign(const std::string& fileName)
+// Raises ReadCancelled, at its next piece or picture row, once `cancel` turns true.
+Design ReadDesign(const std::string& fileName, const std::atomic<bool>& cancel)
 {
     RequireDesignSizedFile(fileName);
     RequireDesignHeader(fileName);
     TwzStorage store;
     try {
-        store.LoadFromFile(fileName);
+        DesignText text(fileName, cancel);
+        store.LoadFromText(text, kObjectTextChunkBytes, ObjectTextRest::OnlyBlanks);
     } catch (const graphics::StorageTextError& e) {
         TextRefused(e);
     }
@@ -774,14 +867,16 @@ Design ReadDesign(const std::string& fileName)
     std::future<std::unique_ptr<TwzBitmap>> decoding[6];
     for (int i = 0; i < 6; ++i)
         if (const auto stored = d.faces[i].stored)
-            decoding[i]
-                = std::async(std::launch::async, [stored, edge] { return DecodeForFaces(*stored, edge); });
+            decoding[i] = std::async(std::launch::async,
+                [stored, edge, &cancel] { return DecodeForFaces(*stored, edge, &cancel); });
     for (int i = 0; i < 6; ++i) {
         if (!decoding[i].valid()) {
             d.faces[i].picture = std::make_unique<TwzBitmap>(1, 1);
             continue;
         }
         d.faces[i].picture = decoding[i].get();
+        if (cancel)
+            throw ReadCancelled();
         if (!d.faces[i].picture)
             PictureRefused(faceKeys[i][2], *d.faces[i].stored);
         d.faces[i].fingerprint = Fingerprint(*d.faces[i].picture);
@@ -834,9 +929,9 @@ bool TfrmMain::LoadDesign(const std::string& fileName)
 {
     std::optional<Design> read;
     std::exception_ptr failure;
-    if (!RunAside([&](const std::atomic<bool>&) {
+    if (!RunAside([&](const std::atomic<bool>& cancel) {
             try {
-                read.emplace(ReadDesign(fileName));
+                read.emplace(ReadDesign(fileName, cancel));
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -981,4 +1076,9 @@ bool TfrmMain::OpenDesign(const std::string& fileName)
         return false;
     m_fileName = fileName;
     return true;
+}
+
+app::ReadPieceHook app::SetReadPieceHook(ReadPieceHook hook)
+{
+    return g_readPieceHook.exchange(hook);
 }

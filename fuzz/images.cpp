@@ -1,10 +1,13 @@
 // Every image decoder over arbitrary bytes (PNG, JPEG, GIF, TIFF, BMP, ICO, picked by the
 // magic number as the library picks them): the size query and the decoder agree, no picture
 // beyond the accepted maximum is asked for, what decodes is premultiplied (also when reduced as
-// it decodes), and what decodes encodes again in every format with an encoder.
+// it decodes), a decode that may be cancelled (PNG then reads through a stream of its own)
+// gives the same answer and pixels, and what decodes encodes again in every format with an
+// encoder.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CheckingTarget target;
     const bool ok = DecodeImage(bytes, target.Get());
+    const std::atomic<bool> never { false };
+    CheckingTarget cancellable;
+    if (DecodeImage(bytes, cancellable.Get(), &never) != ok || cancellable.asked != target.asked
+        || (ok && cancellable.pixels != target.pixels))
+        Fail();
     if (!ok)
         return 0;
     if (!target.asked || !reported || !(*reported == *target.asked))

@@ -1,8 +1,9 @@
 // Picture files chosen or dropped for the faces and design files, read aside: the face changes
 // only once the picture is ready, decoded reduced to what a face shows and given its stored
 // form (PNG when translucent, else JPEG at quality 100); a file that does not load changes
-// nothing and says why; while the work runs the window takes no input that starts anything,
-// and it may be closed meanwhile.
+// nothing and says why, a picture too large from its header alone; while the work runs the
+// window takes no input that starts anything, and it may be closed meanwhile, which stops the
+// work at its next piece or row.
 
 #include "tests/app/MainFormTestSupport.h"
 
@@ -24,13 +25,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace apptest;
@@ -116,6 +123,62 @@ void WhileBusy(platform::ui::FakeApplication& application, const std::function<b
     };
     application.Post(probe);
     application.RunUntil([&] { return finished; });
+}
+
+// Bytes this process has read so far, as the system counts them.
+uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "the system does not count the bytes read";
+    return 0;
+}
+
+// Work aside held at its first question (before a piece of a file, or a row of a picture)
+// until the window has gone and the work is cancelled; the questions are counted.
+struct HeldQuestions {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    std::atomic<int> asked { 0 };
+
+    // On the GUI thread: until the work asked its first question. The bound keeps a build
+    // that never asks from hanging.
+    bool WaitReached()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [this] { return reached; });
+    }
+};
+HeldQuestions* g_held = nullptr;
+
+void Hold(const std::atomic<bool>& cancel)
+{
+    HeldQuestions& held = *g_held;
+    ++held.asked;
+    {
+        const std::lock_guard lock(held.mutex);
+        held.reached = true;
+    }
+    held.changed.notify_all();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!cancel && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HoldPiece(const std::atomic<bool>& cancel)
+{
+    Hold(cancel);
+}
+
+void HoldRow(const std::atomic<bool>* cancel)
+{
+    if (cancel)
+        Hold(*cancel);
 }
 
 } // namespace
@@ -297,4 +360,128 @@ TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
     EXPECT_FALSE(reading->OpenDesign(design));
     EXPECT_TRUE(closed);
     application.ProcessMessages();
+}
+
+// A picture whose header declares more pixels than the program takes is refused from the file's
+// first piece, with the message a 1 KB file declaring as much gets: the rest is never read.
+TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest)
+{
+    const fs::path folder = Folder();
+    constexpr std::uintmax_t kFileBytes = std::uintmax_t(64) << 20;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> header;
+    } cases[] = {
+        { "huge.png", testsupport::PngDeclaring(20000, 20000) },
+        { "huge.jpg", testsupport::JpegDeclaring(20000, 20000) },
+    };
+    const std::vector<uint32_t> texture = BackTexture(*form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / c.name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.header.data()),
+                static_cast<std::streamsize>(c.header.size()));
+        fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
+        FakeDialogs::Reset();
+        const uint64_t before = BytesReadSoFar();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        const uint64_t read = BytesReadSoFar() - before;
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        EXPECT_NE(
+            FakeDialogs::Messages().front().find(
+                "The picture is too large: 20000 x 20000 pixels, where a picture may have at most 67108864 "
+                "pixels (8192 x 8192)."),
+            std::string::npos)
+            << FakeDialogs::Messages().front();
+        EXPECT_LT(read, kFileBytes / 16) << "the file was read beyond its header";
+        EXPECT_TRUE(BackTexture(*form) == texture);
+    }
+    FakeDialogs::Reset();
+}
+
+// Closing the window while a design or a chosen picture is read stops the work at its next
+// question, before the next piece of the file (a megabyte) or the next row of a picture, and
+// says nothing: six pictures of 2100 rows are not decoded to their end, nor the rest of a file
+// read, while the program waits for the work to end before it can go.
+TEST_F(MainFormTest, ClosingTheWindowStopsAReadAsideAtItsNextPieceOrRow)
+{
+    platform::ui::FakeApplication application;
+    const fs::path folder = Folder();
+    // Grain in the lowest bits, so the pictures' data comes to several pieces of the files.
+    TwzBitmap picture(2100, 2100);
+    uint32_t seed = 0x2545F491u;
+    for (int32_t y = 0; y < picture.GetHeight(); ++y)
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.GetScanline(y)[x] = 0xFF000000u | static_cast<uint32_t>((x / 9) & 0xFF) << 16
+                | static_cast<uint32_t>((y / 9) & 0xFF) << 8 | ((seed >> 24) & 0x03);
+        }
+    const std::string png = (folder / "grain.png").string();
+    const std::string bmp = (folder / "grain.bmp").string();
+    picture.SaveToFile(png);
+    picture.SaveToFile(bmp);
+    // A design whose six faces hold that picture.
+    const std::string design = (folder / "six.qgf").string();
+    {
+        form->SaveDesign(design);
+        TwzStorage store;
+        store.LoadFromFile(design);
+        const auto bytes = std::make_shared<const std::vector<uint8_t>>(ReadBytes(png));
+        for (const char* key : { "frontbitmap", "leftbitmap", "backbitmap", "framefrontbitmap",
+                 "frameleftbitmap", "framebackbitmap" })
+            store.GetItem(key).SetAsBinary(bytes);
+        store.SaveToFile(design);
+    }
+    ASSERT_GT(fs::file_size(design), std::uintmax_t(8) << 20);
+    ASSERT_GT(fs::file_size(bmp), std::uintmax_t(8) << 20);
+    const struct {
+        const char* name;
+        std::string file;
+        bool design; // opened, or chosen for a face
+        bool rows; // held at a picture's first row, or at the file's first piece
+        int most; // questions asked in all: one on each thread the work runs on
+    } cases[] = {
+        { "the text of a design", design, true, false, 1 },
+        { "the six pictures of a design", design, true, true, 6 },
+        { "a chosen picture's file", bmp, false, false, 1 },
+        // Its rows are decoded on a thread of their own while the caller writes them.
+        { "a chosen picture's rows", png, false, true, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialogs::Reset();
+        form.reset(TfrmMain::Create(nullptr));
+        form->CreateWindowHandle();
+        HeldQuestions held;
+        g_held = &held;
+        const app::ReadPieceHook previousPiece = app::SetReadPieceHook(c.rows ? nullptr : HoldPiece);
+        const raster::CancelPollHook previousRow = raster::SetCancelPollHook(c.rows ? HoldRow : nullptr);
+        bool closed = false;
+        const auto close = [&] {
+            EXPECT_TRUE(held.WaitReached()) << "the work never asked whether to stop";
+            form.reset();
+            closed = true;
+        };
+        if (c.design) {
+            application.Post(close);
+            TfrmMain* reading = form.get();
+            EXPECT_FALSE(reading->OpenDesign(c.file));
+        } else {
+            bool handled = false;
+            form->PictureFileChosen(form->imageBack, c.file, handled);
+            application.Post(close);
+            application.RunUntil([&] { return closed; });
+        }
+        application.ProcessMessages();
+        app::SetReadPieceHook(previousPiece);
+        raster::SetCancelPollHook(previousRow);
+        g_held = nullptr;
+        EXPECT_TRUE(closed);
+        EXPECT_GE(held.asked, 1);
+        EXPECT_LE(held.asked, c.most) << "the work went on after it was cancelled";
+        EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+    }
+    FakeDialogs::Reset();
 }

@@ -218,7 +218,8 @@ void ReadRow(const DibHeader& h, const std::array<uint32_t, 256>& palette, const
 
 /// Run-length data into straight ARGB; pixels the runs skip stay transparent. True when the
 /// data reaches its end marker or covers every row.
-bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Bytes data, uint32_t* pixels)
+bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Bytes data, uint32_t* pixels,
+    const std::atomic<bool>* cancel)
 {
     const uint64_t width = uint64_t(h.size.width);
     const uint64_t height = uint64_t(h.size.height);
@@ -241,6 +242,8 @@ bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Byt
             for (uint32_t i = 0; i < count; ++i)
                 put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
         } else if (value == 0) {
+            if (Cancelled(cancel))
+                return false;
             x = 0;
             ++y;
         } else if (value == 1) {
@@ -316,7 +319,8 @@ std::optional<DibSummary> DibReadSummary(Bytes dib, DibKind kind)
     return DibSummary { h->size, int32_t(h->bitCount) };
 }
 
-bool DibDecode(Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& target)
+bool DibDecode(
+    Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     const std::optional<DibHeader> parsed = ParseHeader(dib, kind);
     if (!parsed)
@@ -334,7 +338,7 @@ bool DibDecode(Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& t
         if (data.size() < 2)
             return false;
         uint32_t* pixels = RequestPixels(target, h.size);
-        return pixels && DecodeRle(h, palette, data, pixels);
+        return pixels && DecodeRle(h, palette, data, pixels, cancel);
     }
 
     // The last row may lack its padding; anything shorter is a truncated file.
@@ -346,6 +350,8 @@ bool DibDecode(Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& t
     if (!pixels)
         return false;
     for (uint64_t row = 0; row < height; ++row) {
+        if (Cancelled(cancel))
+            return false;
         const uint64_t y = h.topDown ? row : height - 1 - row;
         ReadRow(h, palette, data.data() + row * stride, pixels + y * width);
     }
@@ -365,7 +371,7 @@ std::optional<ImageSize> BmpReadSize(Bytes data)
     return summary->size;
 }
 
-bool BmpDecode(Bytes data, const PixelTarget& target)
+bool BmpDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     if (data.size() < kFileHeaderSize || data[0] != 'B' || data[1] != 'M')
         return false;
@@ -377,7 +383,7 @@ bool BmpDecode(Bytes data, const PixelTarget& target)
         return false;
     const uint64_t headerEnd = kFileHeaderSize + (dib.size() >= 4 ? Le32(dib, 0) : 0);
     const size_t pixelOffset = fileOffset >= headerEnd ? size_t(fileOffset - kFileHeaderSize) : 0;
-    return DibDecode(dib, pixelOffset, DibKind::File, target);
+    return DibDecode(dib, pixelOffset, DibKind::File, target, cancel);
 }
 
 EncodedBytes BmpEncode(ImageView view)

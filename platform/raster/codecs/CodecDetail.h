@@ -5,6 +5,7 @@
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,10 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
     return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX
         && width <= kMaxImagePixels / height;
 }
+
+/// True when work given `cancel` is to stop: asked between rows and pieces of data, after the
+/// tests' hook (SetCancelPollHook). False without a flag.
+[[nodiscard]] bool Cancelled(const std::atomic<bool>* cancel);
 
 /// Asks the target for memory; nullptr when it refuses.
 [[nodiscard]] inline uint32_t* RequestPixels(const PixelTarget& target, ImageSize size)
@@ -78,22 +83,27 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
 /// The size the header declares, accepted by the decoders or not.
 [[nodiscard]] std::optional<ImageSize> PngReadDeclaredSize(Bytes data);
-[[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target);
-[[nodiscard]] EncodedBytes PngEncode(ImageView image);
+[[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
+/// Stops between strips once `cancel` turns true.
+[[nodiscard]] EncodedBytes PngEncode(ImageView image, const std::atomic<bool>* cancel);
 /// A picture that is not interlaced, decoded row by row and reduced to `size` (no larger than
 /// the picture) as the rows arrive; false for an interlaced one, which is whole only after
 /// its last pass.
-[[nodiscard]] bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
+[[nodiscard]] bool PngDecodeReduced(
+    Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
 // output still covers it; without one the picture decodes at full size.
 [[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
 /// The size the header declares, accepted by the decoders or not.
 [[nodiscard]] std::optional<ImageSize> JpegReadDeclaredSize(Bytes data);
-[[nodiscard]] bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target);
-[[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality);
+[[nodiscard]] bool JpegDecode(
+    Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target, const std::atomic<bool>* cancel);
+/// Stops between rows once `cancel` turns true.
+[[nodiscard]] EncodedBytes JpegEncode(ImageView image, int32_t quality, const std::atomic<bool>* cancel);
 /// Decoded at the smallest scale that covers `size` and reduced to it as the rows arrive.
-[[nodiscard]] bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target);
+[[nodiscard]] bool JpegDecodeReduced(
+    Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 /// The rows of a picture from top to bottom, premultiplied, decoded one at a time: the
 /// picture is never whole in memory.
@@ -108,8 +118,9 @@ public:
 /// True when every quantisation table of the JPEG picture's headers steps by 1, as quality
 /// 100 quantises: decoding and encoding it again at quality 100 would only lose.
 [[nodiscard]] bool JpegAtFullQuality(Bytes data);
-/// A JPEG picture at full size row by row; null when its headers do not read.
-[[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data);
+/// A JPEG picture at full size row by row; null when its headers do not read. A progressive
+/// picture reads all its scans before its first row, asking `cancel` as it goes.
+[[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel);
 /// A PNG picture that is not interlaced row by row; null for an interlaced one or headers that
 /// do not read.
 [[nodiscard]] std::unique_ptr<RowSource> PngRows(Bytes data);
@@ -141,17 +152,17 @@ private:
 
 // GIF (giflib): the first frame on its logical screen.
 [[nodiscard]] std::optional<ImageSize> GifReadSize(Bytes data);
-[[nodiscard]] bool GifDecode(Bytes data, const PixelTarget& target);
+[[nodiscard]] bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes GifEncode(ImageView image);
 
 // TIFF (libtiff): the first directory.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(Bytes data);
-[[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target);
+[[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes TiffEncode(ImageView image);
 
 // BMP files and the device-independent bitmaps inside them and inside icons.
 [[nodiscard]] std::optional<ImageSize> BmpReadSize(Bytes data);
-[[nodiscard]] bool BmpDecode(Bytes data, const PixelTarget& target);
+[[nodiscard]] bool BmpDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes BmpEncode(ImageView image);
 
 /// How an icon's bitmap differs from a BMP file's: doubled height and a 1-bit AND mask after
@@ -166,11 +177,12 @@ struct DibSummary {
 /// `dib` starts with the bitmap's info header (no file header); `pixelOffset` is where the
 /// colour rows start, relative to `dib`, or 0 for "right after the header and palette".
 [[nodiscard]] std::optional<DibSummary> DibReadSummary(Bytes dib, DibKind kind);
-[[nodiscard]] bool DibDecode(Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& target);
+[[nodiscard]] bool DibDecode(
+    Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 // ICO: the largest, then deepest entry.
 [[nodiscard]] std::optional<ImageSize> IcoReadSize(Bytes data);
-[[nodiscard]] bool IcoDecode(Bytes data, const PixelTarget& target);
+[[nodiscard]] bool IcoDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 /// Width, height and bits per pixel from a PNG's IHDR, without libpng.
 struct PngHeader {

@@ -166,7 +166,7 @@ std::optional<ImageSize> GifReadSize(Bytes data)
     return frame->canvas;
 }
 
-bool GifDecode(Bytes data, const PixelTarget& target)
+bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     MemoryReader reader { data };
     DecoderPtr gif = Open(reader);
@@ -191,6 +191,8 @@ bool GifDecode(Bytes data, const PixelTarget& target)
         const int32_t start = frame->interlaced ? kStart[pass] : 0;
         const int32_t step = frame->interlaced ? kStep[pass] : 1;
         for (int32_t y = start; y < frame->height; y += step) {
+            if (Cancelled(cancel))
+                return false;
             if (DGifGetLine(gif.get(), line.data(), frame->width) == GIF_ERROR)
                 return false;
             WriteRow(*frame, line.data(), pixels + size_t(frame->top + y) * size_t(frame->canvas.width));

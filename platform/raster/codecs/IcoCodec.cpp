@@ -82,12 +82,13 @@ std::optional<ImageSize> IcoReadSize(Bytes data)
     return entry->size;
 }
 
-bool IcoDecode(Bytes data, const PixelTarget& target)
+bool IcoDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     const std::optional<Entry> entry = ChooseEntry(data);
     if (!entry)
         return false;
-    return entry->png ? PngDecode(entry->bytes, target) : DibDecode(entry->bytes, 0, DibKind::Icon, target);
+    return entry->png ? PngDecode(entry->bytes, target, cancel)
+                      : DibDecode(entry->bytes, 0, DibKind::Icon, target, cancel);
 }
 
 } // namespace platform::raster::detail

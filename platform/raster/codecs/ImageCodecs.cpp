@@ -12,6 +12,8 @@ namespace {
 
 using detail::Bytes;
 
+std::atomic<CancelPollHook> g_cancelPollHook { nullptr };
+
 bool StartsWith(Bytes data, std::initializer_list<uint8_t> magic)
 {
     return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
@@ -49,6 +51,20 @@ bool HasAspectOf(ImageSize thumbnail, ImageSize picture)
 }
 
 } // namespace
+
+bool detail::Cancelled(const std::atomic<bool>* cancel)
+{
+    if (!cancel)
+        return false;
+    if (const CancelPollHook hook = g_cancelPollHook.load(std::memory_order_relaxed))
+        hook(cancel);
+    return cancel->load(std::memory_order_relaxed);
+}
+
+CancelPollHook SetCancelPollHook(CancelPollHook hook)
+{
+    return g_cancelPollHook.exchange(hook);
+}
 
 ImageFormat DetectImageFormat(std::span<const uint8_t> data)
 {
@@ -100,30 +116,31 @@ std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)
     }
 }
 
-bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target)
+bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     switch (DetectImageFormat(data)) {
     case ImageFormat::Png:
-        return detail::PngDecode(data, target);
+        return detail::PngDecode(data, target, cancel);
     case ImageFormat::Jpeg:
-        return detail::JpegDecode(data, std::nullopt, target);
+        return detail::JpegDecode(data, std::nullopt, target, cancel);
     case ImageFormat::Gif:
-        return detail::GifDecode(data, target);
+        return detail::GifDecode(data, target, cancel);
     case ImageFormat::Tiff:
-        return detail::TiffDecode(data, target);
+        return detail::TiffDecode(data, target, cancel);
     case ImageFormat::Bmp:
-        return detail::BmpDecode(data, target);
+        return detail::BmpDecode(data, target, cancel);
     case ImageFormat::Ico:
-        return detail::IcoDecode(data, target);
+        return detail::IcoDecode(data, target, cancel);
     case ImageFormat::Unknown:
         break;
     }
     return false;
 }
 
-std::optional<Image> DecodeImage(std::span<const uint8_t> data)
+std::optional<Image> DecodeImage(std::span<const uint8_t> data, const std::atomic<bool>* cancel)
 {
-    return DecodeToImage([data](const PixelTarget& target) { return DecodeImage(data, target); });
+    return DecodeToImage(
+        [data, cancel](const PixelTarget& target) { return DecodeImage(data, target, cancel); });
 }
 
 bool DecodeThumbnail(
@@ -144,13 +161,13 @@ bool DecodeThumbnail(
             && HasAspectOf(*size, *full)) {
             // A damaged thumbnail that failed before asking for memory leaves the picture.
             bool asked = false;
-            if (detail::JpegDecode(*stored, needed, Watching(target, asked)))
+            if (detail::JpegDecode(*stored, needed, Watching(target, asked), nullptr))
                 return true;
             if (asked)
                 return false;
         }
     }
-    return detail::JpegDecode(data, needed, target);
+    return detail::JpegDecode(data, needed, target, nullptr);
 }
 
 std::optional<Image> DecodeThumbnail(
@@ -160,50 +177,60 @@ std::optional<Image> DecodeThumbnail(
         [&](const PixelTarget& target) { return DecodeThumbnail(data, minimum, embedded, target); });
 }
 
-bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTarget& target)
+bool DecodeReduced(
+    std::span<const uint8_t> data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     const std::optional<ImageSize> full = ReadImageSize(data);
     if (!full)
         return false;
     if (size.width < 1 || size.height < 1 || size.width > full->width || size.height > full->height
         || size == *full)
-        return DecodeImage(data, target);
+        return DecodeImage(data, target, cancel);
     const ImageFormat format = DetectImageFormat(data);
     if (format == ImageFormat::Jpeg)
-        return detail::JpegDecodeReduced(data, size, target);
+        return detail::JpegDecodeReduced(data, size, target, cancel);
     if (format == ImageFormat::Png) {
         const std::optional<detail::PngHeader> header = detail::PngReadHeader(data);
         if (header && !header->interlaced)
-            return detail::PngDecodeReduced(data, size, target);
+            return detail::PngDecodeReduced(data, size, target, cancel);
     }
     uint32_t* pixels = detail::RequestPixels(target, size);
     if (!pixels)
         return false;
+    // Work cancelled while it waited for its turn does not decode once it has it; the turn's
+    // holder, cancelled with it, stops within a row.
     const std::lock_guard<std::mutex> lock(detail::WholeDecodeMutex());
-    std::optional<Image> whole = DecodeImage(data);
+    if (detail::Cancelled(cancel))
+        return false;
+    std::optional<Image> whole = DecodeImage(data, cancel);
     if (!whole)
         return false;
     const ImageSize from { whole->width, whole->height };
     if (size.width > from.width || size.height > from.height)
         return false;
     detail::RowReducer reducer(from, size, pixels);
-    for (int32_t y = 0; y < from.height; ++y)
+    for (int32_t y = 0; y < from.height; ++y) {
+        if (detail::Cancelled(cancel))
+            return false;
         reducer.Push(whole->pixels.data() + size_t(y) * size_t(from.width));
+    }
     return reducer.Done();
 }
 
-std::optional<Image> DecodeReduced(std::span<const uint8_t> data, ImageSize size)
+std::optional<Image> DecodeReduced(
+    std::span<const uint8_t> data, ImageSize size, const std::atomic<bool>* cancel)
 {
-    return DecodeToImage([&](const PixelTarget& target) { return DecodeReduced(data, size, target); });
+    return DecodeToImage(
+        [&](const PixelTarget& target) { return DecodeReduced(data, size, target, cancel); });
 }
 
 std::optional<std::vector<uint8_t>> EncodeImage(ImageView image, ImageFormat format, EncoderOptions options)
 {
     switch (format) {
     case ImageFormat::Png:
-        return detail::PngEncode(image);
+        return detail::PngEncode(image, nullptr);
     case ImageFormat::Jpeg:
-        return detail::JpegEncode(image, options.quality);
+        return detail::JpegEncode(image, options.quality, nullptr);
     case ImageFormat::Gif:
         return detail::GifEncode(image);
     case ImageFormat::Tiff:

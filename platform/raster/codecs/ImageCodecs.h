@@ -77,9 +77,15 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 [[nodiscard]] std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data);
 
 /// Decodes the first frame of a PNG, JPEG, GIF, TIFF, BMP or ICO picture into the memory
-/// `target` provides. False on any failure, including a cancelling target.
-[[nodiscard]] bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target);
-[[nodiscard]] std::optional<Image> DecodeImage(std::span<const uint8_t> data);
+/// `target` provides. False on any failure, including a cancelling target. A decode given
+/// `cancel` asks it between rows (JPEG scanlines and the scans of a progressive JPEG, the rows
+/// of PNG, GIF and BMP pictures) or between pieces of data (TIFF strips, the data of a PNG
+/// picture decoded whole), and fails at the first answer of true: it stops within a row or a
+/// piece of its work however large the picture, and its memory may hold part of it.
+[[nodiscard]] bool DecodeImage(
+    std::span<const uint8_t> data, const PixelTarget& target, const std::atomic<bool>* cancel = nullptr);
+[[nodiscard]] std::optional<Image> DecodeImage(
+    std::span<const uint8_t> data, const std::atomic<bool>* cancel = nullptr);
 
 enum class EmbeddedThumbnail : uint8_t { Ignore, Use };
 
@@ -100,9 +106,12 @@ enum class EmbeddedThumbnail : uint8_t { Ignore, Use };
 /// however large the picture: a JPEG picture decodes at the smallest M/8 scale that covers
 /// `size` and a PNG picture that is not interlaced row by row, each reduced as its rows
 /// arrive. Other pictures decode at full size first, one at a time in the whole process,
-/// so callers decoding several pictures at once hold at most one at its full size.
-[[nodiscard]] bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTarget& target);
-[[nodiscard]] std::optional<Image> DecodeReduced(std::span<const uint8_t> data, ImageSize size);
+/// so callers decoding several pictures at once hold at most one at its full size. `cancel`
+/// stops the decode as it stops DecodeImage, also while it waits for its turn to decode whole.
+[[nodiscard]] bool DecodeReduced(std::span<const uint8_t> data, ImageSize size, const PixelTarget& target,
+    const std::atomic<bool>* cancel = nullptr);
+[[nodiscard]] std::optional<Image> DecodeReduced(
+    std::span<const uint8_t> data, ImageSize size, const std::atomic<bool>* cancel = nullptr);
 
 /// The JPEG thumbnail stored in a JPEG picture's Exif block (IFD1), as a view into `jpeg`;
 /// nothing when the picture has none.
@@ -137,12 +146,22 @@ struct StoredForm {
 /// the picture is read, or becomes the form's own. A JPEG picture and a PNG picture that is not
 /// interlaced are decoded row by row while the JPEG form is written on another thread, so
 /// neither is ever whole in memory; other pictures decode whole first, one at a time in the
-/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (a
-/// picture kept as its own bytes is checked only as far as its headers, or a PNG picture's
-/// first translucent row: decoding it for what it shows checks the rest) or `cancel` turns
-/// true.
+/// process, as DecodeReduced decodes them. Nothing when the picture does not decode (every row
+/// of a PNG picture is decoded, also of one kept as its own bytes: damaged rows may look
+/// translucent) or `cancel` turns true (asked as DecodeImage asks it, and between the rows and
+/// pieces the encoders write). A JPEG picture at quality 100 is known from its headers alone
+/// and kept as its own bytes unread: decoding it for what it shows checks the rest.
 [[nodiscard]] std::optional<StoredForm> MakeStoredForm(
     std::vector<uint8_t> data, const std::atomic<bool>* cancel = nullptr);
+
+/// Called by decodes and encodes given a cancel flag each time they ask it, on the thread that
+/// asks, before the flag is read.
+using CancelPollHook = void (*)(const std::atomic<bool>* cancel);
+
+/// Installs a hook that cancellable work calls each time it asks its flag and returns the one
+/// it replaces; for tests only, which count the questions and raise the flag from it to see
+/// where the work stops. Null (the program's setting) calls nothing.
+CancelPollHook SetCancelPollHook(CancelPollHook hook);
 
 /// Called by the PNG encoder on the thread about to compress a strip of rows: `onCaller` on
 /// the thread that called EncodeImage, not on a helper thread.

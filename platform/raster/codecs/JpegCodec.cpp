@@ -82,20 +82,26 @@ constexpr int kMaxScans = 256;
 // the largest accepted size in 4:4:4 (three 16-bit planes), with room to spare.
 constexpr long kMaxDecoderMemory = long(kMaxImagePixels * 8);
 
+struct Decompressor {
+    jpeg_decompress_struct info; // first: the library's pointer to it is one to the whole
+    ErrorManager error;
+    SourceManager source;
+    jpeg_progress_mgr progress;
+    const std::atomic<bool>* cancel; // asked at every step the library reports
+};
+
+// libjpeg reports its progress at every scanline it hands out and every row of blocks it
+// reads, also while a progressive picture reads all its scans before its first scanline.
 void MonitorProgress(j_common_ptr info)
 {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    if (!info->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<Decompressor*>(info);
+    if (d->info.input_scan_number > kMaxScans || Cancelled(d->cancel)) {
         info->err->msg_code = JERR_NOTIMPL;
         info->err->error_exit(info);
     }
 }
-
-struct Decompressor {
-    jpeg_decompress_struct info;
-    ErrorManager error;
-    SourceManager source;
-    jpeg_progress_mgr progress;
-};
 
 struct DecompressorDelete {
     void operator()(Decompressor* d) const
@@ -220,9 +226,10 @@ bool ReduceRows(Decompressor* d, uint32_t* row, RowReducer* reducer)
     return reducer->Done();
 }
 
-DecompressorPtr OpenDecompressor(Bytes data)
+DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = nullptr)
 {
     DecompressorPtr d(new Decompressor());
+    d->cancel = cancel;
     if (!ReadHeader(d.get(), data))
         return nullptr;
     if (!IsAcceptedSize(d->info.image_width, d->info.image_height))
@@ -291,7 +298,7 @@ struct CompressorDelete {
     }
 };
 
-bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row)
+bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row, const std::atomic<bool>* cancel)
 {
     std::jmp_buf jump;
     if (setjmp(jump))
@@ -311,6 +318,8 @@ bool Compress(Compressor* c, ImageView view, int quality, uint32_t* row)
     jpeg_start_compress(&c->info, TRUE);
     const size_t width = size_t(view.width);
     while (c->info.next_scanline < c->info.image_height) {
+        if (Cancelled(cancel))
+            return false;
         UnpremultiplyPixels(view.pixels + size_t(c->info.next_scanline) * width, row, width);
         JSAMPROW rows[1] = { reinterpret_cast<JSAMPROW>(row) };
         jpeg_write_scanlines(&c->info, rows, 1);
@@ -487,9 +496,9 @@ EncodedBytes JpegRowEncoder::Finish()
     return out;
 }
 
-std::unique_ptr<RowSource> JpegRows(Bytes data)
+std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d || !ChooseScale(d.get(), nullptr) || !Start(d.get()))
         return nullptr;
     if (!IsAcceptedSize(d->info.output_width, d->info.output_height) || d->info.output_components != 4)
@@ -530,9 +539,10 @@ std::optional<ImageSize> JpegReadSize(Bytes data)
     return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
 }
 
-bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target)
+bool JpegDecode(
+    Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d || !ChooseScale(d.get(), minimum ? &*minimum : nullptr) || !Start(d.get()))
         return false;
     const ImageSize size { int32_t(d->info.output_width), int32_t(d->info.output_height) };
@@ -542,9 +552,9 @@ bool JpegDecode(Bytes data, std::optional<ImageSize> minimum, const PixelTarget&
     return pixels && ReadRows(d.get(), pixels);
 }
 
-bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
+bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d || !ChooseScale(d.get(), &size) || !Start(d.get()))
         return false;
     const ImageSize scaled { int32_t(d->info.output_width), int32_t(d->info.output_height) };
@@ -563,7 +573,7 @@ bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
     return ReduceRows(d.get(), row.data(), &reducer);
 }
 
-EncodedBytes JpegEncode(ImageView view, int32_t quality)
+EncodedBytes JpegEncode(ImageView view, int32_t quality, const std::atomic<bool>* cancel)
 {
     if (!IsEncodable(view))
         return std::nullopt;
@@ -571,7 +581,7 @@ EncodedBytes JpegEncode(ImageView view, int32_t quality)
     std::vector<uint32_t> row(size_t(view.width));
     std::unique_ptr<Compressor, CompressorDelete> c(new Compressor());
     c->destination.out = &out;
-    if (!Compress(c.get(), view, std::clamp(quality, 0, 100), row.data()))
+    if (!Compress(c.get(), view, std::clamp(quality, 0, 100), row.data(), cancel))
         return std::nullopt;
     return out;
 }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -52,6 +53,46 @@ png_image NewImage()
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     return image;
+}
+
+// libpng's whole-picture decode reads only from memory or from a stdio stream: a decode that
+// may be cancelled reads through a stream of our own, whose reads fail once the work is
+// cancelled, so libpng gives up between pieces of the picture's data.
+constexpr size_t kCancellablePieceBytes = size_t(64) << 10;
+
+struct CancellableBytes {
+    Bytes data;
+    size_t at = 0;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+ssize_t ReadCancellable(void* cookie, char* buffer, size_t size)
+{
+    auto* source = static_cast<CancellableBytes*>(cookie);
+    if (Cancelled(source->cancel))
+        return -1;
+    const size_t n = std::min(size, source->data.size() - source->at);
+    if (n > 0)
+        std::memcpy(buffer, source->data.data() + source->at, n);
+    source->at += n;
+    return ssize_t(n);
+}
+
+struct FileClose {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileClose>;
+
+/// The stdio stream over `source`; null when none can be made.
+FilePtr OpenCancellable(CancellableBytes& source)
+{
+    const cookie_io_functions_t functions { ReadCancellable, nullptr, nullptr, nullptr };
+    FilePtr file(fopencookie(&source, "rb", functions));
+    // The stream reads the data a piece of this many bytes at a time, each read asking the
+    // flag; unbuffered, it would read byte by byte.
+    if (file && std::setvbuf(file.get(), nullptr, _IOFBF, kCancellablePieceBytes) != 0)
+        return nullptr;
+    return file;
 }
 
 /// Sum of the IDAT lengths up to IEND, without reading past the data.
@@ -168,11 +209,13 @@ private:
     int32_t m_read = 0;
 };
 
-bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer)
+bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer, const std::atomic<bool>* cancel)
 {
     if (setjmp(png_jmpbuf(r->png)))
         return false;
     while (!reducer->Done()) {
+        if (Cancelled(cancel))
+            return false;
         png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
         PremultiplyPixels(row, width);
         reducer->Push(row);
@@ -237,14 +280,23 @@ std::optional<ImageSize> PngReadSize(Bytes data)
     return size;
 }
 
-bool PngDecode(Bytes data, const PixelTarget& target)
+bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     const std::optional<PngHeader> header = PngReadHeader(data);
     if (!header || !HasPlausibleData(data, *header))
         return false;
+    CancellableBytes source { data, 0, cancel };
+    FilePtr file;
+    if (cancel) {
+        file = OpenCancellable(source);
+        if (!file)
+            return false;
+    }
+    // NOTE: the stream outlives the image, which reads from it until freed.
     png_image image = NewImage();
     ImageGuard guard(image);
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
+    if (!(file ? png_image_begin_read_from_stdio(&image, file.get())
+               : png_image_begin_read_from_memory(&image, data.data(), data.size())))
         return false;
     // The stride is counted in components and must fit png_int_32.
     if (!IsAcceptedSize(image.width, image.height) || image.width > INT32_MAX / 4)
@@ -410,7 +462,7 @@ size_t EncodeThreads()
 
 } // namespace
 
-EncodedBytes PngEncode(ImageView view)
+EncodedBytes PngEncode(ImageView view, const std::atomic<bool>* cancel)
 {
     // A strip's samples and its compressed bytes must fit zlib's 32-bit counts.
     if (!IsEncodable(view) || view.width > INT32_MAX / 8)
@@ -443,7 +495,7 @@ EncodedBytes PngEncode(ImageView view)
     std::mutex failureMutex;
     const auto work = [&](StripEncoder& encoder, bool onCaller) noexcept {
         try {
-            for (size_t i = next++; i < strips.size() && !failed; i = next++) {
+            for (size_t i = next++; i < strips.size() && !failed && !Cancelled(cancel); i = next++) {
                 if (const PngStripHook hook = g_stripHook.load())
                     hook(onCaller);
                 EncodeStrip(view, strips[i], encoder);
@@ -518,7 +570,7 @@ EncodedBytes PngEncode(ImageView view)
     return out;
 }
 
-bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
+bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     const std::optional<PngHeader> header = PngReadHeader(data);
     if (!header || !HasPlausibleData(data, *header))
@@ -541,7 +593,7 @@ bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target)
     if (!pixels)
         return false;
     RowReducer reducer(full, size, pixels);
-    return ReadRows(&reader, row.data(), row.size(), &reducer);
+    return ReadRows(&reader, row.data(), row.size(), &reducer, cancel);
 }
 
 std::unique_ptr<RowSource> PngRows(Bytes data)

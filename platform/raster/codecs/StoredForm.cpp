@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace platform::raster {
 namespace {
@@ -20,10 +22,7 @@ constexpr int32_t kStoredJpegQuality = 100;
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kRingRows = 8 * kBandRows;
 
-bool Cancelled(const std::atomic<bool>* cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
+using detail::Cancelled;
 
 bool IsOpaque(const uint32_t* pixels, size_t count)
 {
@@ -47,7 +46,7 @@ std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std:
     const std::lock_guard lock(detail::WholeDecodeMutex());
     if (Cancelled(cancel))
         return std::nullopt;
-    std::optional<Image> image = DecodeImage(data);
+    std::optional<Image> image = DecodeImage(data, cancel);
     if (!image)
         return std::nullopt;
     const ImageSize size { image->width, image->height };
@@ -56,7 +55,7 @@ std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std:
         return StoredForm { true, ImageFormat::Png, std::move(data) };
     data = {};
     std::optional<std::vector<uint8_t>> bytes
-        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality) : detail::PngEncode(*image);
+        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality, cancel) : detail::PngEncode(*image, cancel);
     if (!bytes)
         return std::nullopt;
     return StoredForm { false, opaque ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
@@ -177,7 +176,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
         // Already quantised as quality 100: its own bytes are the form, every pixel as it was.
         if (detail::JpegAtFullQuality(data))
             return StoredForm { true, ImageFormat::Jpeg, std::move(data) };
-        source = detail::JpegRows(data);
+        source = detail::JpegRows(data, cancel);
         break;
     case ImageFormat::Png:
         source = detail::PngRows(data);
@@ -191,25 +190,23 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
         return WholeStoredForm(data, cancel);
     }
     const ImageSize size = source->Size();
-    detail::JpegRowEncoder encoder(size, kStoredJpegQuality);
-    bool translucent = false;
+    std::optional<detail::JpegRowEncoder> encoder(std::in_place, size, kStoredJpegQuality);
     {
         RowRing ring(*source, cancel);
         for (int32_t y = 0; y < size.height; ++y) {
             const uint32_t* row = ring.Row(y);
             if (!row || Cancelled(cancel))
                 return std::nullopt;
-            if (!IsOpaque(row, size_t(size.width))) {
-                translucent = true;
-                break;
-            }
-            if (!encoder.Write(row))
+            // Only a PNG picture has translucent rows here. Its rows are read on to the last
+            // all the same: damaged data may read as translucent rows before it fails, and a
+            // picture that does not decode has no stored form.
+            if (encoder && !IsOpaque(row, size_t(size.width)))
+                encoder.reset();
+            if (encoder && !encoder->Write(row))
                 return std::nullopt;
         }
     }
-    if (translucent) {
-        // Only a PNG picture has translucent rows here. Its own bytes are not checked further:
-        // the caller decodes them for what they show, and a damaged rest fails there.
+    if (!encoder) {
         source.reset();
         if (KeepsOwnBytes(data, size))
             return StoredForm { true, ImageFormat::Png, std::move(data) };
@@ -218,7 +215,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
     // Every row is read: the picture's bytes go before the file is joined.
     source.reset();
     data = {};
-    std::optional<std::vector<uint8_t>> bytes = encoder.Finish();
+    std::optional<std::vector<uint8_t>> bytes = encoder->Finish();
     if (!bytes)
         return std::nullopt;
     return StoredForm { false, ImageFormat::Jpeg, std::move(*bytes) };

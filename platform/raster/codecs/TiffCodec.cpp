@@ -20,6 +20,8 @@ struct MemoryFile {
     std::vector<uint8_t>* sink = nullptr;
     uint64_t position = 0;
     bool failed = false; // an error was reported for this handle
+    // Reads fail once it turns true: libtiff reads a strip or a tile at a time, and gives up.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 uint64_t FileSize(const MemoryFile& file)
@@ -30,6 +32,10 @@ uint64_t FileSize(const MemoryFile& file)
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
 {
     auto* file = static_cast<MemoryFile*>(handle);
+    // A short read, not an error: libtiff clears the rest of its buffer from the count read,
+    // and a count of -1 would clear a byte before it.
+    if (Cancelled(file->cancel))
+        return 0;
     const uint64_t size = FileSize(*file);
     if (count <= 0 || file->position >= size)
         return 0;
@@ -150,9 +156,10 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
     return DecodableSize(tif.get());
 }
 
-bool TiffDecode(Bytes data, const PixelTarget& target)
+bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     MemoryFile file { data };
+    file.cancel = cancel;
     TiffPtr tif = Open(file, "rm");
     if (!tif)
         return false;

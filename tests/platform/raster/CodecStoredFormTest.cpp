@@ -4,6 +4,7 @@
 // cancelled work give none.
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ TEST(CodecStoredForm, DamagedPicturesAndCancelledWorkHaveNone)
     const std::vector<uint8_t> jpeg
         = EncodeImage(Waves(300, 700), ImageFormat::Jpeg, { .quality = 90 }).value();
     const std::vector<uint8_t> png = EncodeImage(Waves(300, 700), ImageFormat::Png).value();
+    const std::vector<uint8_t> glass = EncodeImage(Waves(300, 700, 0), ImageFormat::Png).value();
     const std::vector<uint8_t> text { 'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e' };
     const struct {
         const char* name;
@@ -118,11 +120,17 @@ TEST(CodecStoredForm, DamagedPicturesAndCancelledWorkHaveNone)
         { "a JPEG picture cut in half", { jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2) } },
         { "an opaque PNG picture cut in half",
             { png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2) } },
+        // Its first rows are translucent, which once decided the form before the rest was read.
+        { "a translucent PNG picture cut in half",
+            { glass.begin(), glass.begin() + std::ptrdiff_t(glass.size() / 2) } },
+        { "an opaque PNG picture whose damage reads as a translucent first row",
+            testsupport::OpaquePngDamagedInItsFirstRow(64, 64) },
         { "no picture", text },
         { "nothing", {} },
     };
     for (const auto& c : damaged) {
         SCOPED_TRACE(c.name);
+        ASSERT_FALSE(DecodeImage(c.bytes).has_value()) << "the picture decodes";
         EXPECT_FALSE(MakeStoredForm(c.bytes).has_value());
     }
     const std::atomic<bool> cancelled { true };

@@ -1,0 +1,208 @@
+// Decodes and stored forms given a cancel flag: they ask it between rows and pieces of data,
+// give what they give without it while it stays down, and stop at the question that finds it
+// raised, however far they got: the rest of the picture is neither read nor written.
+
+#include "platform/raster/codecs/ImageCodecs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform::raster;
+
+namespace {
+
+std::vector<uint8_t> Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(GF_TEST_DATA) + "/" + name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// Waves of colour with grain on every pixel, so that the encoded data is long and comes in many
+// pieces; translucent when `alpha` is below 255.
+Image Grainy(int32_t width, int32_t height, uint32_t alpha = 255)
+{
+    Image image { width, height, std::vector<uint32_t>(size_t(width) * size_t(height)) };
+    uint32_t seed = 0x2545F491u;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            uint32_t pixel = alpha << 24;
+            for (int channel = 0; channel < 3; ++channel) {
+                const double wave = 0.5 + 0.4 * std::sin(0.05 * x * (channel + 1) + 0.03 * y);
+                const auto value
+                    = uint32_t(std::clamp(wave * 240 + double((seed >> (8 * channel)) & 15), 0.0, 255.0));
+                pixel |= (value * alpha / 255) << (8 * channel);
+            }
+            image.pixels[size_t(y) * size_t(width) + size_t(x)] = pixel;
+        }
+    return image;
+}
+
+// The questions cancellable work asks, counted on whichever thread asks; the one that reaches
+// `raiseAt` (0: none) raises the flag before the work reads it.
+struct Questions {
+    std::atomic<int> asked { 0 };
+    std::atomic<int> raiseAt { 0 };
+    std::atomic<int> afterRaised { 0 };
+    std::atomic<bool>* flag = nullptr;
+};
+Questions g_questions;
+
+void Ask(const std::atomic<bool>*)
+{
+    const int n = ++g_questions.asked;
+    const int raiseAt = g_questions.raiseAt.load();
+    if (raiseAt > 0 && n == raiseAt)
+        g_questions.flag->store(true);
+    else if (raiseAt > 0 && n > raiseAt)
+        ++g_questions.afterRaised;
+}
+
+// Counts the questions of the work done while it lives, raising its flag at the `raiseAt`-th.
+class CountedQuestions {
+public:
+    explicit CountedQuestions(int raiseAt)
+        : m_previous(SetCancelPollHook(Ask))
+    {
+        g_questions.asked = 0;
+        g_questions.afterRaised = 0;
+        g_questions.raiseAt = raiseAt;
+        g_questions.flag = &m_flag;
+    }
+    ~CountedQuestions()
+    {
+        SetCancelPollHook(m_previous);
+        g_questions.flag = nullptr;
+    }
+    CountedQuestions(const CountedQuestions&) = delete;
+    CountedQuestions& operator=(const CountedQuestions&) = delete;
+
+    [[nodiscard]] const std::atomic<bool>* Flag() const { return &m_flag; }
+    [[nodiscard]] int Asked() const { return g_questions.asked; }
+    [[nodiscard]] int AfterRaised() const { return g_questions.afterRaised; }
+
+private:
+    std::atomic<bool> m_flag { false };
+    CancelPollHook m_previous;
+};
+
+struct Picture {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Picture> Pictures()
+{
+    const Image grainy = Grainy(256, 192);
+    std::vector<Picture> pictures {
+        { "PNG", EncodeImage(grainy, ImageFormat::Png).value() },
+        { "JPEG", EncodeImage(grainy, ImageFormat::Jpeg, { .quality = 90 }).value() },
+        { "GIF", EncodeImage(grainy, ImageFormat::Gif).value() },
+        { "TIFF", EncodeImage(grainy, ImageFormat::Tiff).value() },
+        { "BMP", EncodeImage(grainy, ImageFormat::Bmp).value() },
+    };
+    for (const char* file : { "png_interlaced.png", "jpeg_progressive.jpg", "bmp_rle8.bmp",
+             "gif_interlaced.gif", "ico_png_entry.ico" })
+        pictures.push_back({ file, Fixture(file) });
+    return pictures;
+}
+
+} // namespace
+
+TEST(CodecCancel, ADecodeStopsAtTheQuestionThatFindsItCancelled)
+{
+    using Decode
+        = std::function<bool(const std::vector<uint8_t>&, const PixelTarget&, const std::atomic<bool>*)>;
+    const struct {
+        const char* name;
+        Decode decode;
+    } ways[] = {
+        { "whole",
+            [](const std::vector<uint8_t>& bytes, const PixelTarget& target,
+                const std::atomic<bool>* cancel) { return DecodeImage(bytes, target, cancel); } },
+        { "reduced to half",
+            [](const std::vector<uint8_t>& bytes, const PixelTarget& target,
+                const std::atomic<bool>* cancel) {
+                const ImageSize full = ReadImageSize(bytes).value_or(ImageSize { 2, 2 });
+                return DecodeReduced(
+                    bytes, { std::max(1, full.width / 2), std::max(1, full.height / 2) }, target, cancel);
+            } },
+    };
+    for (const Picture& picture : Pictures()) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(picture.name + ", " + way.name);
+            std::vector<uint32_t> memory;
+            const PixelTarget target = [&memory](ImageSize size) {
+                memory.assign(size_t(size.width) * size_t(size.height), 0x00FFFFFFu);
+                return memory.data();
+            };
+            ASSERT_TRUE(way.decode(picture.bytes, target, nullptr));
+            const std::vector<uint32_t> plain = memory;
+
+            // Asked all along while the flag stays down, the decode gives the very same pixels.
+            int asked = 0;
+            {
+                const CountedQuestions questions(0);
+                ASSERT_TRUE(way.decode(picture.bytes, target, questions.Flag()));
+                EXPECT_TRUE(memory == plain) << "the pixels differ when the decode may be cancelled";
+                asked = questions.Asked();
+            }
+            ASSERT_GE(asked, 1) << "the decode never asks whether to stop";
+
+            // Raised halfway through the questions: the decode stops at that very one.
+            memory.clear();
+            const int raiseAt = std::max(1, asked / 2);
+            const CountedQuestions questions(raiseAt);
+            EXPECT_FALSE(way.decode(picture.bytes, target, questions.Flag()));
+            EXPECT_EQ(questions.Asked(), raiseAt) << "the decode went on after it was cancelled";
+            if (asked > 1 && !memory.empty()) {
+                EXPECT_FALSE(memory == plain) << "the whole picture was written all the same";
+            }
+        }
+    }
+}
+
+TEST(CodecCancel, AStoredFormStopsAtTheQuestionThatFindsItCancelled)
+{
+    const Image opaque = Grainy(256, 192);
+    const Image glass = Grainy(256, 192, 128);
+    const Picture pictures[] = {
+        // Decoded row by row and written as JPEG on two threads.
+        { "opaque PNG", EncodeImage(opaque, ImageFormat::Png).value() },
+        { "JPEG", EncodeImage(opaque, ImageFormat::Jpeg, { .quality = 90 }).value() },
+        // Read to its last row, then kept as its own bytes.
+        { "translucent PNG", EncodeImage(glass, ImageFormat::Png).value() },
+        // Decoded whole, then written as JPEG or, translucent, as PNG on helper threads.
+        { "GIF", EncodeImage(opaque, ImageFormat::Gif).value() },
+        { "translucent TIFF", EncodeImage(glass, ImageFormat::Tiff).value() },
+    };
+    // The threads a stored form's work may run on: the caller, a decoder, the PNG encoder's
+    // helpers. Each asks at most once more after another raised the flag.
+    constexpr int kThreads = 10;
+    for (const Picture& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const std::optional<StoredForm> plain = MakeStoredForm(picture.bytes);
+        ASSERT_TRUE(plain);
+        int asked = 0;
+        {
+            const CountedQuestions questions(0);
+            const std::optional<StoredForm> form = MakeStoredForm(picture.bytes, questions.Flag());
+            ASSERT_TRUE(form);
+            EXPECT_TRUE(form->bytes == plain->bytes);
+            asked = questions.Asked();
+        }
+        ASSERT_GE(asked, 2) << "the work never asks whether to stop";
+        const CountedQuestions questions(asked / 2);
+        EXPECT_FALSE(MakeStoredForm(picture.bytes, questions.Flag()).has_value());
+        EXPECT_LE(questions.AfterRaised(), kThreads) << "the work went on after it was cancelled";
+    }
+}
