@@ -265,7 +265,9 @@ void TwzImageControl::TakeFile(const std::string& fileName)
 {
     bool handled = false;
     OnPictureFile(this, fileName, handled);
-    // No loop ran since the handler: a control it freed is still whole, and reads no file.
+    // The handler's dispatch held the control (its sender): one the handler freed, even in a
+    // loop of its own, waits for the level outside to be torn down, so it is still whole to
+    // ask here, and reads no file.
     if (!handled && !IsFreed())
         LoadFileOrSayWhy(fileName);
 }

@@ -11,6 +11,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
@@ -347,6 +348,11 @@ void TwzListBox::SetItemIndex(int32_t value)
         m_itemIndex = value;
         return;
     }
+    // The scroll bars and the bound controls run code of others on the way, which may run a
+    // loop of its own (a modal dialog) and free the box or the new item there. Held, both stay
+    // whole to the end of this change, whoever called it (a posted call or a timer holds
+    // nothing).
+    const rtl::DispatchGuard held(this);
     if (!GetMultiSelect())
         if (TwzListBoxItem* old = Selected())
             old->SetIsSelected(false);

@@ -9,6 +9,7 @@
 #include "graphics/TwzFont.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/LiveSnapshot.h"
 #include "platform/ui/Types.h"
 #include "ui2d/TwzContent.h"
@@ -369,6 +370,11 @@ void TwzTreeView::SetSelected(TwzTreeViewItem* item)
 {
     if (item == m_selected.Get())
         return;
+    // Opening the ancestors and scrolling run code of others (the scroll bars' bound
+    // controls), which may run a loop of its own (a modal dialog) and free the tree, the item
+    // or an ancestor there. Held, they all stay whole to the end of this change, whoever
+    // called it (a posted call or a timer holds nothing).
+    const rtl::DispatchGuard held(this);
     if (TwzTreeViewItem* old = m_selected.Get(); old && !GetMultiSelect())
         old->SetIsSelected(false);
     m_selected = item;

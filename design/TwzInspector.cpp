@@ -14,6 +14,7 @@
 #include "graphics/TwzPathData.h"
 #include "graphics/TwzPosition.h"
 #include "graphics/TwzWideStrings.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ObjectIds.h"
 #include "platform/rtl/Properties.h"
@@ -572,9 +573,13 @@ void TwzInspector::SetSelected(TwzTreeViewItem* item)
 {
     if (item == GetSelected())
         return;
+    // The commit runs the edited object's code, which may run a loop of its own (a modal
+    // dialog) and rebuild the rows or free the inspector there. Held, the inspector and its
+    // rows stay whole to the end of this change, whoever called it (a posted call or a timer
+    // holds nothing).
+    const rtl::DispatchGuard held(this);
     CommitEditor();
-    // A row the commit's handlers freed (a rebuild drops every row) is selected for nobody;
-    // no loop ran since, so it is still whole to ask.
+    // A row the commit's handlers freed (a rebuild drops every row) is selected for nobody.
     Inherited::SetSelected(item && item->IsFreed() ? nullptr : item);
     ShowEditor();
 }

@@ -3,6 +3,8 @@
 #include "ui2d/TwzControl.h"
 
 #include "platform/rtl/ClassInfo.h"
+#include "platform/rtl/Dispatch.h"
+#include "platform/rtl/LiveSnapshot.h"
 #include "platform/rtl/Properties.h"
 #include "platform/rtl/ScopeExit.h"
 #include "platform/rtl/Text.h"
@@ -346,10 +348,12 @@ void TwzControl::UpdateBinding()
     if (m_boundControls.empty())
         return;
     const rtl::TValue value = GetData();
-    // Taken first: SetData runs the bound controls' code, and a control freed by it leaves
-    // the list.
-    const std::vector<TwzControl*> targets = m_boundControls;
-    for (TwzControl* control : targets)
+    // SetData runs the bound controls' code, which may run a loop of its own (a modal dialog)
+    // and free this control or any bound one there. Held, this control and what it holds stay
+    // whole for the setter that called here, whoever called it (a posted call or a timer holds
+    // nothing); the walk skips bound controls freed before their turn.
+    const rtl::DispatchGuard held(this);
+    for (TwzControl* control : rtl::LiveSnapshot(m_boundControls))
         control->SetData(value);
 }
 

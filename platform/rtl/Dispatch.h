@@ -95,7 +95,8 @@ private:
 } // namespace detail
 
 /// Holds `receiver` while one event is dispatched to it. The window layer holds the scene it
-/// calls into; a handler never needs one. Guards nest; null holds nothing.
+/// calls into; a handler never needs one, but code that runs the handlers of other objects and
+/// then goes on with itself holds itself (README, Lifetime). Guards nest; null holds nothing.
 class DispatchGuard {
 public:
     explicit DispatchGuard(TComponent* receiver);

@@ -5,10 +5,12 @@
 #include "ScrollBoxTestSupport.h"
 
 #include "controls/TwzListBox.h"
+#include "controls/TwzTextBox.h"
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzCanvasGdiPlus.h"
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Types.h"
+#include "tests/support/FreeingHandlers.h"
 
 #include <limits>
 
@@ -411,6 +413,54 @@ TEST_F(ListBoxTest, FreeingItemsKeepsTheIndexInRangeAndClearIsQuiet)
     EXPECT_EQ(list->GetUpdateCount(), 0);
     list->Clear();
     EXPECT_EQ(list->GetItemIndex(), -1);
+}
+
+TEST_F(ListBoxTest, AChangeWhoseHandlerFreesTheListOrTheItemInALoopOfItsOwnEndsOnWholeObjects)
+{
+    // A new current item reaches the controls bound to the list (its text) and to its scroll
+    // bar (the scroll position). Reached from a posted call or a timer, nothing else holds the
+    // list: a handler of such a control that runs a loop of its own (a modal dialog) and frees
+    // the list or the new item there has them torn down as that loop returns, while the change
+    // still goes on with them (the second axis scrolled, the item marked, the change raised).
+    struct Case {
+        const char* name;
+        bool boundToTheBar; // else to the list
+        bool freeTheList; // else the new item
+    };
+    const Case cases[] = {
+        { "the list's text, the list freed", false, true },
+        { "the list's text, the item freed", false, false },
+        { "the scroll position, the list freed", true, true },
+        { "the scroll position, the item freed", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* list = List(20);
+        auto* shown = new TwzTextBox(form.get());
+        shown->SetBindingSource(c.boundToTheBar ? static_cast<TwzControl*>(list->GetVScrollBar()) : list);
+        TwzListBoxItem* item = list->ItemByIndex(15);
+        testsupport::TFreeInNestedLoop handler;
+        handler.victim = c.freeTheList ? static_cast<rtl::TComponent*>(list) : item;
+        shown->OnChangeTracking.Bind<&testsupport::TFreeInNestedLoop::Run>(&handler);
+        rtl::Watch<TwzListBox> watchedList(list);
+        rtl::Watch<TwzListBoxItem> watchedItem(item);
+        events->log.clear();
+        rtl::TearDownFreed(); // what the set-up left waiting
+        {
+            const rtl::DispatchLevel postedCall;
+            list->SetItemIndex(15);
+            EXPECT_EQ(handler.victim, nullptr) << "the handler ran";
+            EXPECT_FALSE(watchedItem);
+        }
+        // The freed item is no sender.
+        EXPECT_EQ(events->log, std::vector<std::string> { "change:-" });
+        EXPECT_EQ(rtl::detail::t_deferredFrees, 0) << "torn down as the posted call ended";
+        if (watchedList) {
+            EXPECT_EQ(list->Count(), 19);
+            list->Free();
+        }
+        shown->Free();
+    }
 }
 
 TEST_F(ListBoxTest, CheckBoxesShowOnRequestAndReportTheirItem)

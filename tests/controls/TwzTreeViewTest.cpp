@@ -4,10 +4,12 @@
 
 #include "ControlsTest.h"
 
+#include "controls/TwzTextBox.h"
 #include "controls/TwzTreeView.h"
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzPosition.h"
 #include "platform/ui/Types.h"
+#include "tests/support/FreeingHandlers.h"
 
 using namespace controlstest;
 using platform::ui::ShiftFlag;
@@ -194,6 +196,46 @@ TEST_F(TreeViews, SelectingAHiddenItemOpensItsAncestorsAndScrollsItIntoView)
     // ... also over several levels.
     outer->SetIsExpanded(false);
     EXPECT_EQ(tree->GetSelected(), outer);
+}
+
+TEST_F(TreeViews, ASelectionWhoseScrollHandlerFreesTheItemInALoopOfItsOwnEndsOnWholeObjects)
+{
+    // Selecting an item out of sight scrolls the tree, and the scroll position reaches the
+    // controls bound to its bar. Reached from a posted call or a timer, nothing else holds the
+    // tree: a handler of such a control that runs a loop of its own (a modal dialog) and frees
+    // the item or its parent there has them torn down as that loop returns, while the
+    // selection still goes on with them.
+    struct Case {
+        const char* name;
+        bool freeTheParent; // and the item with it; else the item
+    };
+    for (const Case& c : { Case { "the item freed", false }, Case { "its parent freed", true } }) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 6; ++i)
+            Item("top" + std::to_string(i));
+        TwzTreeViewItem* outer = Item("outer");
+        TwzTreeViewItem* leaf = Item("leaf", outer);
+        tree->RealignChildren();
+        auto* shown = new TwzTextBox(form.get());
+        shown->SetBindingSource(tree->GetVScrollBar());
+        testsupport::TFreeInNestedLoop handler;
+        handler.victim = c.freeTheParent ? static_cast<rtl::TComponent*>(outer) : leaf;
+        shown->OnChangeTracking.Bind<&testsupport::TFreeInNestedLoop::Run>(&handler);
+        rtl::Watch<TwzTreeViewItem> watchedLeaf(leaf);
+        form->log.clear();
+        rtl::TearDownFreed(); // what the set-up left waiting
+        {
+            const rtl::DispatchLevel postedCall;
+            tree->SetSelected(leaf);
+            EXPECT_EQ(handler.victim, nullptr) << "the handler ran";
+            EXPECT_FALSE(watchedLeaf);
+        }
+        EXPECT_EQ(rtl::detail::t_deferredFrees, 0) << "torn down as the posted call ended";
+        EXPECT_EQ(tree->GetSelected(), nullptr) << "a freed item is selected for nobody";
+        EXPECT_FALSE(form->log.empty()) << "the change is raised";
+        shown->Free();
+        tree->Clear();
+    }
 }
 
 TEST_F(TreeViews, SetSelectedRaisesOnlyOnChangesAndFreedItemsLeaveNoSelection)

@@ -21,6 +21,7 @@
 #include "platform/ui/FakeApplication.h"
 #include "platform/ui/Locale.h"
 #include "tests/controls/FakeWindowScene.h"
+#include "tests/support/FreeingHandlers.h"
 #include "tests/support/RtlTestClasses.h"
 #include "ui2d/SceneDesignerHook.h"
 #include "ui2d/TwzBackground.h"
@@ -459,6 +460,45 @@ TEST_F(Inspector, SelectingAnotherRowCommitsTheEditorFirst)
     Select("Target");
     EXPECT_EQ(Editor(), "none");
     EXPECT_TRUE(TwzInspector::ValueLabel(Row("Shape"))->GetVisible()) << "labels come back";
+}
+
+TEST_F(Inspector, ACommitWhoseHandlerFreesInALoopOfItsOwnEndsOnWholeObjects)
+{
+    // Selecting another row commits the typed value into the object first, which runs the
+    // object's code. Reached from a posted call or a timer, nothing else holds the inspector
+    // or its rows: a handler of the object that runs a loop of its own (a modal dialog) and
+    // frees the row to select or the inspector there has them torn down as that loop
+    // returns, while the selection still goes on with them.
+    for (const bool freeTheInspector : { false, true }) {
+        SCOPED_TRACE(freeTheInspector ? "the inspector freed" : "the row to select freed");
+        Inspect(node);
+        Row("Fill")->SetIsExpanded(true);
+        Row("Fill.Center")->SetIsExpanded(true);
+        Select("Fill.Center.X");
+        ASSERT_EQ(Editor(), "text");
+        Type(freeTheInspector ? u"0.75" : u"0.25");
+        TwzTreeViewItem* caption = Row("Caption");
+        testsupport::TFreeInNestedLoop handler;
+        handler.victim = freeTheInspector ? static_cast<rtl::TComponent*>(inspector) : caption;
+        node->GetFill()->GetCenter()->OnChange.Bind<&testsupport::TFreeInNestedLoop::Run>(&handler);
+        rtl::Watch<TwzInspector> watched(inspector);
+        rtl::TearDownFreed(); // what the set-up left waiting
+        {
+            const rtl::DispatchLevel postedCall;
+            inspector->SetSelected(caption);
+        }
+        node->GetFill()->GetCenter()->OnChange.Clear();
+        EXPECT_EQ(handler.runs, 1);
+        EXPECT_FLOAT_EQ(node->GetFill()->GetCenter()->GetX(), freeTheInspector ? 0.75F : 0.25F)
+            << "committed";
+        EXPECT_EQ(rtl::detail::t_deferredFrees, 0) << "torn down as the posted call ended";
+        if (freeTheInspector) {
+            EXPECT_FALSE(watched);
+        } else {
+            ASSERT_TRUE(watched);
+            EXPECT_EQ(Selected(), nullptr) << "a freed row is selected for nobody";
+        }
+    }
 }
 
 TEST_F(Inspector, TheEditorLiesOverTheValueColumnOfItsRow)

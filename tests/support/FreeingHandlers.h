@@ -43,6 +43,23 @@ struct TFreeOnce : rtl::TObject {
     }
 };
 
+/// A handler that, the first time it runs, frees `victim` inside a loop of its own (a modal
+/// dialog's, a level inside the one running): the victim is torn down as that loop returns
+/// unless a dispatch outside it holds it. The handler's own target is no component, so it
+/// holds nothing.
+struct TFreeInNestedLoop : rtl::TObject {
+    rtl::TComponent* victim = nullptr;
+    int runs = 0;
+    void Run(rtl::TObject*)
+    {
+        ++runs;
+        if (!victim)
+            return;
+        const rtl::DispatchLevel modal;
+        std::exchange(victim, nullptr)->Free();
+    }
+};
+
 /// Runs `raise`, whose handler frees `victim`, outside any loop or inside a level, and checks
 /// what a free made by a handler promises: the victim is gone for everybody at once, and its
 /// teardown waits and comes once, when the level ends or at the explicit call.

@@ -29,7 +29,13 @@ public:
     void ApplyStyle() override;
     void FreeStyle() override;
     [[nodiscard]] rtl::TValue GetData() override { return value; }
-    void SetData(const rtl::TValue& v) override { value = v; }
+    void SetData(const rtl::TValue& v) override
+    {
+        value = v;
+        OnData(this);
+    }
+    /// Raised by SetData, after the value is taken.
+    rtl::TNotifyEvent OnData;
 
     /// Focus and hover as the input layer sets them.
     void MarkFocused(bool focused) { SetIsFocused(focused); }

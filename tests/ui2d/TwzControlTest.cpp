@@ -6,8 +6,10 @@
 
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzBrush.h"
+#include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
+#include "tests/support/FreeingHandlers.h"
 #include "ui2d/TwzAnimation.h"
 #include "ui2d/TwzBackground.h"
 #include "ui2d/TwzBrushObject.h"
@@ -423,6 +425,44 @@ TEST_F(ControlStyle, BindingPushesTheSourcesValue)
     EXPECT_EQ(source->BoundControls().size(), 1u);
     b->Free();
     EXPECT_TRUE(source->BoundControls().empty()) << "a freed control leaves its source";
+}
+
+TEST_F(ControlStyle, ABoundControlsHandlerFreeingInALoopOfItsOwnLeavesTheSourceAndTheOthersWhole)
+{
+    // The source's setter pushes its value and goes on (it raises its own change). Reached
+    // from a posted call or a timer, nothing else holds the source or the other bound
+    // controls: a bound control's handler that runs a loop of its own (a modal dialog) and
+    // frees one of them has it torn down as that loop returns, while the push and the setter
+    // still go on with it.
+    for (const bool freeTheSource : { true, false }) {
+        SCOPED_TRACE(freeTheSource ? "the source freed" : "a later bound control freed");
+        TwzProbeButton* source = Control();
+        TwzProbeButton* first = Control();
+        TwzProbeButton* later = Control();
+        first->SetBindingSource(source);
+        later->SetBindingSource(source);
+        testsupport::TFreeInNestedLoop handler;
+        handler.victim = freeTheSource ? source : later;
+        first->OnData.Bind<&testsupport::TFreeInNestedLoop::Run>(&handler);
+        rtl::Watch<TwzProbeButton> watchedLater(later);
+        rtl::TearDownFreed(); // what the set-up left waiting
+        {
+            const rtl::DispatchLevel postedCall;
+            source->value = std::string("two");
+            source->UpdateBinding();
+            EXPECT_EQ(handler.runs, 1);
+            // What the setter goes on with is still whole, and freed for everybody.
+            EXPECT_EQ(source->IsFreed(), freeTheSource);
+            EXPECT_EQ(ui2d::VariantToText(source->value), "two");
+        }
+        EXPECT_EQ(rtl::detail::t_deferredFrees, 0) << "torn down as the posted call ended";
+        EXPECT_EQ(ui2d::VariantToText(first->value), "two");
+        // A control freed before its turn gets no value.
+        if (freeTheSource)
+            EXPECT_EQ(ui2d::VariantToText(watchedLater->value), "two");
+        else
+            EXPECT_FALSE(watchedLater);
+    }
 }
 
 TEST_F(ControlStyle, AFreedSourceIsForgottenEvenByControlsOfAnotherOwner)
