@@ -403,6 +403,23 @@ bool SendKeyToOpenDialog(const std::string& keyName)
     return true;
 }
 
+bool OpenDialogIsTransientFor(Form& owner)
+{
+    auto* form = dynamic_cast<NativeForm*>(&owner);
+    GdkWindow* window = g_running.dialog ? gtk_widget_get_window(GTK_WIDGET(g_running.dialog)) : nullptr;
+    if (!form || !window)
+        return false;
+    gdk_display_sync(gdk_window_get_display(window));
+    return IsTransientFor(window, gtk_widget_get_window(form->Window()));
+}
+
+bool OpenDialogIsAbove(Form& form)
+{
+    auto* native = dynamic_cast<NativeForm*>(&form);
+    GdkWindow* window = g_running.dialog ? gtk_widget_get_window(GTK_WIDGET(g_running.dialog)) : nullptr;
+    return native && window && IsStackedAbove(window, gtk_widget_get_window(native->Window()));
+}
+
 bool GtkAnimationsEnabled()
 {
     gboolean enabled = FALSE;

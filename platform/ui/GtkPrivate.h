@@ -284,6 +284,13 @@ private:
 /// One scene unit is one pixel, whatever GDK_SCALE says.
 void UseOnePixelScale();
 
+/// Whether the window system keeps `window` above `owner`: the WM_TRANSIENT_FOR of its top
+/// level names the owner's top level.
+bool IsTransientFor(GdkWindow* window, GdkWindow* owner);
+/// Whether `upper`'s top level lies above `lower`'s in the screen's stacking order, as the X
+/// server has it.
+bool IsStackedAbove(GdkWindow* upper, GdkWindow* lower);
+
 /// Raw modifiers of a GDK state mask.
 RawModifiers ModifiersFromGdk(guint state);
 
