@@ -710,12 +710,17 @@ void TfrmMain::ScheduleChosenFiles()
     // The dialog or the drop ends first: the area the dialog covered is painted, and the
     // other program hears that its drop was taken, before the file is read.
     m_takeChosenPosted = true;
-    application->Post([self = rtl::Watch<TfrmMain>(this)] {
+    auto take = [self = rtl::Watch<TfrmMain>(this)] {
         if (!self)
             return;
         self->m_takeChosenPosted = false;
         self->TakeChosenFiles();
-    });
+    };
+    // Nor does it start while a modal dialog runs over the window: it waits for its end.
+    if (platform::ui::Form* window = GetWindow())
+        application->PostFor(*window, take);
+    else
+        application->Post(take);
 }
 
 void TfrmMain::TakeChosenFiles()

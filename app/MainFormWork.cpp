@@ -74,13 +74,19 @@ bool TfrmMain::RunAside(const std::function<void(const std::atomic<bool>& cancel
         return true;
     }
     rtl::Watch<TfrmMain> self(this);
-    ShowBusy(true);
-    application->RunUntil([&job] { return job->Done(); }, self);
-    // The window went or the program ends: the work stops early, and what it made is let go.
-    // A loop that merely ran out of events (a headless one) waits for the work.
-    if (!self || application->Terminated())
-        job->cancel = true;
-    job->Wait();
+    {
+        // A modal loop without a dialog: the windows paint on but take nothing that starts
+        // something, and work posted for them waits; closing the window goes through and ends
+        // the work early.
+        const platform::ui::ModalScope aside;
+        ShowBusy(true);
+        application->RunUntil([&job] { return job->Done(); }, self);
+        // The window went or the program ends: the work stops early, and what it made is let
+        // go. A loop that merely ran out of events (a headless one) waits for the work.
+        if (!self || application->Terminated())
+            job->cancel = true;
+        job->Wait();
+    }
     if (!self)
         return false;
     ShowBusy(false);
@@ -94,8 +100,6 @@ void TfrmMain::ShowBusy(bool busy)
     m_busy += busy ? 1 : -1;
     if (busy && m_busy > 1)
         return;
-    if (platform::ui::Form* window = GetWindow())
-        window->SetEnabled(m_busy == 0);
     platform::ui::Application* application = platform::ui::Application::TryCurrent();
     if (m_busySignTimer != 0 && application)
         application->StopTimer(m_busySignTimer);

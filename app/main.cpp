@@ -46,8 +46,8 @@ int main(int argc, char** argv)
                 form->Show();
                 // The design is read once the loop runs: the window shows at once, paints
                 // while the file is read, and shows the design when it is whole.
-                if (argc > 1) {
-                    application.Post(
+                if (argc > 1 && form->GetWindow()) {
+                    application.PostFor(*form->GetWindow(),
                         [shown = rtl::Watch<TfrmMain>(form.get()), fileName = std::string(argv[1])] {
                             if (shown)
                                 shown->OpenDesign(fileName);

@@ -131,6 +131,10 @@ void TAppForm::CreateWindowHandle()
     options.clientHeight = m_clientHeight;
     options.minClientWidth = kMinClient;
     options.minClientHeight = kMinClient;
+    // A form made for another (a dialog of the main window) stays above that one's window.
+    for (rtl::TComponent* owner = GetOwner(); owner && !options.owner; owner = owner->GetOwner())
+        if (auto* form = dynamic_cast<TAppForm*>(owner))
+            options.owner = form->GetWindow();
     PrepareWindow(options);
     m_window = app->CreateForm(options);
     m_window->SetEvents(this);

@@ -107,16 +107,33 @@ bool Application::CancelPost(PostId id)
     Task removed; // destroyed outside the lock: its captures may post again
     {
         std::lock_guard lock(m_postMutex);
-        for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-            if (it->id == id) {
-                removed = std::move(it->call);
-                m_posted.erase(it);
-                m_postedCount = m_posted.size();
-                return true;
+        for (std::deque<PostedCall>* queue : { &m_posted, &m_held }) {
+            for (auto it = queue->begin(); it != queue->end(); ++it) {
+                if (it->id == id) {
+                    removed = std::move(it->call);
+                    queue->erase(it);
+                    m_postedCount = m_posted.size();
+                    return true;
+                }
             }
         }
     }
     return false;
+}
+
+PostId Application::PostFor(const Form& form, Task call)
+{
+    if (!call)
+        return 0;
+    PostId id;
+    {
+        std::lock_guard lock(m_postMutex);
+        id = m_nextPostId++;
+        m_posted.push_back(PostedCall { id, std::move(call), false, &form, form.GetWatch() });
+        m_postedCount = m_posted.size();
+    }
+    WakeLoop();
+    return id;
 }
 
 void Application::HandOver(Task call)
@@ -170,9 +187,100 @@ void Application::DispatchPosted()
         }
         if (item.handOver && m_shuttingDown.load())
             continue;
+        if (item.form) {
+            // Work for a window that went is dropped; work for a window that takes no input
+            // (a modal loop runs over it) waits until it does.
+            if (item.formAlive.Gone())
+                continue;
+            if (!item.form->IsEnabled()) {
+                std::lock_guard lock(m_postMutex);
+                m_held.push_back(std::move(item));
+                continue;
+            }
+        }
         Guarded([&] { item.call(); });
     }
     NoteActivity();
+}
+
+void Application::ReleaseHeldCalls()
+{
+    {
+        std::lock_guard lock(m_postMutex);
+        if (m_held.empty())
+            return;
+        // Ahead of what was posted since: they were posted first.
+        while (!m_held.empty()) {
+            m_posted.push_front(std::move(m_held.back()));
+            m_held.pop_back();
+        }
+        m_postedCount = m_posted.size();
+    }
+    WakeLoop();
+}
+
+bool Application::BlockedByModal(const Form& form) const
+{
+    if (m_modalLoops.empty())
+        return false;
+    // The innermost loop began last: whatever an outer one lets through was made before it.
+    const ModalLoop& inner = m_modalLoops.back();
+    if (inner.form == &form && !inner.formAlive.Gone())
+        return false;
+    return form.m_serial <= inner.newestFormBefore;
+}
+
+const Form* Application::ModalForm() const
+{
+    if (m_modalLoops.empty() || m_modalLoops.back().formAlive.Gone())
+        return nullptr;
+    return m_modalLoops.back().form;
+}
+
+bool Application::BringModalForward(const Form& form)
+{
+    if (!BlockedByModal(form))
+        return false;
+    // A copy: showing the dialog may run handlers that end the loop.
+    const std::function<void()> bringForward = m_modalLoops.back().bringForward;
+    if (!bringForward)
+        return false;
+    Guarded([&] { bringForward(); });
+    return true;
+}
+
+uint64_t Application::BeginModal(const Form* form, std::function<void()> bringForward)
+{
+    ModalLoop loop;
+    loop.id = m_nextModalId++;
+    loop.form = form;
+    if (form)
+        loop.formAlive = form->GetWatch();
+    loop.newestFormBefore = Form::NewestSerial();
+    loop.bringForward = std::move(bringForward);
+    m_modalLoops.push_back(std::move(loop));
+    return m_modalLoops.back().id;
+}
+
+void Application::EndModal(uint64_t id)
+{
+    // Loops end innermost first, unless the object that ran one went while an inner one ran.
+    std::erase_if(m_modalLoops, [id](const ModalLoop& loop) { return loop.id == id; });
+    ReleaseHeldCalls();
+}
+
+ModalScope::ModalScope(const Form* form, std::function<void()> bringForward)
+{
+    if (Application* app = Application::TryCurrent())
+        m_id = app->BeginModal(form, std::move(bringForward));
+}
+
+ModalScope::~ModalScope()
+{
+    if (m_id == 0)
+        return;
+    if (Application* app = Application::TryCurrent())
+        app->EndModal(m_id);
 }
 
 uint32_t Application::StartTimer(uint32_t intervalMs, TimerProc tick)

@@ -66,6 +66,11 @@ public:
     PostId Post(Task call);
     /// Removes a posted call that has not run; false when it already ran or was unknown.
     bool CancelPost(PostId id);
+    /// A posted call for work that changes what `form` shows (reading a file into it): it runs
+    /// in posting order as Post's do, but only while the form takes input (Form::IsEnabled).
+    /// While a modal loop keeps input from the form, or the form is disabled, the call waits,
+    /// and it runs once the form takes input again; it is dropped, unrun, when the form goes.
+    PostId PostFor(const Form& form, Task call);
     /// From any thread: runs `call` on the GUI thread as a posted call, without waiting for it.
     /// Once shut-down began, the call is destroyed without running (its captures are freed).
     void HandOver(Task call);
@@ -102,6 +107,28 @@ public:
     void HandleException(const std::exception_ptr& error) noexcept;
     void SetOnException(std::function<void(const std::string& message)> handler);
     static std::string ExceptionMessage(const std::exception_ptr& error);
+
+    // Modal loops ---------------------------------------------------------------------------
+    //
+    // While a modal loop of the program runs (a form shown with ShowModal, a dialog of the
+    // window system, work the person waits for), the windows under it take nothing that starts
+    // something: no press, key, wheel or drop (the drag source is told no), and no call posted
+    // for them (PostFor) runs. The windows it lets through are its own form and the forms made
+    // after it began (the lists and popups it opens); a loop inside another one holds the outer
+    // one's form as well. Loops are counted by ModalScope.
+
+    /// Whether a modal loop keeps input from `form`.
+    [[nodiscard]] bool BlockedByModal(const Form& form) const;
+    /// The number of modal loops running.
+    [[nodiscard]] size_t ModalDepth() const { return m_modalLoops.size(); }
+    /// The form of the innermost modal loop; null when none runs or that loop has no form (a
+    /// dialog of the window system, work aside).
+    [[nodiscard]] const Form* ModalForm() const;
+    /// For a close or a press meant for `form` while a modal loop with a dialog keeps input from
+    /// it: brings that dialog forward (above the others, with the keyboard) and returns true,
+    /// and the close or press goes no further. False when nothing keeps input from the form, or
+    /// the innermost loop has no dialog to show (work aside: a close goes through and ends it).
+    bool BringModalForward(const Form& form);
 
     // Windows and services ----------------------------------------------------------------
 
@@ -158,19 +185,41 @@ protected:
     const std::map<uint32_t, std::shared_ptr<TimerRecord>>& Timers() const { return m_timers; }
 
 private:
+    friend class Form;
+    friend class ModalScope;
+
     struct PostedCall {
         PostId id = 0;
         Task call;
         bool handOver = false;
+        const Form* form = nullptr; // PostFor: runs only while this form takes input
+        LifetimeWatch formAlive;
     };
+    struct ModalLoop {
+        uint64_t id = 0;
+        const Form* form = nullptr; // the form that goes on taking input, if any
+        LifetimeWatch formAlive;
+        uint64_t newestFormBefore = 0; // forms made after the loop began take input
+        std::function<void()> bringForward;
+    };
+
+    uint64_t BeginModal(const Form* form, std::function<void()> bringForward);
+    void EndModal(uint64_t id);
+    /// Calls posted for forms that did not take input go back to the queue: a modal loop
+    /// ended or a form was enabled.
+    void ReleaseHeldCalls();
 
     std::atomic<bool> m_shuttingDown { false };
     bool m_terminated = false;
 
     mutable std::mutex m_postMutex;
     std::deque<PostedCall> m_posted;
+    std::deque<PostedCall> m_held; // PostFor calls waiting for their form to take input
     std::atomic<size_t> m_postedCount { 0 };
     PostId m_nextPostId = 1;
+
+    std::vector<ModalLoop> m_modalLoops; // innermost last
+    uint64_t m_nextModalId = 1;
 
     std::map<uint32_t, std::shared_ptr<TimerRecord>> m_timers;
     uint32_t m_nextTimerId = 1;
@@ -182,6 +231,24 @@ private:
     int m_idleSuppressed = 0;
 
     std::function<void(const std::string&)> m_onException;
+};
+
+/// A modal loop of the program, counted by the application from construction to destruction
+/// (see "Modal loops" above); without an application it does nothing. GUI thread only.
+class ModalScope {
+public:
+    /// `form`: the form the loop runs for, which goes on taking input; null for a dialog of
+    /// the window system's own or for work without a window. `bringForward`: shows the loop's
+    /// dialog above the other windows with the keyboard, when a close or a press reaches a
+    /// window under it; empty for work without a dialog, whose windows' close then goes
+    /// through.
+    explicit ModalScope(const Form* form = nullptr, std::function<void()> bringForward = {});
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    uint64_t m_id = 0;
 };
 
 /// Runs `f`, handing any exception to the application's handler: every callback that C code

@@ -1,5 +1,7 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/ui/Application.h"
+
 namespace platform::ui {
 
 namespace {
@@ -231,8 +233,25 @@ void FakeDialogs::Reset()
 // application runs.
 namespace detail {
 
+namespace {
+
+// A headless dialog is a modal loop of the program while its answer is made, as a dialog on
+// the display is: what the answer does meanwhile meets the windows as the person would.
+class HeadlessDialog {
+public:
+    HeadlessDialog()
+        : m_modal(nullptr, [] {})
+    { }
+
+private:
+    ModalScope m_modal;
+};
+
+} // namespace
+
 std::optional<std::string> FakeOpenFile(const OpenFileOptions& options)
 {
+    const HeadlessDialog running;
     g_lastOpenFile = options;
     if (!g_openFileAnswer)
         return std::nullopt;
@@ -247,6 +266,7 @@ void FakeShowMessage(const std::string& text)
 
 std::optional<std::string> FakeSaveFile(const SaveFileOptions& options)
 {
+    const HeadlessDialog running;
     g_lastSaveFile = options;
     if (!g_saveFileAnswer)
         return std::nullopt;
@@ -262,6 +282,7 @@ bool FakeConfirm(const std::string& text)
 
 std::optional<FontChoice> FakeChooseFont(const FontChoice& font)
 {
+    const HeadlessDialog running;
     g_lastFont = font;
     if (!g_fontAnswer)
         return std::nullopt;
@@ -271,6 +292,7 @@ std::optional<FontChoice> FakeChooseFont(const FontChoice& font)
 
 std::optional<uint32_t> FakeChooseColor(uint32_t color)
 {
+    const HeadlessDialog running;
     color &= 0x00FFFFFFu;
     g_lastColor = color;
     if (!g_colorAnswer)
@@ -284,6 +306,7 @@ std::optional<uint32_t> FakeChooseColor(uint32_t color)
 
 std::optional<std::string> FakeInputText(const InputTextOptions& options)
 {
+    const HeadlessDialog running;
     g_lastInputText = options;
     if (!g_inputTextAnswer)
         return std::nullopt;

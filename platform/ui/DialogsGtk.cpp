@@ -31,11 +31,18 @@ bool NativeRunning()
     return dynamic_cast<NativeApplication*>(Application::TryCurrent()) != nullptr;
 }
 
+// The window a dialog stays above: its owner, unless a modal loop keeps input from the owner
+// (the dialog would open behind the modal window) or none is given; then the window the
+// person works in, the innermost modal window first.
 GtkWindow* ParentOf(Form* owner)
 {
-    if (auto* form = dynamic_cast<NativeForm*>(owner))
+    auto* form = dynamic_cast<NativeForm*>(owner);
+    auto* app = dynamic_cast<NativeApplication*>(Application::TryCurrent());
+    if (form && !(app && app->BlockedByModal(*form)))
         return GTK_WINDOW(form->Window());
-    return nullptr;
+    if (GtkWindow* parent = app ? app->DefaultParent(nullptr) : nullptr)
+        return parent;
+    return form ? GTK_WINDOW(form->Window()) : nullptr;
 }
 
 // The dialog that runs now and the response that confirms it; a dialog run from inside
@@ -79,7 +86,13 @@ gint RunDialog(GtkWidget* dialog, gint confirm)
 {
     const DialogAnimationsOff still;
     const RunningDialog outer = std::exchange(g_running, RunningDialog { GTK_DIALOG(dialog), confirm });
-    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gint response = GTK_RESPONSE_NONE;
+    {
+        // GTK's grab keeps clicks and keys from the other windows, but not drops, posted work
+        // or the window manager's close: the program's modal loop keeps those away too.
+        const ModalScope modal(nullptr, [dialog] { gtk_window_present(GTK_WINDOW(dialog)); });
+        response = gtk_dialog_run(GTK_DIALOG(dialog));
+    }
     g_running = outer;
     return response;
 }
@@ -365,6 +378,11 @@ std::optional<std::string> Dialogs::InputText(const InputTextOptions& options)
     return std::string(gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
+GtkWindow* RunningDialogWindow()
+{
+    return g_running.dialog ? GTK_WINDOW(g_running.dialog) : nullptr;
+}
+
 namespace test {
 
 bool DialogIsOpen()
@@ -401,6 +419,23 @@ bool SendKeyToOpenDialog(const std::string& keyName)
         gdk_event_free(event);
     }
     return true;
+}
+
+bool OpenDialogIsTransientFor(Form& owner)
+{
+    auto* form = dynamic_cast<NativeForm*>(&owner);
+    GdkWindow* window = g_running.dialog ? gtk_widget_get_window(GTK_WIDGET(g_running.dialog)) : nullptr;
+    if (!form || !window)
+        return false;
+    gdk_display_sync(gdk_window_get_display(window));
+    return IsTransientFor(window, gtk_widget_get_window(form->Window()));
+}
+
+bool OpenDialogIsAbove(Form& form)
+{
+    auto* native = dynamic_cast<NativeForm*>(&form);
+    GdkWindow* window = g_running.dialog ? gtk_widget_get_window(GTK_WIDGET(g_running.dialog)) : nullptr;
+    return native && window && IsStackedAbove(window, gtk_widget_get_window(native->Window()));
 }
 
 bool GtkAnimationsEnabled()

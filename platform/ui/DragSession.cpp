@@ -71,6 +71,9 @@ void DragSession::PointerMoved(Point screen)
 {
     const LifetimeWatch alive = g_sessionLife->GetWatch();
     SceneHost* host = Application::Current().HostAtScreenPoint(screen);
+    // A window that takes no input (a modal dialog runs over it) is no place to drop.
+    if (host && !host->GetForm().IsEnabled())
+        host = nullptr;
     if (host != m_target) {
         LeaveTarget();
         if (alive.Gone())

@@ -315,6 +315,9 @@ void FakeForm::Activate()
 
 void FakeForm::SimulateCloseRequest()
 {
+    // Under a modal dialog the dialog comes forward instead, as on the display.
+    if (m_app.BringModalForward(*this))
+        return;
     if (m_events)
         Guarded([&] { m_events->FormCloseRequest(); });
     else

@@ -77,6 +77,12 @@ public:
     GdkCursor* CursorFor(int32_t cursorNumber);
     void RegisterHost(NativeSceneHost* host) { m_hosts.push_back(host); }
     void UnregisterHost(NativeSceneHost* host) { std::erase(m_hosts, host); }
+    void RegisterForm(NativeForm* form) { m_forms.push_back(form); }
+    void UnregisterForm(NativeForm* form) { std::erase(m_forms, form); }
+    /// The window a modal window or dialog without an owner of its own belongs to, never
+    /// `except`: the innermost modal window (a modal form or a GTK dialog), else the program's
+    /// active window, else its first visible top-level window; null when there is none.
+    [[nodiscard]] GtkWindow* DefaultParent(const NativeForm* except) const;
 
 protected:
     bool WaitAndDispatch() override;
@@ -98,6 +104,11 @@ private:
     static gboolean SourceDispatch(GSource* source, GSourceFunc, gpointer);
     static gboolean TimerTick(gpointer id);
     static void EventHook(GdkEvent* event, gpointer data);
+    /// A close or a press meant for a window under a modal dialog: the dialog is brought
+    /// forward instead, and the event goes no further (true). GTK would drop the close of
+    /// a window under its modal grab without a word, or leave the dialog hidden behind the
+    /// window clicked.
+    bool HeldByModal(GdkEvent* event);
     void ShowPendingErrors();
     /// While a popup grab is held: true when `event` is a press outside the grabbing form,
     /// which then ends the grab and is not dispatched.
@@ -108,6 +119,7 @@ private:
     OwnedSource m_idleSource;
     std::map<int32_t, GObjectPtr<GdkCursor>> m_cursors;
     std::vector<NativeSceneHost*> m_hosts;
+    std::vector<NativeForm*> m_forms; // creation order
     NativeForm* m_popupGrab = nullptr;
     std::vector<std::string> m_pendingErrors;
     bool m_showingErrors = false;
@@ -145,6 +157,10 @@ public:
     bool HasPopupGrab() const override { return m_app.PopupGrab() == this; }
 
     NativeApplication& App() const { return m_app; }
+    /// The form whose top-level window holds `window`; null for windows of no form (GTK's
+    /// dialogs, drag icons).
+    [[nodiscard]] static NativeForm* Of(GdkWindow* window);
+    [[nodiscard]] FormKind Kind() const { return m_options.kind; }
     /// The grab ended by a press outside or by another program's grab: released, and
     /// FormDeactivated told (which may free the form).
     void LosePopupGrab();
@@ -283,6 +299,17 @@ private:
 
 /// One scene unit is one pixel, whatever GDK_SCALE says.
 void UseOnePixelScale();
+
+/// Whether the window system keeps `window` above `owner`: the WM_TRANSIENT_FOR of its top
+/// level names the owner's top level.
+bool IsTransientFor(GdkWindow* window, GdkWindow* owner);
+/// Whether `upper`'s top level lies above `lower`'s in the screen's stacking order, as the X
+/// server has it.
+bool IsStackedAbove(GdkWindow* upper, GdkWindow* lower);
+
+/// The window of the GTK dialog running now (Dialogs), the innermost when one runs from
+/// another; null when none runs.
+GtkWindow* RunningDialogWindow();
 
 /// Raw modifiers of a GDK state mask.
 RawModifiers ModifiersFromGdk(guint state);

@@ -1,6 +1,7 @@
 #include "platform/ui/InputRouter.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DragSession.h"
 
 #include <gdk/gdk.h>
@@ -60,8 +61,12 @@ void InputRouter::Button(const RawButtonEvent& e)
         return;
     }
 
-    if (press && !m_host.GetForm().IsEnabled())
+    if (press && !m_host.GetForm().IsEnabled()) {
+        // A press on a window under a modal dialog shows the dialog the person has to answer.
+        if (Application* app = Application::TryCurrent())
+            app->BringModalForward(m_host.GetForm());
         return;
+    }
     ShiftState shift = ShiftForButton(e.modifiers, *button, press);
     if (press) {
         if (m_clicks.Press(*button, e.x, e.y, e.time))

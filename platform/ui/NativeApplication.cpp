@@ -1,6 +1,7 @@
 #include "platform/ui/NativeApplication.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GtkPrivate.h"
 #include "platform/ui/Worker.h"
 
@@ -44,17 +45,6 @@ GdkCursorType FallbackType(CursorFallback fallback)
         return GDK_HAND2;
     }
     return GDK_LEFT_PTR;
-}
-
-GtkWindow* ActiveToplevel()
-{
-    GList* list = gtk_window_list_toplevels();
-    GtkWindow* active = nullptr;
-    for (GList* l = list; l; l = l->next)
-        if (gtk_window_is_active(GTK_WINDOW(l->data)))
-            active = GTK_WINDOW(l->data);
-    g_list_free(list);
-    return active;
 }
 
 constexpr int kMappedBlockBytes = 4 << 20;
@@ -191,9 +181,47 @@ gboolean NativeApplication::SourceDispatch(GSource* source, GSourceFunc, gpointe
 void NativeApplication::EventHook(GdkEvent* event, gpointer data)
 {
     auto* app = static_cast<NativeApplication*>(data);
-    if (!app->EndsPopupGrab(event))
+    if (!app->EndsPopupGrab(event) && !app->HeldByModal(event))
         gtk_main_do_event(event);
     app->NoteActivity();
+}
+
+bool NativeApplication::HeldByModal(GdkEvent* event)
+{
+    switch (event->type) {
+    case GDK_DELETE:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_TOUCH_BEGIN:
+        break;
+    default:
+        return false;
+    }
+    if (ModalDepth() == 0)
+        return false;
+    NativeForm* form = NativeForm::Of(event->any.window);
+    return form && BringModalForward(*form);
+}
+
+GtkWindow* NativeApplication::DefaultParent(const NativeForm* except) const
+{
+    if (ModalDepth() > 0) {
+        if (const auto* modal = dynamic_cast<const NativeForm*>(ModalForm()); modal && modal != except)
+            return GTK_WINDOW(modal->Window());
+        if (GtkWindow* dialog = RunningDialogWindow())
+            return dialog;
+    }
+    const NativeForm* visible = nullptr;
+    for (const NativeForm* form : m_forms) {
+        if (form == except || form->Kind() != FormKind::Normal || !form->IsVisible())
+            continue;
+        if (form->IsActive())
+            return GTK_WINDOW(form->Window());
+        if (!visible)
+            visible = form;
+    }
+    return visible ? GTK_WINDOW(visible->Window()) : nullptr;
 }
 
 bool NativeApplication::EndsPopupGrab(GdkEvent* event)
@@ -300,13 +328,9 @@ void NativeApplication::ShowException(const std::string& message)
 void NativeApplication::ShowPendingErrors()
 {
     while (!m_pendingErrors.empty()) {
-        const std::string message = m_pendingErrors.front();
-        GtkWidget* dialog = gtk_message_dialog_new(
-            ActiveToplevel(), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", message.c_str());
-        if (const gchar* title = g_get_application_name())
-            gtk_window_set_title(GTK_WINDOW(dialog), title);
-        gtk_dialog_run(GTK_DIALOG(dialog));
-        gtk_widget_destroy(dialog);
+        // A message box as every other: above the window the person works in, and a modal
+        // loop that keeps input from the windows under it.
+        Dialogs::ShowError(m_pendingErrors.front());
         m_pendingErrors.erase(m_pendingErrors.begin());
     }
     m_showingErrors = false;

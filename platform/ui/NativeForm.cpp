@@ -5,6 +5,9 @@
 namespace platform::ui {
 namespace {
 
+// The key under which a form's GtkWindow names the form.
+constexpr const char* kFormKey = "glyphforge-form";
+
 cairo_region_t* RegionOf(const std::vector<Rect>& rects)
 {
     cairo_region_t* region = cairo_region_create();
@@ -66,6 +69,9 @@ NativeForm::NativeForm(NativeApplication& app, const FormOptions& options)
     gtk_container_add(GTK_CONTAINER(m_window.get()), m_layout);
     gtk_widget_show(m_layout);
 
+    g_object_set_data(G_OBJECT(m_window.get()), kFormKey, this);
+    m_app.RegisterForm(this);
+
     g_signal_connect(m_window.get(), "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(m_window.get(), "notify::is-active", G_CALLBACK(OnActiveChanged), this);
     g_signal_connect(m_layout, "size-allocate", G_CALLBACK(OnLayoutAllocate), this);
@@ -74,6 +80,8 @@ NativeForm::NativeForm(NativeApplication& app, const FormOptions& options)
 NativeForm::~NativeForm()
 {
     ReleasePopupGrab();
+    m_app.UnregisterForm(this);
+    g_object_set_data(G_OBJECT(m_window.get()), kFormKey, nullptr);
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
     g_signal_handlers_disconnect_by_data(m_layout, this);
     // Hosts still alive lose their windows here (their scenes hear of it) and then their form.
@@ -160,9 +168,27 @@ void NativeForm::SetCaption(const std::string& caption)
     gtk_window_set_title(GTK_WINDOW(m_window.get()), caption.c_str());
 }
 
+NativeForm* NativeForm::Of(GdkWindow* window)
+{
+    if (!window)
+        return nullptr;
+    gpointer widget = nullptr;
+    gdk_window_get_user_data(gdk_window_get_toplevel(window), &widget);
+    if (!widget || !GTK_IS_WINDOW(widget))
+        return nullptr;
+    return static_cast<NativeForm*>(g_object_get_data(G_OBJECT(widget), kFormKey));
+}
+
 void NativeForm::SetModal(bool modal)
 {
-    gtk_window_set_modal(GTK_WINDOW(m_window.get()), modal);
+    GtkWindow* window = GTK_WINDOW(m_window.get());
+    // A modal window belongs to a window and stays above it: the window manager keeps it there
+    // and moves the keyboard to it, so a click on the window below does not hide it. Without
+    // an owner given, it belongs to the window the person works in.
+    if (modal && !gtk_window_get_transient_for(window))
+        if (GtkWindow* parent = m_app.DefaultParent(this))
+            gtk_window_set_transient_for(window, parent);
+    gtk_window_set_modal(window, modal);
 }
 
 Point NativeForm::GetPosition() const

@@ -546,6 +546,12 @@ void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
     const LifetimeWatch alive = GetWatch();
     const DropData data = *m_dragData;
     const Point point = m_dragPoint;
+    // A window that takes no input (a modal dialog runs over it) tells the source no, and its
+    // scene hears nothing of the drag.
+    if (m_form && !m_form->IsEnabled()) {
+        gdk_drag_status(keep.get(), static_cast<GdkDragAction>(0), time);
+        return;
+    }
     if (!m_dragEntered) {
         m_dragEntered = true;
         bool accepted = false;
@@ -556,7 +562,7 @@ void NativeSceneHost::AnswerMotion(GdkDragContext* context, guint time)
         }
         m_dragRefused = !accepted;
     }
-    if (m_dragRefused || (m_form && !m_form->IsEnabled())) {
+    if (m_dragRefused) {
         gdk_drag_status(keep.get(), static_cast<GdkDragAction>(0), time);
         return;
     }

@@ -336,6 +336,19 @@ void Raise(Form& form)
     Sync();
 }
 
+bool IsTransientFor(Form& window, Form& owner)
+{
+    Sync();
+    return platform::ui::IsTransientFor(
+        gtk_widget_get_window(Native(window).Window()), gtk_widget_get_window(Native(owner).Window()));
+}
+
+bool IsStackedAbove(Form& upper, Form& lower)
+{
+    return platform::ui::IsStackedAbove(
+        gtk_widget_get_window(Native(upper).Window()), gtk_widget_get_window(Native(lower).Window()));
+}
+
 void ResizeFromOutside(Form& form, int32_t width, int32_t height)
 {
     // The window system's own request, not the toolkit's: GTK hears of it only through the
@@ -387,6 +400,8 @@ struct DragSource {
     const std::string* text = nullptr; // offered as text
     int dataRequests = 0;
     bool ended = false;
+    bool failed = false;
+    bool accepted = false;
 };
 
 void OnDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data)
@@ -404,9 +419,19 @@ void OnDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, gui
     gtk_selection_data_set_uris(selection, list.data());
 }
 
-void OnDragEnd(GtkWidget*, GdkDragContext*, gpointer data)
+// A drag the destination refused while it moved is never dropped: GTK ends it as failed, and
+// the drop status (which only a drop sets) says nothing then.
+gboolean OnDragFailed(GtkWidget*, GdkDragContext*, GtkDragResult, gpointer data)
 {
-    static_cast<DragSource*>(data)->ended = true;
+    static_cast<DragSource*>(data)->failed = true;
+    return FALSE;
+}
+
+void OnDragEnd(GtkWidget*, GdkDragContext* context, gpointer data)
+{
+    auto* source = static_cast<DragSource*>(data);
+    source->ended = true;
+    source->accepted = !source->failed && gdk_drag_drop_succeeded(context) != FALSE;
 }
 
 void OnDragBegin(GtkWidget*, GdkDragContext* context, gpointer)
@@ -444,6 +469,7 @@ Attempt TryDrop(SceneHost& target, const DragSource& offer, Point screen, DropRe
 
     DragSource source = offer;
     g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDragDataGet), &source);
+    g_signal_connect(box, "drag-failed", G_CALLBACK(OnDragFailed), &source);
     g_signal_connect(box, "drag-end", G_CALLBACK(OnDragEnd), &source);
     g_signal_connect_after(box, "drag-begin", G_CALLBACK(OnDragBegin), &source);
 
@@ -510,6 +536,7 @@ Attempt TryDrop(SceneHost& target, const DragSource& offer, Point screen, DropRe
     app.ProcessMessages();
     if (attempt == Attempt::Done) {
         result.completed = source.ended && !timedOut;
+        result.accepted = source.accepted;
         result.dataRequests = source.dataRequests;
     }
     g_signal_handlers_disconnect_by_data(box, &source);

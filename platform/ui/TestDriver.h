@@ -57,6 +57,11 @@ void EndIdleLibraryThreads();
 [[nodiscard]] bool QueryTooltip(SceneHost& host, Point client);
 /// Puts the form above the other windows without taking the keyboard focus.
 void Raise(Form& form);
+/// Whether the window system keeps `window` above `owner`: its WM_TRANSIENT_FOR names the
+/// owner's window.
+[[nodiscard]] bool IsTransientFor(Form& window, Form& owner);
+/// Whether `upper` lies above `lower` on the screen (the X server's stacking order).
+[[nodiscard]] bool IsStackedAbove(Form& upper, Form& lower);
 /// Resizes the form's window the way a window manager or `xdotool windowsize` does, behind
 /// the toolkit's back; the form hears of it from the window system.
 void ResizeFromOutside(Form& form, int32_t width, int32_t height);
@@ -70,6 +75,7 @@ void ResizeFromOutside(Form& form, int32_t width, int32_t height);
 
 struct DropResult {
     bool completed = false; // the drag ended (dropped or refused) before the time limit
+    bool accepted = false; // the destination took the drop: the source heard yes
     int dataRequests = 0; // how often the destination asked the source for the data
 };
 /// Drags `uris` from a window of this process onto the host at a client point and releases

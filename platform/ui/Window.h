@@ -166,6 +166,8 @@ inline constexpr int32_t kModalCancel = 2;
 class Form {
 public:
     virtual ~Form() = default;
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
 
     virtual void SetEvents(FormEvents* events) = 0;
     virtual void Show() = 0;
@@ -215,7 +217,8 @@ public:
 
     /// Shows the form modal and runs a nested loop until its modal result is set, it is
     /// hidden or freed, or the application ends; then hides it. Returns the modal result
-    /// (kModalNone when it ended otherwise, kModalCancel when the form was freed).
+    /// (kModalNone when it ended otherwise, kModalCancel when the form was freed). The loop is
+    /// a modal loop of the application (ModalScope): the other windows take no input meanwhile.
     int32_t ShowModal();
     /// Ends the loop of ShowModal when not kModalNone; on a form that is not shown modally it
     /// is only stored, so Esc never closes a main window.
@@ -223,12 +226,24 @@ public:
     [[nodiscard]] int32_t GetModalResult() const { return m_modalResult; }
 
     /// A disabled form takes no input that starts something (presses, keys, the wheel, drops)
-    /// while it goes on painting, as a window whose modal dialog runs; releases, moves and
-    /// leaves still arrive, so a press begun before ends. Forms start enabled.
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
-    [[nodiscard]] bool IsEnabled() const { return m_enabled; }
+    /// while it goes on painting; releases, moves and leaves still arrive, so a press begun
+    /// before ends. Forms start enabled. Calls posted for the form (Application::PostFor) wait
+    /// while it is disabled.
+    void SetEnabled(bool enabled);
+    /// False while the form is disabled or a modal loop of the application keeps input from
+    /// it (Application::BlockedByModal): the one question the input of hosts, drops and
+    /// in-process drags ask.
+    [[nodiscard]] bool IsEnabled() const;
+
+protected:
+    Form();
 
 private:
+    friend class Application;
+    /// The serial of the form made last.
+    static uint64_t NewestSerial();
+
+    uint64_t m_serial; // creation order: a modal loop lets through the forms made after it began
     int32_t m_modalResult = kModalNone;
     bool m_enabled = true;
 };

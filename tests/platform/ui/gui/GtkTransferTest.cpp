@@ -29,6 +29,7 @@ TEST_F(GtkTest, ADropFromAnotherWindowDeliversFullFileNames)
     const std::vector<std::string> uris = { "file:///tmp/My%20Pictures/caf%C3%A9.jpg", "file://" + longName };
     const test::DropResult result = test::DropUris(*host, uris, Point { 20, 30 });
     EXPECT_TRUE(result.completed);
+    EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.dataRequests, 1); // asked once per drag, though the scene decided on every move
     ASSERT_EQ(scene.drops.size(), 1u);
     const std::vector<std::u16string> expected
@@ -51,6 +52,7 @@ TEST_F(GtkTest, ASceneThatRefusesTheDragTakesNoDrop)
     scene.acceptDrags = false;
     const test::DropResult result = test::DropUris(*host, { "file:///tmp/a.png" }, Point { 10, 10 });
     EXPECT_TRUE(result.completed);
+    EXPECT_FALSE(result.accepted);
     EXPECT_TRUE(scene.drops.empty());
     EXPECT_EQ(scene.Take(), Lines { "drag enter 1" });
 }
