@@ -23,8 +23,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Glyphforge cannot start: %s\n", start.error.c_str());
         return 1;
     }
+    // Errors that reach the loop are shown by the application's own handler: once each while
+    // its box is up, and never from inside the paint or the signal that failed.
     platform::ui::Application& application = *start.application;
-    application.SetOnException([](const std::string& message) { platform::ui::Dialogs::ShowError(message); });
 
     StartModules();
     RegisterAppClasses();
