@@ -447,6 +447,12 @@ int32_t TwzPopup::RunPopupModal()
     m_modal = true;
     if (m_popupForm)
         m_popupForm->GetForm().GrabPopup(); // keys reach the popup wherever the keyboard was
+    // The windows under the popup take no press, drop or posted work while it runs; a close
+    // or a press meant for one of them brings the popup forward.
+    const platform::ui::ModalScope modal(m_popupForm ? &m_popupForm->GetForm() : nullptr, [this, &self] {
+        if (self && m_popupForm)
+            m_popupForm->GetForm().Activate();
+    });
     app->RunUntil(
         [&] {
             if (!self)

@@ -145,6 +145,9 @@ protected:
             m_menu = menu.get();
             NativePopupMenu* outer = g_openMenu;
             g_openMenu = this;
+            // The program's windows take no drop or posted work while the menu is up: what
+            // the menu chooses acts on the window as it was when it opened.
+            const ModalScope modal;
             Application::Current().RunUntil([&] { return state.done; }, watch);
             if (!watch.Gone()) {
                 m_menu = nullptr;

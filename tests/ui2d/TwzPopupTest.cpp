@@ -284,6 +284,8 @@ TEST_F(Popups, AModalRunReturnsTheFormsResult)
             ran = true;
             EXPECT_TRUE(popup->GetModal());
             EXPECT_TRUE(popup->GetIsOpen());
+            EXPECT_FALSE(form->IsEnabled()) << "the window under a modal popup takes no input";
+            EXPECT_TRUE(PopupForm().IsEnabled());
             c.during(*this);
         });
         EXPECT_EQ(popup->RunPopupModal(), c.expected);
@@ -293,6 +295,7 @@ TEST_F(Popups, AModalRunReturnsTheFormsResult)
         EXPECT_EQ(popup->GetPopupForm(), nullptr);
         EXPECT_EQ(popup->GetParent(), target);
         EXPECT_TRUE(popup->GetStaysOpen()) << "a modal run leaves StaysOpen set";
+        EXPECT_TRUE(form->IsEnabled());
     }
 
     // The application ending ends the run with 2.

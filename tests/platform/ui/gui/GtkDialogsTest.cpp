@@ -99,6 +99,7 @@ TEST_F(GtkTest, TheSaveDialogOpensInTheFolderOfTheNameAndTypingOverTheNameNeverD
         EXPECT_EQ(Dialogs::SaveFile(options), (folder / c.chosen).string());
         EXPECT_TRUE(keys.AllTyped());
     }
+    std::filesystem::remove_all(folder);
 }
 
 // GTK's file chooser shows its location entry only as the bar holding it slides in, a frame

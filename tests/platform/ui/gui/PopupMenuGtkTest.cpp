@@ -59,9 +59,12 @@ TEST_F(GtkTest, PopupMenuFreedWhileItShowsEndsItsLoop)
     OpenForm(120, 90);
     auto menu = PopupMenu::Create();
     menu->Items().Add("Item", [] {});
+    bool formTookInput = true;
     const uint32_t timer = App().StartTimer(20, [&](uint32_t) {
-        if (test::MenuIsOpen())
+        if (test::MenuIsOpen()) {
+            formTookInput = form->IsEnabled();
             menu.reset();
+        }
     });
     // Until the menu could show (see PopupUntilShown) and was freed while it showed.
     for (int attempt = 0; menu && attempt < 50; ++attempt) {
@@ -72,4 +75,6 @@ TEST_F(GtkTest, PopupMenuFreedWhileItShowsEndsItsLoop)
     App().StopTimer(timer);
     EXPECT_EQ(menu, nullptr);
     EXPECT_FALSE(test::MenuIsOpen());
+    EXPECT_FALSE(formTookInput) << "the window under a showing menu takes no drop or posted work";
+    EXPECT_TRUE(form->IsEnabled());
 }
