@@ -151,9 +151,18 @@ float TwzImageViewer::FitScale()
     TwzVisualObject* part = GetContentPart();
     if (!bitmap || !part)
         return m_bitmapScale;
-    TwzRect r { 0, 0, float(bitmap->GetWidth()), float(bitmap->GetHeight()) };
+    const float width = float(bitmap->GetWidth());
+    const float height = float(bitmap->GetHeight());
+    TwzRect r { 0, 0, width, height };
     const float ratio = RectFit(r, part->GetLocalRect());
-    return ratio >= 1 ? 1 / ratio : 1;
+    if (ratio < 1)
+        return 1;
+    // A side times 1 / ratio can come out a hair above the viewport's in floats, and the
+    // viewport would scroll for it: the scale steps down to the largest that fits.
+    float scale = 1 / ratio;
+    for (int i = 0; i < 8 && (width * scale > part->GetWidth() || height * scale > part->GetHeight()); ++i)
+        scale = std::nextafter(scale, 0.0f);
+    return scale;
 }
 
 void TwzImageViewer::BestFit()

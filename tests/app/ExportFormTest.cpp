@@ -194,7 +194,7 @@ TEST_F(ExportFormTest, BestFitShowsTheWholePicture)
 {
     const struct {
         int32_t width, height;
-    } cases[] = { { 2048, 1256 }, { 2048, 2048 }, { 1256, 2048 }, { 400, 300 } };
+    } cases[] = { { 2048, 1256 }, { 2048, 2048 }, { 2048, 2047 }, { 1256, 2048 }, { 400, 300 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         PictureOf(c.width, c.height);
@@ -205,13 +205,16 @@ TEST_F(ExportFormTest, BestFitShowsTheWholePicture)
         const float scale = dialog->Preview->GetBitmapScale();
         const float width = viewport->GetWidth();
         const float height = viewport->GetHeight();
-        EXPECT_LE(c.width * scale, width + 0.5f);
-        EXPECT_LE(c.height * scale, height + 0.5f);
+        EXPECT_LE(c.width * scale, width);
+        EXPECT_LE(c.height * scale, height);
         if (c.width > width || c.height > height) // shrunk to touch two opposite sides
             EXPECT_TRUE(c.width * scale > width - 1.5f || c.height * scale > height - 1.5f)
                 << c.width * scale << " x " << c.height * scale << " in " << width << " x " << height;
         else
             EXPECT_EQ(scale, 1) << "a picture that fits keeps its size";
+        // A fitted picture needs no scroll bar, not even for the fraction of a pixel.
+        for (const TwzScrollBar* bar : { dialog->Preview->GetHScrollBar(), dialog->Preview->GetVScrollBar() })
+            EXPECT_FALSE(bar && bar->GetVisible() && bar->GetEnabled()) << bar->GetName();
     }
     // Below the track's least step too, in a small dialog.
     dialog->SetClientWidth(160);
