@@ -388,8 +388,23 @@ std::string TwzFilterGdiPlus::GetFileTypes()
 
 TwzPoint TwzFilterGdiPlus::GetImageSize(const std::string& fileName)
 {
-    const std::vector<uint8_t> bytes = ReadPictureFile(fileName);
-    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
+    // The headers of nearly every picture lie in its first megabyte: the rest is read only for
+    // one whose headers do not (a TIFF picture's directory may lie at the file's end).
+    constexpr size_t kHeaderBytes = size_t(1) << 20;
+    std::optional<raster::ImageSize> size;
+    bool wholeRead = false;
+    {
+        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+        const uint64_t fileBytes = uint64_t(std::max<int64_t>(file.GetSize(), 0));
+        if (fileBytes > kMaxPictureFileBytes)
+            return {};
+        std::vector<uint8_t> start(size_t(std::min<uint64_t>(fileBytes, kHeaderBytes)));
+        start.resize(file.Read(start.data(), start.size()));
+        size = raster::ReadImageSize(start);
+        wholeRead = start.size() >= fileBytes;
+    }
+    if (!size && !wholeRead)
+        size = raster::ReadImageSize(ReadPictureFile(fileName));
     if (!size)
         return {};
     return MakePoint(float(size->width), float(size->height));

@@ -212,6 +212,45 @@ TEST(TwzFilterGdiPlus, ImageSizeOfEveryFormatAndOfFilesWithoutAPicture)
     }
 }
 
+// Bytes this process has read so far, as the system counts them.
+uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "the system does not count the bytes read";
+    return 0;
+}
+
+// The size of a large picture is read from its headers, not from the whole file; headers that
+// lie beyond the first megabyte are still found.
+TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
+{
+    // A picture followed by 200 MB of other data (a sparse file: no disk is used).
+    const std::string large = PictureFile("size-of-large.png", Quadrants(30, 20));
+    std::filesystem::resize_file(large, std::uintmax_t(200) << 20);
+    const uint64_t before = BytesReadSoFar();
+    EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(large), MakePoint(30, 20));
+    EXPECT_LT(BytesReadSoFar() - before, uint64_t(4) << 20);
+    std::filesystem::remove(large);
+
+    // A JPEG picture whose frame header follows 1.5 MB of application data.
+    std::vector<uint8_t> jpeg = ReadFile(kCodecData + "jpeg_quadrants.jpg");
+    ASSERT_GE(jpeg.size(), 2u);
+    std::vector<uint8_t> segments;
+    for (int i = 0; i < 24; ++i) {
+        const uint8_t header[] = { 0xFF, 0xE9, 0xFF, 0xFF }; // APP9, the longest segment
+        segments.insert(segments.end(), std::begin(header), std::end(header));
+        segments.insert(segments.end(), 0xFFFF - 2, uint8_t(i));
+    }
+    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+    WriteFile(kOutput + "late-header.jpg", jpeg);
+    EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(kOutput + "late-header.jpg"), MakePoint(64, 48));
+}
+
 TEST(TwzFilterGdiPlus, FilesThatCannotBeOpenedRaise)
 {
     const std::string missing = kOutput + "no-such-picture.png";
