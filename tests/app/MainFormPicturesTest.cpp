@@ -21,6 +21,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FakeApplication.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
@@ -123,19 +124,6 @@ void WhileBusy(platform::ui::FakeApplication& application, const std::function<b
     };
     application.Post(probe);
     application.RunUntil([&] { return finished; });
-}
-
-// Bytes this process has read so far, as the system counts them.
-uint64_t BytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "the system does not count the bytes read";
-    return 0;
 }
 
 // Work aside held at its first question (before a piece of a file, or a row of a picture)
@@ -384,10 +372,10 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
                 static_cast<std::streamsize>(c.header.size()));
         fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
         FakeDialogs::Reset();
-        const uint64_t before = BytesReadSoFar();
+        const uint64_t before = testsupport::BytesReadSoFar();
         bool handled = false;
         form->PictureFileChosen(form->imageBack, file, handled);
-        const uint64_t read = BytesReadSoFar() - before;
+        const uint64_t read = testsupport::BytesReadSoFar() - before;
         ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
         EXPECT_NE(
             FakeDialogs::Messages().front().find(

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "tests/graphics/Printers.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/Pixels.h"
 
@@ -212,19 +213,6 @@ TEST(TwzFilterGdiPlus, ImageSizeOfEveryFormatAndOfFilesWithoutAPicture)
     }
 }
 
-// Bytes this process has read so far, as the system counts them.
-uint64_t BytesReadSoFar()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "the system does not count the bytes read";
-    return 0;
-}
-
 // The size of a large picture is read from its headers, not from the whole file; headers that
 // lie beyond the first megabyte are still found.
 TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
@@ -232,9 +220,9 @@ TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
     // A picture followed by 200 MB of other data (a sparse file: no disk is used).
     const std::string large = PictureFile("size-of-large.png", Quadrants(30, 20));
     std::filesystem::resize_file(large, std::uintmax_t(200) << 20);
-    const uint64_t before = BytesReadSoFar();
+    const uint64_t before = testsupport::BytesReadSoFar();
     EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(large), MakePoint(30, 20));
-    EXPECT_LT(BytesReadSoFar() - before, uint64_t(4) << 20);
+    EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20);
     std::filesystem::remove(large);
 
     // A JPEG picture whose frame header follows 1.5 MB of application data.
