@@ -67,6 +67,8 @@ protected:
     }
     void TearDown() override
     {
+        if (timer && uitest::Gui())
+            uitest::Gui()->StopTimer(timer); // a test that failed before its dialog was ready
         MainWindowTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -76,27 +78,7 @@ protected:
     /// render is done, then closes the dialog.
     void WhenOpen(const std::function<void(TfrmExport&)>& step)
     {
-        platform::ui::Application& app = *uitest::Gui();
-        const int64_t deadline = app.TickMs() + 120000;
-        // A timer, not a posted call that posts itself again: the dialog's render lets
-        // messages through, and a call that keeps posting itself would never let it go on.
-        timer = app.StartTimer(50, [this, step, deadline, &app](uint32_t id) {
-            auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
-            const bool ready = dialog && !dialog->IsRendering() && dialog->IsPictureComplete();
-            if (!ready && app.TickMs() < deadline)
-                return;
-            app.StopTimer(id);
-            stepped = true;
-            if (!ready) {
-                ADD_FAILURE() << (dialog ? "the dialog's first render did not finish"
-                                         : "the dialog did not open");
-                if (dialog)
-                    dialog->SetModalResult(platform::ui::kModalCancel);
-                return;
-            }
-            step(*dialog);
-            dialog->SetModalResult(platform::ui::kModalOk);
-        });
+        timer = WhenRenderDialogReady(step, stepped);
     }
 
     /// Clicks "Render..." in the main window's tool bar.

@@ -3,6 +3,7 @@
 // The designer's main window read from its stored description and shown on the real window
 // system, with the modules started as the program starts them.
 
+#include "app/ExportForm.h"
 #include "app/MainForm.h"
 #include "app/Modules.h"
 
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,38 @@ protected:
         platform::ui::test::SendKey(Host(), true, key, modifiers);
         platform::ui::test::SendKey(Host(), false, key, modifiers);
         Settle();
+    }
+    /// The render dialog once it is open and its first render is done; null before.
+    TfrmExport* ReadyRenderDialog()
+    {
+        auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
+        return dialog && !dialog->IsRendering() && dialog->IsPictureComplete() ? dialog : nullptr;
+    }
+    /// Starts a timer that runs `step` in the render dialog's modal loop once the dialog is
+    /// ready, sets `stepped`, and ends the dialog unless the step ended it; a dialog not ready
+    /// within two minutes fails the test and is cancelled. A timer, not a posted call that posts
+    /// itself again: the dialog's render lets messages through, and a call that kept posting
+    /// itself would never let it go on. Returns the timer.
+    uint32_t WhenRenderDialogReady(std::function<void(TfrmExport&)> step, bool& stepped)
+    {
+        platform::ui::Application& app = *uitest::Gui();
+        const int64_t deadline = app.TickMs() + 120000;
+        return app.StartTimer(50, [this, step = std::move(step), deadline, &app, &stepped](uint32_t id) {
+            TfrmExport* dialog = ReadyRenderDialog();
+            if (!dialog && app.TickMs() < deadline)
+                return;
+            app.StopTimer(id);
+            stepped = true;
+            if (!dialog) {
+                ADD_FAILURE() << "the render dialog did not open and render";
+                if (auto* open = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport")))
+                    open->SetModalResult(platform::ui::kModalCancel);
+                return;
+            }
+            step(*dialog);
+            if (dialog->GetWindow()->IsVisible())
+                dialog->SetModalResult(platform::ui::kModalOk);
+        });
     }
     void Settle()
     {

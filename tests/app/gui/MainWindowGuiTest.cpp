@@ -302,8 +302,8 @@ TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsThe
         ASSERT_EQ(FocusedName(), "trackDepth");
         bool closed = false;
         const uint32_t timer = uitest::Gui()->StartTimer(50, [&, close = close](uint32_t) {
-            auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
-            if (closed || !dialog || dialog->IsRendering() || !dialog->IsPictureComplete())
+            TfrmExport* dialog = ReadyRenderDialog();
+            if (closed || !dialog)
                 return;
             closed = true;
             close(*dialog);

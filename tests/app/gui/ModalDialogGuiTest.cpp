@@ -64,27 +64,10 @@ protected:
     /// first render is done; the dialog ends after the step unless the step ended it.
     void InRenderDialog(const std::function<void(TfrmExport&)>& step)
     {
-        platform::ui::Application& app = *uitest::Gui();
-        const int64_t deadline = app.TickMs() + 120000;
         bool stepped = false;
-        app.StartTimer(50, [&](uint32_t id) {
-            auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
-            const bool ready = dialog && !dialog->IsRendering() && dialog->IsPictureComplete();
-            if (!ready && app.TickMs() < deadline)
-                return;
-            app.StopTimer(id);
-            stepped = true;
-            if (!ready) {
-                ADD_FAILURE() << "the render dialog did not open and render";
-                if (dialog)
-                    dialog->SetModalResult(platform::ui::kModalCancel);
-                return;
-            }
-            step(*dialog);
-            if (dialog->GetWindow()->IsVisible())
-                dialog->SetModalResult(platform::ui::kModalOk);
-        });
+        const uint32_t timer = WhenRenderDialogReady(step, stepped);
         ClickOn("btnExport");
+        uitest::Gui()->StopTimer(timer);
         EXPECT_TRUE(stepped);
         EXPECT_EQ(form->FindComponent("frmExport"), nullptr) << "the dialog did not end";
     }
