@@ -183,17 +183,16 @@ std::span<const ThvBitmap::Area> ThvBitmap::ChangedAreas() const
     return GetNeedUpdate() ? std::span<const Area> {} : AreasAfter(m_seenVersion);
 }
 
-uint64_t ThvBitmap::AccountOf(const ThvCanvas* canvas) const
+size_t ThvBitmap::TextureIndex(const ThvCanvas* canvas) const
 {
-    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
-    return at == m_textureCanvases.end()
-        ? 0
-        : m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())];
+    return static_cast<size_t>(
+        std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas) - m_textureCanvases.begin());
 }
 
 ThvBitmap::TextureDue ThvBitmap::DueFor(const ThvCanvas* canvas) const
 {
-    const uint64_t version = AccountOf(canvas);
+    const size_t i = TextureIndex(canvas);
+    const uint64_t version = i < m_textureVersions.size() ? m_textureVersions[i] : 0;
     if (version == m_version)
         return {};
     if (version < m_areasFrom)
@@ -203,18 +202,16 @@ ThvBitmap::TextureDue ThvBitmap::DueFor(const ThvCanvas* canvas) const
 
 void ThvBitmap::TextureRefreshed(const ThvCanvas* canvas)
 {
-    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
-    if (at == m_textureCanvases.end())
-        return;
-    m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())] = m_version;
-    PruneAreas();
+    if (const size_t i = TextureIndex(canvas); i < m_textureVersions.size()) {
+        m_textureVersions[i] = m_version;
+        PruneAreas();
+    }
 }
 
 void ThvBitmap::TextureEmptied(const ThvCanvas* canvas)
 {
-    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
-    if (at != m_textureCanvases.end())
-        m_textureVersions[static_cast<size_t>(at - m_textureCanvases.begin())] = 0;
+    if (const size_t i = TextureIndex(canvas); i < m_textureVersions.size())
+        m_textureVersions[i] = 0;
 }
 
 ThvCanvas* ThvBitmap::GetCanvas()
@@ -236,11 +233,11 @@ void ThvBitmap::AddTextureCanvas(ThvCanvas* canvas)
 
 void ThvBitmap::RemoveTextureCanvas(ThvCanvas* canvas)
 {
-    const auto at = std::find(m_textureCanvases.begin(), m_textureCanvases.end(), canvas);
-    if (!canvas || at == m_textureCanvases.end())
+    const size_t i = TextureIndex(canvas);
+    if (!canvas || i == m_textureCanvases.size())
         return;
-    m_textureVersions.erase(m_textureVersions.begin() + (at - m_textureCanvases.begin()));
-    m_textureCanvases.erase(at);
+    m_textureVersions.erase(m_textureVersions.begin() + static_cast<std::ptrdiff_t>(i));
+    m_textureCanvases.erase(m_textureCanvases.begin() + static_cast<std::ptrdiff_t>(i));
     std::erase(canvas->m_listedIn, this);
     PruneAreas();
 }

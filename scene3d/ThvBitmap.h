@@ -120,7 +120,8 @@ private:
     void Changed(std::span<const Area> areas);
     /// Forgets the areas every account has seen, and the oldest beyond what is worth keeping.
     void PruneAreas();
-    [[nodiscard]] uint64_t AccountOf(const ThvCanvas* canvas) const;
+    /// The canvas's place in m_textureCanvases; their count for a canvas without a texture.
+    [[nodiscard]] size_t TextureIndex(const ThvCanvas* canvas) const;
     /// The areas written after `version`, as a run of m_areas.
     [[nodiscard]] std::span<const Area> AreasAfter(uint64_t version) const;
 
