@@ -8,9 +8,9 @@
 #include "controls/TwzImageControl.h"
 #include "controls/TwzMemo.h"
 #include "controls/TwzTracks.h"
-#include "graphics/Geometry.h"
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzFilter.h"
+#include "graphics/TwzFilterGdiPlus.h"
 #include "graphics/TwzStorage.h"
 #include "scene3d/Math3D.h"
 #include "scene3d/ThvCamera.h"
@@ -432,20 +432,16 @@ std::unique_ptr<TwzBitmap> DecodeForFaces(
 {
     namespace raster = platform::raster;
     const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
-    if (!size)
+    const std::optional<raster::ImageSize> reduced
+        = size ? TwzFilterGdiPlus::ReducedSize(*size, edge, edge) : std::nullopt;
+    if (!reduced)
         return nullptr;
-    TwzRect fitted { 0, 0, static_cast<float>(size->width), static_cast<float>(size->height) };
-    const float ratio = std::max(RectFit(fitted, TwzRect { 0, 0, edge, edge }), 1.0f);
-    const auto side = [ratio](int32_t whole) {
-        const int64_t reduced = rtl::Round(static_cast<float>(whole) / ratio);
-        return static_cast<int32_t>(std::clamp<int64_t>(reduced, 1, whole));
-    };
     auto picture = std::make_unique<TwzBitmap>(1, 1);
     const auto into = [&picture](raster::ImageSize decoded) {
         picture->SetSize(decoded.width, decoded.height);
         return picture->Bits();
     };
-    if (!raster::DecodeReduced(bytes, { side(size->width), side(size->height) }, into, cancel))
+    if (!raster::DecodeReduced(bytes, *reduced, into, cancel))
         return nullptr;
     picture->SetNeedUpdate(true);
     return picture;

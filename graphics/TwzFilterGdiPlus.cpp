@@ -367,16 +367,11 @@ bool LoadThumbnail(
 /// that a large picture never lies in memory at its full size.
 bool LoadReduced(std::span<const uint8_t> bytes, float fitWidth, float fitHeight, TwzBitmap& bitmap)
 {
-    const std::optional<PictureFit> fit = FitOf(bytes, fitWidth, fitHeight);
-    if (!fit)
-        return false;
-    const raster::ImageSize size = fit->size;
-    const float ratio = std::max(fit->fitted, 1.0f);
-    const raster::ImageSize reduced { std::min(
-                                          Side(double(rtl::Round(float(size.width) / ratio))), size.width),
-        std::min(Side(double(rtl::Round(float(size.height) / ratio))), size.height) };
+    const std::optional<raster::ImageSize> size = raster::ReadImageSize(bytes);
+    const std::optional<raster::ImageSize> reduced
+        = size ? TwzFilterGdiPlus::ReducedSize(*size, fitWidth, fitHeight) : std::nullopt;
     Picture picture;
-    return raster::DecodeReduced(bytes, reduced, Into(picture)) && TakePixels(bitmap, picture);
+    return reduced && raster::DecodeReduced(bytes, *reduced, Into(picture)) && TakePixels(bitmap, picture);
 }
 
 } // namespace
@@ -384,6 +379,18 @@ bool LoadReduced(std::span<const uint8_t> bytes, float fitWidth, float fitHeight
 std::string TwzFilterGdiPlus::GetFileTypes()
 {
     return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico";
+}
+
+std::optional<raster::ImageSize> TwzFilterGdiPlus::ReducedSize(
+    raster::ImageSize size, float fitWidth, float fitHeight)
+{
+    if (std::isnan(fitWidth) || std::isnan(fitHeight))
+        return std::nullopt;
+    TwzRect r { 0, 0, float(size.width), float(size.height) };
+    const float ratio = std::max(RectFit(r, TwzRect { 0, 0, fitWidth, fitHeight }), 1.0f);
+    const auto side
+        = [ratio](int32_t whole) { return std::min(Side(double(rtl::Round(float(whole) / ratio))), whole); };
+    return raster::ImageSize { side(size.width), side(size.height) };
 }
 
 TwzPoint TwzFilterGdiPlus::GetImageSize(const std::string& fileName)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "graphics/TwzFilter.h"
+#include "platform/raster/codecs/ImageCodecs.h"
 
+#include <optional>
 #include <string>
 
 /// The image codec of the 2D library, over the raster layer's decoders and encoders. Reads
@@ -22,6 +24,11 @@ public:
     /// The picture's pixel size from its headers; (0, 0) when the file holds no readable
     /// picture.
     [[nodiscard]] static TwzPoint GetImageSize(const std::string& fileName);
+    /// The size LoadThumbnailFromStream decodes a picture of `size` at to fit fitWidth x
+    /// fitHeight: its own when it fits, else reduced keeping its shape, each side rounded and
+    /// at least 1; nothing for a room that is no number.
+    [[nodiscard]] static std::optional<platform::raster::ImageSize> ReducedSize(
+        platform::raster::ImageSize size, float fitWidth, float fitHeight);
 
     /// Whole multiples of 90 degrees turn losslessly (negative ones turn the other way);
     /// other angles draw the picture turned into a bitmap that holds it whole, the corners
