@@ -73,6 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reported && uint64_t(reported->width) * uint64_t(reported->height) > kMaxImagePixels)
         Fail();
 
+    // What the file's start declares: the size it reads as, and from its headers alone (a
+    // start of headerBytes) the same answer, which ReadImageSize also reads there as it reads
+    // the whole; a start cut inside the headers asks for more.
+    const DeclaredImage declared = ReadDeclaredImage(bytes, size);
+    if (reported && !(declared.size && *declared.size == *reported))
+        Fail();
+    if (declared.headerBytes <= size) {
+        const std::span<const uint8_t> headers = bytes.first(size_t(declared.headerBytes));
+        const DeclaredImage start = ReadDeclaredImage(headers, size);
+        if (start.headerBytes != declared.headerBytes || start.size.has_value() != declared.size.has_value()
+            || (start.size && !(*start.size == *declared.size)))
+            Fail();
+        const std::optional<ImageSize> fromHeaders = ReadImageSize(headers);
+        if (fromHeaders.has_value() != reported.has_value() || (reported && !(*fromHeaders == *reported)))
+            Fail();
+        if (declared.headerBytes > 0) {
+            const size_t cut = size_t(bytes[size / 2] % declared.headerBytes);
+            if (ReadDeclaredImage(bytes.first(cut), size).headerBytes <= cut)
+                Fail();
+        }
+    }
+
     // Reduced as it decodes to a third of its size (the path of large pictures): it asks for
     // exactly that size, and every pixel is written and premultiplied.
     if (reported) {

@@ -1,11 +1,13 @@
 #pragma once
 
 // Pictures whose headers say more than their data holds: a real PNG or JPEG whose header
-// declares another size, to show that a size is checked before anything is decoded, at no cost;
-// and a PNG damaged after it was written, whose first row reads as something it is not.
+// declares another size, and well-formed BMP, GIF, TIFF and ICO headers declaring any size, to
+// show that a size is checked before anything is decoded, at no cost; and a PNG damaged after
+// it was written, whose first row reads as something it is not.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -124,6 +126,157 @@ inline std::vector<uint8_t> JpegDeclaring(uint16_t width, uint16_t height)
             break;
         }
     return jpeg;
+}
+
+/// The JPEG picture with `bytes` (rounded up to whole segments) of application data (APP9
+/// segments of the largest length) put right after its start of image, before its frame header.
+inline std::vector<uint8_t> JpegWithLeadingSegments(std::vector<uint8_t> jpeg, size_t bytes)
+{
+    std::vector<uint8_t> segments;
+    for (uint8_t i = 0; segments.size() < bytes; ++i) {
+        segments.insert(segments.end(), { 0xFF, 0xE9, 0xFF, 0xFF });
+        segments.insert(segments.end(), 0xFFFF - 2, i);
+    }
+    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+    return jpeg;
+}
+
+inline void AppendLe16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+inline void AppendLe32(std::vector<uint8_t>& b, uint32_t v)
+{
+    AppendLe16(b, v & 0xFFFF);
+    AppendLe16(b, v >> 16);
+}
+
+/// A device-independent bitmap's 40-byte info header: 24 bits a pixel, uncompressed.
+inline std::vector<uint8_t> DibInfoHeader(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> dib;
+    AppendLe32(dib, 40);
+    AppendLe32(dib, uint32_t(width));
+    AppendLe32(dib, uint32_t(height));
+    AppendLe16(dib, 1); // planes
+    AppendLe16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        AppendLe32(dib, 0); // compression, image size, resolution, colours
+    return dib;
+}
+
+/// A BMP file's headers declaring a picture of width x height, 24 bits a pixel, rows bottom-up;
+/// no pixels follow.
+inline std::vector<uint8_t> BmpDeclaring(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> bmp { 'B', 'M' };
+    const uint64_t rows = (uint64_t(uint32_t(width)) * 3 + 3) / 4 * 4 * uint64_t(uint32_t(height));
+    AppendLe32(bmp, uint32_t(std::min<uint64_t>(54 + rows, UINT32_MAX)));
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, 54); // where the pixels start
+    const std::vector<uint8_t> dib = DibInfoHeader(width, height);
+    bmp.insert(bmp.end(), dib.begin(), dib.end());
+    return bmp;
+}
+
+/// A GIF file whose logical screen and first frame are width x height (two colours), with
+/// `comment` bytes of comment extension before the frame; its data holds a few pixels.
+inline std::vector<uint8_t> GifDeclaring(uint16_t width, uint16_t height, size_t comment = 0)
+{
+    std::vector<uint8_t> gif { 'G', 'I', 'F', '8', '9', 'a' };
+    AppendLe16(gif, width);
+    AppendLe16(gif, height);
+    gif.insert(gif.end(), { 0x80, 0, 0 }); // a global colour table of two colours
+    gif.insert(gif.end(), { 0, 0, 0, 0xFF, 0xFF, 0xFF });
+    if (comment > 0) {
+        gif.insert(gif.end(), { 0x21, 0xFE });
+        for (size_t left = comment; left > 0;) {
+            const auto block = uint8_t(std::min<size_t>(left, 255));
+            gif.push_back(block);
+            gif.insert(gif.end(), block, uint8_t('c'));
+            left -= block;
+        }
+        gif.push_back(0);
+    }
+    gif.push_back(0x2C);
+    AppendLe16(gif, 0);
+    AppendLe16(gif, 0);
+    AppendLe16(gif, width);
+    AppendLe16(gif, height);
+    gif.push_back(0);
+    gif.insert(gif.end(), { 2, 2, 0x4C, 0x01, 0, 0x3B }); // clear, a pixel, end; the trailer
+    return gif;
+}
+
+/// A little-endian TIFF file whose first directory, right after its header, declares an
+/// uncompressed 8-bit grey picture of width x height in one strip that starts after it; no
+/// pixels follow.
+inline std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
+    AppendLe32(tiff, 8);
+    const struct {
+        uint16_t tag;
+        uint16_t type;
+        uint32_t value;
+    } entries[] = {
+        { 256, 4, width },
+        { 257, 4, height },
+        { 258, 3, 8 },
+        { 259, 3, 1 },
+        { 262, 3, 1 },
+        { 273, 4, 8 + 2 + 9 * 12 + 4 },
+        { 277, 3, 1 },
+        { 278, 4, height },
+        { 279, 4, uint32_t(std::min<uint64_t>(uint64_t(width) * height, UINT32_MAX)) },
+    };
+    AppendLe16(tiff, uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        AppendLe16(tiff, e.tag);
+        AppendLe16(tiff, e.type);
+        AppendLe32(tiff, 1);
+        if (e.type == 3) {
+            AppendLe16(tiff, e.value);
+            AppendLe16(tiff, 0);
+        } else {
+            AppendLe32(tiff, e.value);
+        }
+    }
+    AppendLe32(tiff, 0); // no next directory
+    return tiff;
+}
+
+/// An icon of the given pictures (each a PNG file or an icon's bitmap, as its own bytes), the
+/// directory first and each picture at `offsets[i]` (0: right after the one before); the
+/// directory's one-byte sizes say 0.
+inline std::vector<uint8_t> IconOf(
+    const std::vector<std::vector<uint8_t>>& pictures, const std::vector<size_t>& offsets = {})
+{
+    std::vector<uint8_t> ico;
+    AppendLe16(ico, 0);
+    AppendLe16(ico, 1);
+    AppendLe16(ico, uint16_t(pictures.size()));
+    size_t at = 6 + 16 * pictures.size();
+    std::vector<size_t> placed;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (i < offsets.size() && offsets[i] != 0)
+            at = offsets[i];
+        placed.push_back(at);
+        ico.insert(ico.end(), { 0, 0, 0, 0 });
+        AppendLe16(ico, 1);
+        AppendLe16(ico, 32);
+        AppendLe32(ico, uint32_t(pictures[i].size()));
+        AppendLe32(ico, uint32_t(at));
+        at += pictures[i].size();
+    }
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (ico.size() < placed[i] + pictures[i].size())
+            ico.resize(placed[i] + pictures[i].size());
+        std::copy(pictures[i].begin(), pictures[i].end(), ico.begin() + std::ptrdiff_t(placed[i]));
+    }
+    return ico;
 }
 
 } // namespace testsupport

@@ -85,7 +85,7 @@ bool IsSupported(uint32_t bitCount, uint32_t compression)
     }
 }
 
-std::optional<DibHeader> ParseHeader(Bytes dib, DibKind kind)
+std::optional<DibHeader> ParseHeader(Bytes dib, DibKind kind, SizeCheck check = SizeCheck::Accepted)
 {
     if (dib.size() < 4)
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<DibHeader> ParseHeader(Bytes dib, DibKind kind)
         height /= 2; // the colour rows and the AND mask share the height
     h.topDown = height < 0;
     height = height < 0 ? -height : height;
-    if (!IsAcceptedSize(uint64_t(std::max<int64_t>(width, 0)), uint64_t(height)))
+    if (!PassesSizeCheck(uint64_t(std::max<int64_t>(width, 0)), uint64_t(height), check))
         return std::nullopt;
     h.size = { int32_t(width), int32_t(height) };
 
@@ -311,12 +311,33 @@ void PutLe32(std::vector<uint8_t>& out, uint32_t v)
 
 } // namespace
 
-std::optional<DibSummary> DibReadSummary(Bytes dib, DibKind kind)
+std::optional<DibSummary> DibReadSummary(Bytes dib, DibKind kind, SizeCheck check)
 {
-    const std::optional<DibHeader> h = ParseHeader(dib, kind);
+    const std::optional<DibHeader> h = ParseHeader(dib, kind, check);
     if (!h)
         return std::nullopt;
     return DibSummary { h->size, int32_t(h->bitCount) };
+}
+
+uint64_t DibHeaderBytes(Bytes dib)
+{
+    // What ParseHeader reads: the header's size, the header, and the masks after a 40-byte
+    // header (ParseHeader reads them from byte 40 whatever the header's size).
+    constexpr uint64_t kCompressionEnd = 20;
+    if (dib.size() < 4)
+        return 4;
+    const uint64_t headerSize = Le32(dib, 0);
+    if (headerSize == kCoreHeaderSize)
+        return kCoreHeaderSize;
+    if (headerSize < kInfoHeaderSize)
+        return 4; // no header the reader knows: the four bytes tell it
+    if (dib.size() < kCompressionEnd)
+        return std::max(headerSize, kCompressionEnd);
+    const uint32_t compression = Le32(dib, 16);
+    if (compression == kBitFields || compression == kAlphaBitFields)
+        return std::max(
+            headerSize, kInfoHeaderSize + uint64_t { compression == kAlphaBitFields ? 16u : 12u });
+    return headerSize;
 }
 
 bool DibDecode(
@@ -369,6 +390,16 @@ std::optional<ImageSize> BmpReadSize(Bytes data)
     if (!summary)
         return std::nullopt;
     return summary->size;
+}
+
+DeclaredImage BmpReadDeclared(Bytes data)
+{
+    const Bytes dib = data.size() > kFileHeaderSize ? data.subspan(kFileHeaderSize) : Bytes {};
+    const uint64_t headerBytes = kFileHeaderSize + DibHeaderBytes(dib);
+    if (headerBytes > data.size())
+        return { std::nullopt, headerBytes };
+    const std::optional<DibSummary> summary = DibReadSummary(dib, DibKind::File, SizeCheck::Declared);
+    return { summary ? std::optional(summary->size) : std::nullopt, headerBytes };
 }
 
 bool BmpDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)

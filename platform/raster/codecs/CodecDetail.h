@@ -46,6 +46,17 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
     return size_t(size.width) * size_t(size.height);
 }
 
+/// Whether a header's size is held to what the decoders accept (IsAcceptedSize) or read as
+/// declared (both sides above 0 and within int32_t).
+enum class SizeCheck : uint8_t { Accepted, Declared };
+
+[[nodiscard]] constexpr bool PassesSizeCheck(uint64_t width, uint64_t height, SizeCheck check)
+{
+    if (check == SizeCheck::Accepted)
+        return IsAcceptedSize(width, height);
+    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX;
+}
+
 /// True when an encoder can take the view: pixels present and an accepted size.
 [[nodiscard]] inline bool IsEncodable(ImageView image)
 {
@@ -81,8 +92,8 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 
 // PNG (libpng simplified API).
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
-/// The size the header declares, accepted by the decoders or not.
-[[nodiscard]] std::optional<ImageSize> PngReadDeclaredSize(Bytes data);
+/// The size the header declares and the chunks up to the first of the image data.
+[[nodiscard]] DeclaredImage PngReadDeclared(Bytes data);
 [[nodiscard]] bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 /// Stops between strips once `cancel` turns true.
 [[nodiscard]] EncodedBytes PngEncode(ImageView image, const std::atomic<bool>* cancel);
@@ -95,8 +106,8 @@ using EncodedBytes = std::optional<std::vector<uint8_t>>;
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
 // output still covers it; without one the picture decodes at full size.
 [[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
-/// The size the header declares, accepted by the decoders or not.
-[[nodiscard]] std::optional<ImageSize> JpegReadDeclaredSize(Bytes data);
+/// The size the frame header declares and the segments up to the first scan's header.
+[[nodiscard]] DeclaredImage JpegReadDeclared(Bytes data);
 [[nodiscard]] bool JpegDecode(
     Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target, const std::atomic<bool>* cancel);
 /// Stops between rows once `cancel` turns true.
@@ -152,16 +163,22 @@ private:
 
 // GIF (giflib): the first frame on its logical screen.
 [[nodiscard]] std::optional<ImageSize> GifReadSize(Bytes data);
+/// The records up to the first frame's descriptor and colour table.
+[[nodiscard]] DeclaredImage GifReadDeclared(Bytes data);
 [[nodiscard]] bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes GifEncode(ImageView image);
 
 // TIFF (libtiff): the first directory.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(Bytes data);
+/// The first directory and the values it points to.
+[[nodiscard]] DeclaredImage TiffReadDeclared(Bytes data);
 [[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes TiffEncode(ImageView image);
 
 // BMP files and the device-independent bitmaps inside them and inside icons.
 [[nodiscard]] std::optional<ImageSize> BmpReadSize(Bytes data);
+/// The file header and the bitmap's info header with its channel masks.
+[[nodiscard]] DeclaredImage BmpReadDeclared(Bytes data);
 [[nodiscard]] bool BmpDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes BmpEncode(ImageView image);
 
@@ -176,12 +193,19 @@ struct DibSummary {
 
 /// `dib` starts with the bitmap's info header (no file header); `pixelOffset` is where the
 /// colour rows start, relative to `dib`, or 0 for "right after the header and palette".
-[[nodiscard]] std::optional<DibSummary> DibReadSummary(Bytes dib, DibKind kind);
+[[nodiscard]] std::optional<DibSummary> DibReadSummary(
+    Bytes dib, DibKind kind, SizeCheck check = SizeCheck::Accepted);
+/// How many bytes of `dib` its info header takes with its channel masks, as far as the bytes
+/// given tell (more than given when they end inside it).
+[[nodiscard]] uint64_t DibHeaderBytes(Bytes dib);
 [[nodiscard]] bool DibDecode(
     Bytes dib, size_t pixelOffset, DibKind kind, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 // ICO: the largest, then deepest entry.
 [[nodiscard]] std::optional<ImageSize> IcoReadSize(Bytes data);
+/// The directory and the header of every picture it lists; `fileBytes` tells which of those
+/// lie beyond the file's end (and are passed over, as a decode passes them over).
+[[nodiscard]] DeclaredImage IcoReadDeclared(Bytes data, uint64_t fileBytes);
 [[nodiscard]] bool IcoDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 /// Width, height and bits per pixel from a PNG's IHDR, without libpng.
@@ -190,6 +214,8 @@ struct PngHeader {
     int32_t bitsPerPixel = 0;
     bool interlaced = false;
 };
-[[nodiscard]] std::optional<PngHeader> PngReadHeader(Bytes data);
+[[nodiscard]] std::optional<PngHeader> PngReadHeader(Bytes data, SizeCheck check = SizeCheck::Accepted);
+/// The bytes a PNG file's signature and header chunk take.
+inline constexpr size_t kPngHeaderBytes = 8 + 8 + 13;
 
 } // namespace platform::raster::detail

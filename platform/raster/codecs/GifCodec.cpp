@@ -166,6 +166,55 @@ std::optional<ImageSize> GifReadSize(Bytes data)
     return frame->canvas;
 }
 
+DeclaredImage GifReadDeclared(Bytes data)
+{
+    // The records ReadToFirstFrame reads, walked by hand: the logical screen with its colour
+    // table, extensions of sub-blocks, then the first frame's descriptor with its colour table
+    // and the code size its data starts with.
+    constexpr uint64_t kScreenEnd = 13;
+    constexpr uint64_t kDescriptorBytes = 10;
+    const auto colourTable
+        = [](uint8_t flags) -> uint64_t { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0; };
+    if (data.size() < kScreenEnd)
+        return { std::nullopt, kScreenEnd };
+    const uint16_t screenWidth = Le16(data, 6);
+    const uint16_t screenHeight = Le16(data, 8);
+    uint64_t at = kScreenEnd + colourTable(data[10]);
+    for (;;) {
+        if (at >= data.size())
+            return { std::nullopt, at + 1 };
+        const uint8_t introducer = data[at];
+        if (introducer == 0x21) { // an extension: its label, then sub-blocks up to an empty one
+            at += 2;
+            for (;;) {
+                if (at >= data.size())
+                    return { std::nullopt, at + 1 };
+                const uint8_t length = data[at];
+                at += 1 + uint64_t(length);
+                if (length == 0)
+                    break;
+            }
+            continue;
+        }
+        if (introducer != 0x2C) // the trailer, or no record at all
+            return { std::nullopt, at + 1 };
+        if (!InRange(at, kDescriptorBytes, data.size()))
+            return { std::nullopt, at + kDescriptorBytes };
+        const uint16_t left = Le16(data, size_t(at) + 1);
+        const uint16_t top = Le16(data, size_t(at) + 3);
+        const uint16_t width = Le16(data, size_t(at) + 5);
+        const uint16_t height = Le16(data, size_t(at) + 7);
+        // giflib reads the first byte of the frame's data, its code size, with the descriptor.
+        const uint64_t end = at + kDescriptorBytes + colourTable(data[size_t(at) + 9]) + 1;
+        if (width == 0 || height == 0)
+            return { std::nullopt, end };
+        // The canvas as ReadToFirstFrame widens it.
+        return { ImageSize { std::max<int32_t>(screenWidth, left + width),
+                     std::max<int32_t>(screenHeight, top + height) },
+            end };
+    }
+}
+
 bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     MemoryReader reader { data };

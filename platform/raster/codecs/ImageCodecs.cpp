@@ -14,6 +14,9 @@ using detail::Bytes;
 
 std::atomic<CancelPollHook> g_cancelPollHook { nullptr };
 
+/// Enough bytes to tell every format by its magic number.
+constexpr uint64_t kMagicBytes = 4;
+
 bool StartsWith(Bytes data, std::initializer_list<uint8_t> magic)
 {
     return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
@@ -104,16 +107,48 @@ std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data)
     return std::nullopt;
 }
 
+bool IsAcceptedImageSize(ImageSize size)
+{
+    return size.width > 0 && size.height > 0
+        && detail::IsAcceptedSize(uint64_t(size.width), uint64_t(size.height));
+}
+
+DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes)
+{
+    fileBytes = std::max<uint64_t>(fileBytes, start.size());
+    DeclaredImage declared;
+    switch (DetectImageFormat(start)) {
+    case ImageFormat::Png:
+        declared = detail::PngReadDeclared(start);
+        break;
+    case ImageFormat::Jpeg:
+        declared = detail::JpegReadDeclared(start);
+        break;
+    case ImageFormat::Gif:
+        declared = detail::GifReadDeclared(start);
+        break;
+    case ImageFormat::Tiff:
+        declared = detail::TiffReadDeclared(start);
+        break;
+    case ImageFormat::Bmp:
+        declared = detail::BmpReadDeclared(start);
+        break;
+    case ImageFormat::Ico:
+        declared = detail::IcoReadDeclared(start, fileBytes);
+        break;
+    case ImageFormat::Unknown:
+        // Too few bytes yet to tell the format by: a file that has more may still tell.
+        return DeclaredImage { std::nullopt, std::min<uint64_t>(fileBytes, kMagicBytes) };
+    }
+    // Headers the walk above finds no size in, but the format's own library reads, are its.
+    if (!declared.size && declared.headerBytes <= start.size())
+        declared.size = ReadImageSize(start);
+    return declared;
+}
+
 std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)
 {
-    switch (DetectImageFormat(data)) {
-    case ImageFormat::Png:
-        return detail::PngReadDeclaredSize(data);
-    case ImageFormat::Jpeg:
-        return detail::JpegReadDeclaredSize(data);
-    default:
-        return ReadImageSize(data);
-    }
+    return ReadDeclaredImage(data, data.size()).size;
 }
 
 bool DecodeImage(std::span<const uint8_t> data, const PixelTarget& target, const std::atomic<bool>* cancel)

@@ -71,9 +71,32 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 /// is zero or above kMaxImagePixels.
 [[nodiscard]] std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data);
 
-/// The size the headers declare as ReadImageSize reads it, but for PNG and JPEG pictures also
-/// when it is above kMaxImagePixels, so that a picture refused for its size can be told from a
-/// damaged one and its size named. Nothing when the headers do not read.
+/// True for a size the decoders accept: both sides above 0 and at most kMaxImagePixels in all.
+[[nodiscard]] bool IsAcceptedImageSize(ImageSize size);
+
+/// What the headers at the start of a picture file declare.
+struct DeclaredImage {
+    /// The size a decode would produce, as ReadImageSize reads it, also when it is above
+    /// kMaxImagePixels, so that a picture refused for its size can be told from a damaged one
+    /// and its size named; for an icon the entry a decode picks, or the largest when the
+    /// decoders accept none. Nothing when the headers do not read, or lie beyond the bytes given.
+    std::optional<ImageSize> size;
+    /// How many bytes from the file's start its headers take, as far as the bytes given tell:
+    /// more than were given while the headers go on beyond them (a JPEG picture's frame header
+    /// after large application data, an icon's pictures, a TIFF picture's directory at the end
+    /// of its file).
+    uint64_t headerBytes = 0;
+};
+
+/// What the headers of a picture file declare, read from `start`, its first bytes, of
+/// `fileBytes` in all. While headerBytes is above start's size (and within the file), the
+/// headers go on: read the file on to there and ask again. Once `start` reaches headerBytes or
+/// the file's end, the answer is the whole file's, and ReadImageSize over `start` reads as
+/// over the whole file. A PNG, BMP or GIF picture and a JPEG picture without large metadata
+/// tell their size from their first kilobytes.
+[[nodiscard]] DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes);
+
+/// The size a whole picture file's headers declare (ReadDeclaredImage over all of it).
 [[nodiscard]] std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data);
 
 /// Decodes the first frame of a PNG, JPEG, GIF, TIFF, BMP or ICO picture into the memory

@@ -133,6 +133,18 @@ bool ReadHeader(Decompressor* d, Bytes data)
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
 
+// The markers the walk of the headers looks for (jpeglib.h names only some).
+constexpr uint8_t kStartOfImage = 0xD8;
+constexpr uint8_t kStartOfScan = 0xDA;
+constexpr uint8_t kTemporary = 0x01;
+
+/// A start of frame: SOF0 ... SOF15 but for the define-Huffman-table, JPG and
+/// define-arithmetic-coding markers among them.
+bool IsFrameHeader(uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 bool IsCmyk(const Decompressor* d)
 {
     return d->info.jpeg_color_space == JCS_CMYK || d->info.jpeg_color_space == JCS_YCCK;
@@ -523,12 +535,46 @@ bool JpegAtFullQuality(Bytes data)
     return any;
 }
 
-std::optional<ImageSize> JpegReadDeclaredSize(Bytes data)
+DeclaredImage JpegReadDeclared(Bytes data)
 {
-    DecompressorPtr d(new Decompressor());
-    if (!ReadHeader(d.get(), data) || d->info.image_width < 1 || d->info.image_height < 1)
-        return std::nullopt;
-    return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
+    // The markers are walked as libjpeg reads them before the first scan: bytes between
+    // segments that are no marker are passed over, as are the fill bytes before one, and the
+    // first frame header tells the size.
+    std::optional<ImageSize> size;
+    uint64_t at = 2; // after the start of image
+    for (;;) {
+        while (at < data.size() && data[at] != 0xFF)
+            ++at;
+        while (at < data.size() && data[at] == 0xFF)
+            ++at;
+        if (at >= data.size())
+            return { size, at + 1 };
+        const uint8_t marker = data[at++];
+        if (marker == 0)
+            continue; // a stuffed byte: no marker
+        if (marker == kStartOfImage || marker == JPEG_EOI)
+            return { size, at };
+        if ((marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) || marker == kTemporary)
+            continue; // markers without a segment
+        if (!InRange(at, 2, data.size()))
+            return { size, at + 2 };
+        const uint16_t length = Be16(data, size_t(at));
+        if (length < 2)
+            return { size, at + 2 };
+        const uint64_t end = at + length;
+        if (marker == kStartOfScan)
+            return { size, end };
+        if (IsFrameHeader(marker) && !size) {
+            if (!InRange(at, 7, data.size()))
+                return { size, at + 7 };
+            const uint16_t height = Be16(data, size_t(at) + 3);
+            const uint16_t width = Be16(data, size_t(at) + 5);
+            if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
+                return { std::nullopt, end };
+            size = ImageSize { width, height };
+        }
+        at = end;
+    }
 }
 
 std::optional<ImageSize> JpegReadSize(Bytes data)

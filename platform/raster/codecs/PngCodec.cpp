@@ -30,6 +30,8 @@ namespace platform::raster::detail {
 namespace {
 
 constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+// No chunk is longer (a length with the top bit set is a damaged file).
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // Deflate cannot expand data by more than this factor (258-byte matches in a few bits).
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -225,10 +227,10 @@ bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer, co
 
 } // namespace
 
-std::optional<PngHeader> PngReadHeader(Bytes data)
+std::optional<PngHeader> PngReadHeader(Bytes data, SizeCheck check)
 {
     // Signature, then the IHDR chunk: length, type, width, height, depth, colour type.
-    if (data.size() < 8 + 8 + 13 || std::memcmp(data.data(), kSignature, 8) != 0
+    if (data.size() < kPngHeaderBytes || std::memcmp(data.data(), kSignature, 8) != 0
         || std::memcmp(&data[12], "IHDR", 4) != 0)
         return std::nullopt;
     const uint32_t width = Be32(data, 16);
@@ -256,28 +258,39 @@ std::optional<PngHeader> PngReadHeader(Bytes data)
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
         return std::nullopt;
-    if (!IsAcceptedSize(width, height))
+    if (!PassesSizeCheck(width, height, check))
         return std::nullopt;
     return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0 };
 }
 
-std::optional<ImageSize> PngReadDeclaredSize(Bytes data)
+DeclaredImage PngReadDeclared(Bytes data)
+{
+    const std::optional<PngHeader> header = PngReadHeader(data, SizeCheck::Declared);
+    if (!header)
+        return { std::nullopt, kPngHeaderBytes };
+    // libpng reads every chunk before the first of the image data, and that one's length and
+    // type, before it tells the picture's size.
+    for (uint64_t at = 8;;) {
+        if (!InRange(at, 8, data.size()))
+            return { header->size, at + 8 };
+        const uint32_t length = Be32(data, size_t(at));
+        const Bytes type = data.subspan(size_t(at) + 4, 4);
+        if (length > kMaxChunkLength || std::memcmp(type.data(), "IDAT", 4) == 0
+            || std::memcmp(type.data(), "IEND", 4) == 0)
+            return { header->size, at + 8 };
+        at += 12 + uint64_t(length);
+    }
+}
+
+std::optional<ImageSize> PngReadSize(Bytes data)
 {
     png_image image = NewImage();
     ImageGuard guard(image);
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
         return std::nullopt;
-    if (image.width < 1 || image.height < 1 || image.width > INT32_MAX || image.height > INT32_MAX)
+    if (!IsAcceptedSize(image.width, image.height))
         return std::nullopt;
     return ImageSize { int32_t(image.width), int32_t(image.height) };
-}
-
-std::optional<ImageSize> PngReadSize(Bytes data)
-{
-    const std::optional<ImageSize> size = PngReadDeclaredSize(data);
-    if (!size || !IsAcceptedSize(uint64_t(size->width), uint64_t(size->height)))
-        return std::nullopt;
-    return size;
 }
 
 bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)

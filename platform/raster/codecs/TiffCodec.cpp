@@ -141,6 +141,35 @@ std::optional<ImageSize> DecodableSize(TIFF* tif)
     return ImageSize { int32_t(width), int32_t(height) };
 }
 
+/// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
+uint64_t TypeBytes(uint16_t type)
+{
+    switch (type) {
+    case TIFF_BYTE:
+    case TIFF_ASCII:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+        return 1;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        return 2;
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_FLOAT:
+    case TIFF_IFD:
+        return 4;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+    case TIFF_DOUBLE:
+    case TIFF_LONG8:
+    case TIFF_SLONG8:
+    case TIFF_IFD8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
@@ -154,6 +183,63 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
     if (!tif)
         return std::nullopt;
     return DecodableSize(tif.get());
+}
+
+DeclaredImage TiffReadDeclared(Bytes data)
+{
+    // The header, the first directory and every value it keeps outside it: what libtiff reads
+    // before it tells the size. Walked by hand in the file's byte order.
+    constexpr uint64_t kHeaderBytes = 8;
+    constexpr uint64_t kEntryBytes = 12;
+    constexpr uint16_t kImageWidth = 256;
+    constexpr uint16_t kImageLength = 257;
+    if (data.size() < kHeaderBytes)
+        return { std::nullopt, kHeaderBytes };
+    const bool little = data[0] == 'I';
+    const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
+    const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
+    const uint64_t directory = u32(4);
+    if (directory < kHeaderBytes)
+        return { std::nullopt, kHeaderBytes };
+    if (!InRange(directory, 2, data.size()))
+        return { std::nullopt, directory + 2 };
+    const uint64_t count = u16(directory);
+    uint64_t end = directory + 2 + count * kEntryBytes + 4;
+    if (end > data.size())
+        return { std::nullopt, end };
+    std::optional<uint64_t> width, length;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = directory + 2 + i * kEntryBytes;
+        const uint16_t tag = u16(at);
+        const uint64_t values = u32(at + 4);
+        const uint64_t bytes = values * TypeBytes(u16(at + 2));
+        if (bytes > 4) { // kept elsewhere in the file
+            end = std::max(end, uint64_t(u32(at + 8)) + bytes);
+            continue;
+        }
+        if (values == 0 || (tag != kImageWidth && tag != kImageLength))
+            continue;
+        uint64_t value = 0;
+        switch (u16(at + 2)) {
+        case TIFF_BYTE:
+            value = data[size_t(at) + 8];
+            break;
+        case TIFF_SHORT:
+            value = u16(at + 8);
+            break;
+        case TIFF_LONG:
+            value = u32(at + 8);
+            break;
+        default:
+            continue;
+        }
+        std::optional<uint64_t>& side = tag == kImageWidth ? width : length;
+        if (!side)
+            side = value;
+    }
+    if (!width || !length || !PassesSizeCheck(*width, *length, SizeCheck::Declared))
+        return { std::nullopt, end };
+    return { ImageSize { int32_t(*width), int32_t(*length) }, end };
 }
 
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)

@@ -88,7 +88,7 @@ TEST(CodecHostile, DeclaredSizeCheckedAgainstTheLimitBeforeAnyMemory)
         { "PNG", PngDeclaring(8192, 8193), { 8192, 8193 }, false },
         { "PNG", PngDeclaring(16384, 16384), { 16384, 16384 }, false },
         { "PNG", PngDeclaring(60000, 60000), { 60000, 60000 }, false },
-        { "PNG", PngDeclaring(1, 0x7FFFFFFF), {}, false }, // beyond what the PNG library reads
+        { "PNG", PngDeclaring(1, 0x7FFFFFFF), { 1, 0x7FFFFFFF }, false }, // beyond what the PNG library reads
         { "JPEG", JpegDeclaring(20000, 20000), { 20000, 20000 }, false },
         { "JPEG", JpegDeclaring(65500, 65500), { 65500, 65500 }, false }, // the JPEG library's largest
         { "JPEG", JpegDeclaring(65535, 65535), {}, false },

@@ -1,0 +1,213 @@
+// The size a picture file declares, read from its start: every format tells it from its
+// headers, also beyond the decoders' limit, says when its headers go on beyond the bytes given,
+// and once given them answers as the whole file does.
+
+#include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace platform::raster;
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<uint8_t> Png(int32_t width, int32_t height)
+{
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFF336699u);
+    return EncodeImage(ImageView(pixels.data(), width, height), ImageFormat::Png).value();
+}
+
+std::string Text(const std::optional<ImageSize>& size)
+{
+    return size ? std::to_string(size->width) + " x " + std::to_string(size->height) : "nothing";
+}
+
+/// What the file `whole` declares when read as a person's file is: its first megabyte, then on
+/// as far as its headers reach; and how much that read.
+struct StartRead {
+    DeclaredImage declared;
+    uint64_t read = 0;
+};
+StartRead ReadStart(std::span<const uint8_t> whole)
+{
+    constexpr uint64_t kPiece = uint64_t(1) << 20;
+    uint64_t have = std::min<uint64_t>(whole.size(), kPiece);
+    DeclaredImage declared = ReadDeclaredImage(whole.first(size_t(have)), whole.size());
+    while (declared.headerBytes > have && have < whole.size()
+        && !(declared.size && !IsAcceptedImageSize(*declared.size))) {
+        have = std::min<uint64_t>(whole.size(), std::max(declared.headerBytes, have + kPiece));
+        declared = ReadDeclaredImage(whole.first(size_t(have)), whole.size());
+    }
+    return { declared, have };
+}
+
+} // namespace
+
+// A picture of 20000 x 20000 in every format the reader takes tells its size from its first
+// bytes, though no decoder takes it; and the few megabytes before a JPEG picture's frame header
+// are read on to, not more.
+TEST(CodecDeclaredSize, EveryFormatTellsASizeBeyondTheLimitFromItsStart)
+{
+    constexpr size_t kFileBytes = size_t(16) << 20;
+    const std::vector<uint8_t> lateJpeg
+        = testsupport::JpegWithLeadingSegments(testsupport::JpegDeclaring(20000, 20000), size_t(3) << 19);
+    const struct {
+        const char* format;
+        std::vector<uint8_t> header;
+        uint64_t mostRead;
+    } cases[] = {
+        { "PNG", testsupport::PngDeclaring(20000, 20000), 1 << 20 },
+        { "JPEG", testsupport::JpegDeclaring(20000, 20000), 1 << 20 },
+        { "JPEG after 1.5 MB of application data", lateJpeg, 3 << 20 },
+        { "BMP", testsupport::BmpDeclaring(20000, 20000), 1 << 20 },
+        { "BMP, rows top-down", testsupport::BmpDeclaring(20000, -20000), 1 << 20 },
+        { "GIF", testsupport::GifDeclaring(20000, 20000), 1 << 20 },
+        { "GIF after 2 MB of comment", testsupport::GifDeclaring(20000, 20000, size_t(2) << 20), 4 << 20 },
+        { "TIFF", testsupport::TiffDeclaring(20000, 20000), 1 << 20 },
+        { "ICO of a PNG picture", testsupport::IconOf({ testsupport::PngDeclaring(20000, 20000) }), 1 << 20 },
+        { "ICO of a bitmap", testsupport::IconOf({ testsupport::DibInfoHeader(20000, 40000) }), 1 << 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<uint8_t> file = c.header;
+        ASSERT_LE(file.size(), kFileBytes);
+        file.resize(kFileBytes);
+        EXPECT_FALSE(ReadImageSize(file).has_value());
+        const StartRead start = ReadStart(file);
+        EXPECT_EQ(Text(start.declared.size), "20000 x 20000");
+        EXPECT_LE(start.read, c.mostRead);
+        EXPECT_FALSE(IsAcceptedImageSize(start.declared.size.value_or(ImageSize {})));
+        EXPECT_EQ(Text(ReadDeclaredImageSize(file)), "20000 x 20000") << "the whole file";
+    }
+}
+
+// Every picture of the decoders' own tests declares, from the start its headers take, what the
+// whole file declares and what ReadImageSize reads; each shorter start says that the headers go
+// on, never a size of its own.
+TEST(CodecDeclaredSize, TheHeadersAloneTellWhatTheWholeFileTells)
+{
+    const std::vector<uint8_t> small = Png(16, 16);
+    const std::vector<uint8_t> large = Png(64, 64);
+    const std::vector<uint8_t> lateIcon = testsupport::IconOf({ small, large }, { 0, size_t(3) << 19 });
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GF_TEST_DATA)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("ref_", 0) != 0)
+            files.emplace_back(name, ReadFile(entry.path()));
+    }
+    files.emplace_back("icon with its largest picture after 1.5 MB", lateIcon);
+    files.emplace_back("JPEG after 1.5 MB of application data",
+        testsupport::JpegWithLeadingSegments(
+            ReadFile(std::string(GF_TEST_DATA) + "/jpeg_quadrants.jpg"), size_t(3) << 19));
+    files.emplace_back("GIF after a comment", testsupport::GifDeclaring(30, 20, 1000));
+    std::vector<uint8_t> tiff = testsupport::TiffDeclaring(3000, 2000);
+    tiff.resize(tiff.size() + 3000 * 2000, 0x80); // its strip of 6 MB
+    files.emplace_back("TIFF of one strip of 6 MB", tiff);
+    int pictures = 0;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::optional<ImageSize> size = ReadImageSize(bytes);
+        if (!size)
+            continue; // no picture: the data folder's scripts and thumbnails
+        ++pictures;
+        const DeclaredImage whole = ReadDeclaredImage(bytes, bytes.size());
+        EXPECT_EQ(Text(whole.size), Text(size));
+        ASSERT_LE(whole.headerBytes, bytes.size());
+        const std::span<const uint8_t> headers = std::span(bytes).first(size_t(whole.headerBytes));
+        const DeclaredImage start = ReadDeclaredImage(headers, bytes.size());
+        EXPECT_EQ(Text(start.size), Text(size));
+        EXPECT_EQ(start.headerBytes, whole.headerBytes);
+        EXPECT_EQ(Text(ReadImageSize(headers)), Text(size)) << "from the headers alone";
+        // Every start a byte shorter or more asks for more (the files' first kilobytes, and
+        // around each megabyte of the long ones).
+        for (uint64_t cut = 0; cut < whole.headerBytes;
+             cut += cut < 4096 || cut % (1 << 20) > (1 << 20) - 64 ? 1 : 61) {
+            const DeclaredImage shorter
+                = ReadDeclaredImage(std::span(bytes).first(size_t(cut)), bytes.size());
+            if (shorter.headerBytes <= cut) {
+                ADD_FAILURE() << "a start of " << cut << " bytes answers " << Text(shorter.size);
+                break;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 40);
+}
+
+// An icon whose largest picture lies beyond the first megabyte is not taken for its smaller
+// one; a picture the directory places beyond the file's end is passed over, as a decode passes
+// it over; and the largest picture a decode takes is chosen over one too large for it.
+TEST(CodecDeclaredSize, AnIconIsSizedByEveryPictureItLists)
+{
+    const std::vector<uint8_t> small = Png(16, 16);
+    const std::vector<uint8_t> large = Png(64, 64);
+    const std::vector<uint8_t> icon = testsupport::IconOf({ small, large }, { 0, size_t(3) << 19 });
+    const std::span<const uint8_t> first = std::span(icon).first(size_t(1) << 20);
+    const DeclaredImage start = ReadDeclaredImage(first, icon.size());
+    EXPECT_FALSE(start.size.has_value());
+    EXPECT_GT(start.headerBytes, first.size());
+    EXPECT_EQ(Text(ReadDeclaredImageSize(icon)), "64 x 64");
+
+    std::vector<uint8_t> cut = icon;
+    cut.resize(size_t(1) << 20); // the large picture's place is now beyond the end
+    EXPECT_EQ(Text(ReadDeclaredImageSize(cut)), "16 x 16");
+    EXPECT_EQ(Text(ReadImageSize(cut)), "16 x 16");
+
+    const std::vector<uint8_t> mixed
+        = testsupport::IconOf({ small, testsupport::PngDeclaring(20000, 20000) });
+    EXPECT_EQ(Text(ReadDeclaredImageSize(mixed)), "16 x 16");
+    EXPECT_EQ(Text(ReadImageSize(mixed)), "16 x 16");
+}
+
+// Headers that point far beyond the file (a TIFF value kept at 3 GB) still tell the size they
+// hold; a file of another kind, or damaged at its start, is known from its first bytes.
+TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
+{
+    std::vector<uint8_t> tiff = testsupport::TiffDeclaring(300, 200);
+    // The bits a sample as three values kept at 3 GB.
+    tiff[8 + 2 + 2 * 12 + 4] = 3;
+    tiff[8 + 2 + 2 * 12 + 8] = 0;
+    tiff[8 + 2 + 2 * 12 + 11] = 0xC0;
+    tiff.resize(4096);
+    const DeclaredImage start = ReadDeclaredImage(std::span(tiff).first(1024), tiff.size());
+    EXPECT_EQ(Text(start.size), "300 x 200");
+    EXPECT_GT(start.headerBytes, tiff.size());
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        { "text", std::vector<uint8_t>(4000, 'x') },
+        { "a PNG whose header chunk is no header's",
+            std::vector<uint8_t> {
+                0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'X' } },
+        { "a bitmap of no header the reader knows",
+            std::vector<uint8_t> { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0 } },
+        { "a JPEG scan before any frame", std::vector<uint8_t> { 0xFF, 0xD8, 0xFF, 0xDA, 0, 2 } },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = c.bytes;
+        bytes.resize(4096);
+        const DeclaredImage declared = ReadDeclaredImage(std::span(bytes).first(64), uint64_t(1) << 30);
+        EXPECT_FALSE(declared.size.has_value());
+        EXPECT_LE(declared.headerBytes, 64u) << "known from the first bytes";
+    }
+}
