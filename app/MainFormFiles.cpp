@@ -65,8 +65,8 @@ constexpr std::uintmax_t kMaxDesignFileBytes = std::uintmax_t(1) << 30;
 constexpr size_t kMaxTextLength = 10000;
 constexpr size_t kMaxFontNameLength = 256;
 // A picture file is read a piece at a time, as a design's text is, asking between pieces
-// whether the work goes on; its first piece tells its size, so that a picture too large is
-// refused before the rest.
+// whether the work goes on; its start tells its size (ReadPictureStart), so that a picture too
+// large is refused before the rest.
 constexpr size_t kPictureFilePieceBytes = kObjectTextChunkBytes;
 
 std::atomic<app::ReadPieceHook> g_readPieceHook { nullptr };
@@ -248,30 +248,14 @@ std::string ValueName(const std::string& key)
     return "value of \"" + key + "\"";
 }
 
-// A declared size beyond what the picture reader takes.
-bool BeyondLimit(const std::optional<platform::raster::ImageSize>& size)
-{
-    return size
-        && static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height)
-        > platform::raster::kMaxImagePixels;
-}
-
-// "The <what> is too large: ...", naming the size and the limit.
-std::string TooLarge(const std::string& what, platform::raster::ImageSize size)
-{
-    return "The " + what + " is too large: " + std::to_string(size.width) + " x "
-        + std::to_string(size.height) + " pixels, where a picture may have at most "
-        + controls::PictureSizeLimitText() + ".";
-}
-
 // A stored picture that did not decode: too large for the program (naming its size and the
 // limit, as a picture chosen for a face does), or damaged.
 [[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
 {
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
     const std::string limit = controls::PictureSizeLimitText();
-    if (BeyondLimit(size))
-        throw rtl::ReadError(TooLarge(ValueName(key), *size));
+    if (size && !platform::raster::IsAcceptedImageSize(*size))
+        throw rtl::ReadError(controls::PictureTooLargeText(ValueName(key), *size));
     if (size)
         throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
             + std::to_string(size->width) + " x " + std::to_string(size->height)
@@ -609,46 +593,50 @@ struct ChosenPicture {
 ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const std::atomic<bool>& cancel)
 {
     ChosenPicture chosen;
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::u8path(fileName);
-    const std::uintmax_t size
-        = std::filesystem::is_regular_file(path, error) ? std::filesystem::file_size(path, error) : 0;
     // What is no picture file at all (a folder, an empty file, one beyond the limit) is not read.
-    if (error || size == 0 || size > kMaxPictureFileBytes) {
-        chosen.why = controls::WhyNotAPicture(fileName);
+    chosen.why = controls::WhyNoPictureFile(fileName);
+    if (!chosen.why.empty())
         return chosen;
-    }
-    // The first piece alone first: a picture whose header declares more than the reader takes
-    // is refused before the rest is read.
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::min<std::uintmax_t>(size, kPictureFilePieceBytes)));
-    std::ifstream in(path, std::ios::binary);
-    for (size_t have = 0; have < size;) {
-        if (CancelledBeforePiece(cancel))
+    platform::raster::DeclaredImage declared;
+    std::vector<uint8_t> bytes;
+    try {
+        // Its start first, a piece at a time: a picture whose headers declare more than the
+        // reader takes, or no picture, is refused before the rest is read; then the rest.
+        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+        const auto cancelled = [&cancel] { return CancelledBeforePiece(cancel); };
+        TwzPictureStart start = ReadPictureStart(file, cancelled);
+        if (cancel)
             return chosen;
-        const size_t piece = std::min(static_cast<size_t>(size) - have, kPictureFilePieceBytes);
-        if (have > 0 && bytes.size() < size)
-            bytes.resize(static_cast<size_t>(size));
-        if (!in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(piece))) {
-            chosen.why = controls::WhyNotAPicture(fileName);
+        declared = start.declared;
+        if (start.Refused()) {
+            chosen.why = controls::WhyNotAPicture(declared);
             return chosen;
         }
-        if (have == 0) {
-            const std::optional<platform::raster::ImageSize> declared
-                = platform::raster::ReadDeclaredImageSize(std::span(bytes).first(piece));
-            if (BeyondLimit(declared)) {
-                chosen.why = TooLarge("picture", *declared);
+        size_t have = start.bytes.size();
+        bytes = std::move(start.bytes);
+        bytes.resize(static_cast<size_t>(start.fileBytes));
+        while (have < bytes.size()) {
+            if (cancelled())
+                return chosen;
+            const size_t piece = std::min(bytes.size() - have, kPictureFilePieceBytes);
+            if (file.Read(bytes.data() + have, piece) != piece) {
+                chosen.why = "The file could not be read to its end: it changed while it was read, or the "
+                             "disk failed.";
                 return chosen;
             }
+            have += piece;
         }
-        have += piece;
+    } catch (const rtl::FileOpenError& e) {
+        chosen.why = e.what();
+        return chosen;
     }
-    in.close();
     std::optional<platform::raster::StoredForm> form
         = platform::raster::MakeStoredForm(std::move(bytes), &cancel);
     if (cancel)
         return chosen;
+    // The reasons come from the start already read: the file is never read again to say why.
     if (!form) {
-        chosen.why = controls::WhyNotAPicture(fileName);
+        chosen.why = controls::WhyNotAPicture(declared);
         return chosen;
     }
     auto stored = std::make_shared<const std::vector<uint8_t>>(std::move(form->bytes));
@@ -656,7 +644,7 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
     chosen.shown = DecodeForFaces(*stored, edge, &cancel);
     if (!chosen.shown) {
         if (!cancel)
-            chosen.why = controls::WhyNotAPicture(fileName);
+            chosen.why = controls::WhyNotAPicture(declared);
         return chosen;
     }
     chosen.fingerprint = Fingerprint(*chosen.shown);

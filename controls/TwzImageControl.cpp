@@ -4,10 +4,12 @@
 #include "graphics/TwzBitmap.h"
 #include "graphics/TwzCanvas.h"
 #include "graphics/TwzFilter.h"
+#include "graphics/TwzFilterGdiPlus.h"
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "ui2d/Library2D.h"
@@ -17,7 +19,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,23 +48,6 @@ std::string_view ExtensionOf(std::string_view fileName)
     return name.substr(dot);
 }
 
-uint64_t DeclaredPixels(platform::raster::ImageSize size)
-{
-    return static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
-}
-
-/// The size a picture file's header declares, read from its start (a JPEG's frame header may
-/// follow some metadata, so more than the first block is read).
-std::optional<platform::raster::ImageSize> DeclaredSize(const std::filesystem::path& path)
-{
-    constexpr std::streamsize kHeaderBytes = std::streamsize { 256 } * 1024;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> start(static_cast<size_t>(kHeaderBytes));
-    file.read(reinterpret_cast<char*>(start.data()), kHeaderBytes);
-    start.resize(static_cast<size_t>(file.gcount()));
-    return platform::raster::ReadDeclaredImageSize(start);
-}
-
 bool IsRegularFile(const std::string& fileName)
 {
     std::error_code error;
@@ -82,7 +66,14 @@ std::string PictureSizeLimitText()
         + ")";
 }
 
-std::string WhyNotAPicture(const std::string& fileName)
+std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size)
+{
+    return "The " + std::string(what) + " is too large: " + std::to_string(size.width) + " x "
+        + std::to_string(size.height) + " pixels, where a picture may have at most " + PictureSizeLimitText()
+        + ".";
+}
+
+std::string WhyNoPictureFile(const std::string& fileName)
 {
     std::error_code error;
     const std::filesystem::path path = std::filesystem::u8path(fileName);
@@ -108,24 +99,19 @@ std::string WhyNotAPicture(const std::string& fileName)
     if (!error && bytes > kMaxPictureFileBytes)
         return "The file is too large to be a picture (" + std::to_string((bytes + (1 << 20) - 1) >> 20)
             + " MB; at most " + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
-    TwzPoint size {};
-    try {
-        size = DefaultFilterClass ? DefaultFilterClass->GetImageSize(fileName) : TwzPoint {};
-    } catch (const rtl::FileOpenError& e) {
-        return e.what();
-    }
-    if (size.X < 1 || size.Y < 1) {
-        if (const std::optional<platform::raster::ImageSize> declared = DeclaredSize(path);
-            declared && DeclaredPixels(*declared) > platform::raster::kMaxImagePixels)
-            return "The picture is too large: " + std::to_string(declared->width) + " x "
-                + std::to_string(declared->height) + " pixels, where a picture may have at most "
-                + PictureSizeLimitText() + ".";
+    return {};
+}
+
+std::string WhyNotAPicture(const platform::raster::DeclaredImage& declared)
+{
+    const std::optional<platform::raster::ImageSize>& size = declared.size;
+    if (!size)
         return "It is not a picture in a format the program reads ("
             + (DefaultFilterClass ? DefaultFilterClass->GetFileTypes() : std::string())
-            + "), or its header is " + "damaged, or it declares more than "
-            + std::to_string(platform::raster::kMaxImagePixels) + " pixels.";
-    }
-    return "The picture of " + std::to_string(int64_t(size.X)) + " x " + std::to_string(int64_t(size.Y))
+            + "), or its header is damaged.";
+    if (!platform::raster::IsAcceptedImageSize(*size))
+        return PictureTooLargeText("picture", *size);
+    return "The picture of " + std::to_string(size->width) + " x " + std::to_string(size->height)
         + " pixels is damaged: its pixels do not decode.";
 }
 
@@ -232,13 +218,19 @@ void TwzImageControl::ShowPicture()
 
 std::string TwzImageControl::LoadFile(const std::string& fileName)
 {
+    if (std::string why = controls::WhyNoPictureFile(fileName); !why.empty())
+        return why;
     try {
-        if (m_bitmap->LoadFromFile(fileName, 0))
-            return {};
+        // A picture its start refuses is not read whole, and the start says why one whose
+        // pixels do not decode is damaged.
+        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+        const TwzPictureStart start = ReadPictureStart(file);
+        if (start.Refused() || !m_bitmap->LoadFromFile(fileName, 0))
+            return controls::WhyNotAPicture(start.declared);
     } catch (const rtl::FileOpenError& e) {
         return e.what();
     }
-    return controls::WhyNotAPicture(fileName);
+    return {};
 }
 
 void TwzImageControl::LoadFileOrSayWhy(const std::string& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/raster/codecs/ImageCodecs.h"
 #include "ui2d/TwzControl.h"
 
 #include <memory>
@@ -22,10 +23,20 @@ namespace controls {
 /// The largest picture the program takes, for messages: "67108864 pixels (8192 x 8192)".
 [[nodiscard]] std::string PictureSizeLimitText();
 
-/// Why the picture file `fileName` does not load, for the person who chose it: it does not
-/// exist, is no regular file, is empty, is too large, is no picture the codec reads, or its
-/// pixels do not decode. Reads the file; safe on worker threads.
-[[nodiscard]] std::string WhyNotAPicture(const std::string& fileName);
+/// "The <what> is too large: 20000 x 20000 pixels, where a picture may have at most 67108864
+/// pixels (8192 x 8192)."
+[[nodiscard]] std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size);
+
+/// Why the file `fileName` is no picture file to read at all, for the person who chose it: it
+/// does not exist, is no regular file, is empty, or is larger than any picture file. Empty when
+/// it may be read. Reads nothing of the file; safe on worker threads.
+[[nodiscard]] std::string WhyNoPictureFile(const std::string& fileName);
+
+/// Why the picture whose file's start declares `declared` (TwzPictureStart) does not load, for
+/// the person who chose it, from that alone: it declares more pixels than the codec takes, or no picture the
+/// codec reads, or (when its headers declare a picture the codec takes) its pixels do not
+/// decode.
+[[nodiscard]] std::string WhyNotAPicture(const platform::raster::DeclaredImage& declared);
 
 } // namespace controls
 

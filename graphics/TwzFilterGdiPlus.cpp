@@ -395,23 +395,11 @@ std::optional<raster::ImageSize> TwzFilterGdiPlus::ReducedSize(
 
 TwzPoint TwzFilterGdiPlus::GetImageSize(const std::string& fileName)
 {
-    // The headers of nearly every picture lie in its first megabyte: the rest is read only for
-    // one whose headers do not (a TIFF picture's directory may lie at the file's end).
-    constexpr size_t kHeaderBytes = size_t(1) << 20;
-    std::optional<raster::ImageSize> size;
-    bool wholeRead = false;
-    {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-        const uint64_t fileBytes = uint64_t(std::max<int64_t>(file.GetSize(), 0));
-        if (fileBytes > kMaxPictureFileBytes)
-            return {};
-        std::vector<uint8_t> start(size_t(std::min<uint64_t>(fileBytes, kHeaderBytes)));
-        start.resize(file.Read(start.data(), start.size()));
-        size = raster::ReadImageSize(start);
-        wholeRead = start.size() >= fileBytes;
-    }
-    if (!size && !wholeRead)
-        size = raster::ReadImageSize(ReadPictureFile(fileName));
+    rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+    if (uint64_t(std::max<int64_t>(file.GetSize(), 0)) > kMaxPictureFileBytes)
+        return {};
+    const TwzPictureStart start = ReadPictureStart(file);
+    const std::optional<raster::ImageSize> size = raster::ReadImageSize(start.bytes);
     if (!size)
         return {};
     return MakePoint(float(size->width), float(size->height));
@@ -486,4 +474,42 @@ void TwzFilterGdiPlus::SaveToStream(
     if (const std::optional<std::vector<uint8_t>> bytes
         = Encode(bitmap, EncoderByName(format).value_or(ImageFormat::Png), params))
         stream.WriteBuffer(bytes->data(), bytes->size());
+}
+
+bool TwzPictureStart::Refused() const
+{
+    if (declared.size)
+        return !raster::IsAcceptedImageSize(*declared.size);
+    // No size: refused once the headers are read whole, or the file is.
+    return declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes;
+}
+
+TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop)
+{
+    TwzPictureStart start;
+    start.fileBytes = uint64_t(std::max<int64_t>(file.GetSize(), 0));
+    file.SetPosition(0);
+    // The bytes the headers are known to need: the first piece at first.
+    uint64_t wanted = std::min<uint64_t>(start.fileBytes, kPictureStartPieceBytes);
+    while (start.bytes.size() < wanted) {
+        if (stop && stop())
+            break;
+        const size_t have = start.bytes.size();
+        const size_t piece = size_t(std::min<uint64_t>(wanted - have, kPictureStartPieceBytes));
+        start.bytes.resize(have + piece);
+        const size_t read = file.Read(start.bytes.data() + have, piece);
+        start.bytes.resize(have + read);
+        if (read < piece)
+            break; // the file ended early
+        if (start.bytes.size() < wanted)
+            continue;
+        start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
+        // Headers that go on are read on to their end, a piece at least at a time.
+        if (start.declared.headerBytes > start.bytes.size() && !start.Refused())
+            wanted = std::min(start.fileBytes,
+                std::max<uint64_t>(start.declared.headerBytes, start.bytes.size() + kPictureStartPieceBytes));
+    }
+    if (start.bytes.size() < wanted)
+        start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
+    return start;
 }

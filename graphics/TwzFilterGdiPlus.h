@@ -3,8 +3,12 @@
 #include "graphics/TwzFilter.h"
 #include "platform/raster/codecs/ImageCodecs.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The image codec of the 2D library, over the raster layer's decoders and encoders. Reads
 /// PNG, JPEG, GIF, TIFF, BMP and ICO, recognised by their bytes, not by the file's name;
@@ -21,8 +25,8 @@ public:
 
     /// "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico"
     [[nodiscard]] static std::string GetFileTypes();
-    /// The picture's pixel size from its headers; (0, 0) when the file holds no readable
-    /// picture.
+    /// The picture's pixel size from its headers (read as ReadPictureStart reads them, the
+    /// rest of the file not at all); (0, 0) when the file holds no readable picture.
     [[nodiscard]] static TwzPoint GetImageSize(const std::string& fileName);
     /// The size LoadThumbnailFromStream decodes a picture of `size` at to fit fitWidth x
     /// fitHeight: its own when it fits, else reduced keeping its shape, each side rounded and
@@ -59,6 +63,29 @@ public:
     void SaveToStream(rtl::TStream& stream, TwzBitmap& bitmap, const std::string& format,
         const std::string& params) override;
 };
+
+/// A picture file's start is read a piece of this size at a time: the first piece holds the
+/// headers of nearly every picture.
+inline constexpr size_t kPictureStartPieceBytes = size_t(1) << 20;
+
+/// The start of a picture file and what its headers declare: its first piece (the whole of a
+/// smaller file), and on, where its headers reach further (a JPEG picture's frame header after
+/// large metadata, an icon's pictures, a TIFF picture's directory at the end of its file), as
+/// far as they do, unless they already declare a size the codec does not take.
+struct TwzPictureStart {
+    uint64_t fileBytes = 0; // the file's size as the read began
+    std::vector<uint8_t> bytes; // its first bytes
+    platform::raster::DeclaredImage declared; // what they declare
+
+    /// The headers declare more pixels than the codec takes, or no picture it reads at all:
+    /// the file is refused from its start.
+    [[nodiscard]] bool Refused() const;
+};
+
+/// Reads the start of the picture file `file` from its beginning, a piece at a time: the first
+/// piece, then on while the headers go on. `stop`, asked before each piece, ends the read
+/// early; so does the file's end coming before its size.
+[[nodiscard]] TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop = {});
 
 /// The class reference the 2D library's start-up puts into DefaultFilterClass.
 inline constexpr TwzFilterClass kTwzFilterGdiPlusClass = MakeFilterClass<TwzFilterGdiPlus>();

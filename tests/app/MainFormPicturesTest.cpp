@@ -350,8 +350,10 @@ TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
     application.ProcessMessages();
 }
 
-// A picture whose header declares more pixels than the program takes is refused from the file's
-// first piece, with the message a 1 KB file declaring as much gets: the rest is never read.
+// A picture in any format the program reads whose header declares more pixels than it takes is
+// refused from the file's start (its first piece, or as far as a JPEG picture's metadata reaches
+// before its frame header), with the message a 1 KB file declaring as much gets: the rest is
+// never read, nor the file read again to say why.
 TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest)
 {
     const fs::path folder = Folder();
@@ -362,6 +364,12 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
     } cases[] = {
         { "huge.png", testsupport::PngDeclaring(20000, 20000) },
         { "huge.jpg", testsupport::JpegDeclaring(20000, 20000) },
+        { "huge-late-header.jpg",
+            testsupport::JpegWithLeadingSegments(testsupport::JpegDeclaring(20000, 20000), size_t(3) << 19) },
+        { "huge.bmp", testsupport::BmpDeclaring(20000, 20000) },
+        { "huge.gif", testsupport::GifDeclaring(20000, 20000) },
+        { "huge.tif", testsupport::TiffDeclaring(20000, 20000) },
+        { "huge.ico", testsupport::IconOf({ testsupport::PngDeclaring(20000, 20000) }) },
     };
     const std::vector<uint32_t> texture = BackTexture(*form);
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/CraftedPictures.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzImage.h"
 
@@ -233,11 +234,23 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
     ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     fs::create_directories(dir / "folder.png");
     std::ofstream(dir / "empty.png").flush();
+    // Pictures too large, told by their headers: a bitmap, and a JPEG picture whose frame header
+    // follows 300 KB of metadata (as a camera's can).
+    const auto write = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("huge.bmp", testsupport::BmpDeclaring(20000, 20000));
+    write("huge-metadata.jpg",
+        testsupport::JpegWithLeadingSegments(testsupport::JpegDeclaring(20000, 20000), size_t(300) << 10));
 
     struct Case {
         const char* name;
         const char* why;
     } const cases[] = {
+        { "huge.bmp", "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
+        { "huge-metadata.jpg",
+            "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
         { "text.png", "not a picture in a format the program reads" },
         { "cut.png", "The picture of 40 x 20 pixels is damaged" },
         { "pipe.png", "It is a named pipe, not a file." },

@@ -214,29 +214,50 @@ TEST(TwzFilterGdiPlus, ImageSizeOfEveryFormatAndOfFilesWithoutAPicture)
 }
 
 // The size of a large picture is read from its headers, not from the whole file; headers that
-// lie beyond the first megabyte are still found.
+// lie beyond the first megabyte are still found, and an icon is sized by every picture it lists,
+// also one far into the file.
 TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
 {
-    // A picture followed by 200 MB of other data (a sparse file: no disk is used).
-    const std::string large = PictureFile("size-of-large.png", Quadrants(30, 20));
-    std::filesystem::resize_file(large, std::uintmax_t(200) << 20);
-    const uint64_t before = testsupport::BytesReadSoFar();
-    EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(large), MakePoint(30, 20));
-    EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20);
-    std::filesystem::remove(large);
-
-    // A JPEG picture whose frame header follows 1.5 MB of application data.
-    std::vector<uint8_t> jpeg = ReadFile(kCodecData + "jpeg_quadrants.jpg");
-    ASSERT_GE(jpeg.size(), 2u);
-    std::vector<uint8_t> segments;
-    for (int i = 0; i < 24; ++i) {
-        const uint8_t header[] = { 0xFF, 0xE9, 0xFF, 0xFF }; // APP9, the longest segment
-        segments.insert(segments.end(), std::begin(header), std::end(header));
-        segments.insert(segments.end(), 0xFFFF - 2, uint8_t(i));
+    namespace ts = testsupport;
+    const std::vector<uint8_t> small = raster::EncodeImage(Quadrants(16, 16), ImageFormat::Png).value();
+    const std::vector<uint8_t> large = raster::EncodeImage(Quadrants(64, 64), ImageFormat::Png).value();
+    // A TIFF picture whose directory lies after its 8 MB strip.
+    std::vector<uint8_t> directoryLast = ts::TiffDeclaring(4000, 2000);
+    const std::vector<uint8_t> directory(directoryLast.begin() + 8, directoryLast.end());
+    directoryLast.resize(size_t(8) << 20);
+    ts::PutBe32(directoryLast, 4, 0x00008000u); // little-endian 8 MB: the offset's bytes reversed
+    directoryLast.insert(directoryLast.end(), directory.begin(), directory.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> start;
+        std::uintmax_t fileBytes; // the rest reads as zeros: a sparse file, no disk used
+        TwzPoint size;
+        uint64_t mostRead;
+    } cases[] = {
+        { "large.png", raster::EncodeImage(Quadrants(30, 20), ImageFormat::Png).value(), 200 << 20,
+            { 30, 20 }, 4 << 20 },
+        { "large.bmp", ts::BmpDeclaring(6000, 4000), 72 << 20, { 6000, 4000 }, 4 << 20 },
+        { "large.gif", ts::GifDeclaring(8000, 8000), 64 << 20, { 8000, 8000 }, 4 << 20 },
+        { "large.tif", ts::TiffDeclaring(8000, 8000), 64 << 20, { 8000, 8000 }, 4 << 20 },
+        { "late-header.jpg",
+            ts::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), 3 << 19), 0, { 64, 48 },
+            4 << 20 },
+        { "late-largest.ico", ts::IconOf({ small, large }, { 0, 3 << 19 }), 0, { 64, 64 }, 4 << 20 },
+        { "late-largest-long.ico", ts::IconOf({ small, large }, { 0, 3 << 19 }), 200 << 20, { 64, 64 },
+            4 << 20 },
+        { "directory-last.tif", directoryLast, 0, { 4000, 2000 }, 16 << 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = kOutput + c.name;
+        WriteFile(file, c.start);
+        if (c.fileBytes > 0)
+            std::filesystem::resize_file(file, c.fileBytes);
+        const uint64_t before = testsupport::BytesReadSoFar();
+        EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(file), c.size);
+        EXPECT_LT(testsupport::BytesReadSoFar() - before, c.mostRead);
+        std::filesystem::remove(file);
     }
-    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
-    WriteFile(kOutput + "late-header.jpg", jpeg);
-    EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(kOutput + "late-header.jpg"), MakePoint(64, 48));
 }
 
 TEST(TwzFilterGdiPlus, FilesThatCannotBeOpenedRaise)
