@@ -64,16 +64,9 @@ raster::PixelTarget Into(Picture& picture)
 /// Enough for every format's magic number.
 constexpr size_t kMagicLength = 16;
 
-/// Everything from the stream's position to its end, or nothing when the first bytes are no
-/// picture's, so a large file of another kind is never read in whole.
-std::optional<std::vector<uint8_t>> ReadPicture(rtl::TStream& stream)
+/// Appends everything from the stream's position to its end to `bytes`.
+void ReadRest(rtl::TStream& stream, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes(kMagicLength);
-    bytes.resize(stream.Read(bytes.data(), bytes.size()));
-    if (raster::DetectImageFormat(bytes) == ImageFormat::Unknown)
-        return std::nullopt;
-    if (bytes.size() < kMagicLength)
-        return bytes;
     // The size is only a hint: whatever the stream still yields after it is read as well.
     const int64_t expected = stream.BytesLeft();
     if (expected > 0) {
@@ -84,6 +77,18 @@ std::optional<std::vector<uint8_t>> ReadPicture(rtl::TStream& stream)
     std::vector<uint8_t> chunk(size_t(1) << 16);
     while (const size_t n = stream.Read(chunk.data(), chunk.size()))
         bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(n));
+}
+
+/// Everything from the stream's position to its end, or nothing when the first bytes are no
+/// picture's, so a large file of another kind is never read in whole.
+std::optional<std::vector<uint8_t>> ReadPicture(rtl::TStream& stream)
+{
+    std::vector<uint8_t> bytes(kMagicLength);
+    bytes.resize(stream.Read(bytes.data(), bytes.size()));
+    if (raster::DetectImageFormat(bytes) == ImageFormat::Unknown)
+        return std::nullopt;
+    if (bytes.size() == kMagicLength)
+        ReadRest(stream, bytes);
     return bytes;
 }
 
@@ -119,13 +124,18 @@ std::optional<Picture> DecodeStream(rtl::TStream& stream)
 }
 
 /// A picture file read whole; raises rtl::FileOpenError when it cannot be opened (or is no
-/// regular file). Nothing for a file beyond kMaxPictureFileBytes.
+/// regular file). Nothing for a file beyond kMaxPictureFileBytes, or one whose start refuses
+/// it (no picture the codec reads, or more pixels than it takes): the rest of that is not read.
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
     if (uint64_t(std::max<int64_t>(file.GetSize(), 0)) > kMaxPictureFileBytes)
         return {};
-    return ReadPicture(file).value_or(std::vector<uint8_t>());
+    TwzPictureStart start = ReadPictureStart(file);
+    if (start.Refused())
+        return {};
+    ReadRest(file, start.bytes);
+    return std::move(start.bytes);
 }
 
 // ---- writing into the bitmap ----------------------------------------------------------------

@@ -260,6 +260,36 @@ TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
     }
 }
 
+// A picture file whose headers declare more pixels than the codec takes, or no picture, is not
+// read past its start to be loaded: a 243 MB bitmap of 9000 x 9000 fails as a 1 KB one would.
+TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
+{
+    namespace ts = testsupport;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> start;
+    } cases[] = {
+        { "scan.bmp", ts::BmpDeclaring(9000, 9000) },
+        { "scan.tif", ts::TiffDeclaring(9000, 9000) },
+        { "not-a-picture.png", std::vector<uint8_t>(64, 'x') },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = kOutput + c.name;
+        WriteFile(file, c.start);
+        std::filesystem::resize_file(file, std::uintmax_t(243) << 20); // sparse: no disk used
+        TwzFilterGdiPlus filter;
+        MarkedBitmap bitmap;
+        const Snapshot before(bitmap);
+        const uint64_t read = testsupport::BytesReadSoFar();
+        EXPECT_FALSE(filter.LoadFromFile(file, 0, bitmap));
+        EXPECT_FALSE(filter.LoadThumbnailFromFile(file, 64, 64, true, bitmap));
+        EXPECT_LT(testsupport::BytesReadSoFar() - read, uint64_t(4) << 20);
+        EXPECT_TRUE(Snapshot(bitmap) == before);
+        std::filesystem::remove(file);
+    }
+}
+
 TEST(TwzFilterGdiPlus, FilesThatCannotBeOpenedRaise)
 {
     const std::string missing = kOutput + "no-such-picture.png";
