@@ -612,19 +612,22 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
             chosen.why = controls::WhyNotAPicture(declared);
             return chosen;
         }
-        size_t have = start.bytes.size();
+        // The memory is taken at once but filled a piece at a time: clearing it in one go
+        // would hold a closed window for most of a second.
+        const auto size = static_cast<size_t>(start.fileBytes);
         bytes = std::move(start.bytes);
-        bytes.resize(static_cast<size_t>(start.fileBytes));
-        while (have < bytes.size()) {
+        bytes.reserve(size);
+        while (bytes.size() < size) {
             if (cancelled())
                 return chosen;
-            const size_t piece = std::min(bytes.size() - have, kPictureFilePieceBytes);
+            const size_t have = bytes.size();
+            const size_t piece = std::min(size - have, kPictureFilePieceBytes);
+            bytes.resize(have + piece);
             if (file.Read(bytes.data() + have, piece) != piece) {
                 chosen.why = "The file could not be read to its end: it changed while it was read, or the "
                              "disk failed.";
                 return chosen;
             }
-            have += piece;
         }
     } catch (const rtl::FileOpenError& e) {
         chosen.why = e.what();

@@ -23,6 +23,7 @@
 #include "platform/ui/FakeApplication.h"
 #include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/FaultsBetweenQuestions.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,44 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
         EXPECT_TRUE(BackTexture(*form) == texture);
     }
     FakeDialogs::Reset();
+}
+
+// A chosen picture is read and decoded in steps that each ask whether the work goes on, and
+// none touches more than a few megabytes of fresh memory between two questions, on any thread:
+// closing the window stops the work at once, also for the largest picture, where clearing the
+// memory of the whole file or of the whole picture in one go would hold it for most of a second.
+TEST_F(MainFormTest, AChosenPictureIsReadInStepsThatTouchLittleMemoryBetweenQuestions)
+{
+    platform::ui::FakeApplication application;
+    form->CreateWindowHandle();
+    const fs::path folder = Folder();
+    TwzBitmap noise(4096, 2048); // 24 MB as a bitmap file, 32 MB of pixels: 8192 pages
+    uint32_t seed = 0x9E3779B9u;
+    for (int32_t y = 0; y < noise.GetHeight(); ++y)
+        for (int32_t x = 0; x < noise.GetWidth(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.GetScanline(y)[x] = 0xFF000000u | (seed >> 8);
+        }
+    const std::string file = (folder / "noise.bmp").string();
+    noise.SaveToFile(file);
+    using testsupport::FaultsBetweenQuestions;
+    const app::ReadPieceHook previousPiece
+        = app::SetReadPieceHook([](const std::atomic<bool>&) { FaultsBetweenQuestions::Question(); });
+    const raster::CancelPollHook previousRow
+        = raster::SetCancelPollHook([](const std::atomic<bool>*) { FaultsBetweenQuestions::Question(); });
+    FaultsBetweenQuestions::Start();
+    bool handled = false;
+    form->PictureFileChosen(form->imageBack, file, handled);
+    WhileBusy(
+        application, [&] { return form->Busy(); }, [] {});
+    application.ProcessMessages();
+    app::SetReadPieceHook(previousPiece);
+    raster::SetCancelPollHook(previousRow);
+    EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+    EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "Back");
+    // 16 MB: the sanitizer's shadow of the picture's memory, an eighth of it, comes to 4.
+    EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+    form.reset();
 }
 
 // Closing the window while a design or a chosen picture is read stops the work at its next

@@ -147,8 +147,9 @@ public:
 
     /// The next of the size's rows; false once anything failed.
     bool Write(const uint32_t* row);
-    /// The file, once every row was written; nothing after a failure.
-    [[nodiscard]] EncodedBytes Finish();
+    /// The file, once every row was written, joined from its blocks asking `cancel` between
+    /// them; nothing after a failure or once cancelled.
+    [[nodiscard]] EncodedBytes Finish(const std::atomic<bool>* cancel = nullptr);
 
 private:
     struct State;
@@ -156,6 +157,18 @@ private:
     int32_t m_written = 0;
     std::unique_ptr<State> m_state;
 };
+
+/// A picture decoded whole into memory that is not cleared first: the decoders write every
+/// pixel, and clearing the largest picture's quarter of a gigabyte in one go would keep
+/// cancelled work from its next question for most of a second.
+struct WholePicture {
+    ImageSize size;
+    std::unique_ptr<uint32_t[]> pixels;
+
+    [[nodiscard]] ImageView View() const { return { pixels.get(), size.width, size.height }; }
+};
+/// DecodeImage into a WholePicture; nothing when it fails or is cancelled.
+[[nodiscard]] std::optional<WholePicture> DecodeWhole(Bytes data, const std::atomic<bool>* cancel);
 
 /// Held while a picture of a format that decodes only whole lies in memory at its full size:
 /// one at a time in the process, so callers decoding several pictures at once hold at most one.

@@ -55,6 +55,22 @@ bool HasAspectOf(ImageSize thumbnail, ImageSize picture)
 
 } // namespace
 
+std::optional<detail::WholePicture> detail::DecodeWhole(Bytes data, const std::atomic<bool>* cancel)
+{
+    WholePicture picture;
+    const bool ok = DecodeImage(
+        data,
+        [&picture](ImageSize size) {
+            picture.size = size;
+            picture.pixels.reset(new uint32_t[PixelCount(size)]);
+            return picture.pixels.get();
+        },
+        cancel);
+    if (!ok)
+        return std::nullopt;
+    return picture;
+}
+
 bool detail::Cancelled(const std::atomic<bool>* cancel)
 {
     if (!cancel)
@@ -237,17 +253,17 @@ bool DecodeReduced(
     const std::lock_guard<std::mutex> lock(detail::WholeDecodeMutex());
     if (detail::Cancelled(cancel))
         return false;
-    std::optional<Image> whole = DecodeImage(data, cancel);
+    const std::optional<detail::WholePicture> whole = detail::DecodeWhole(data, cancel);
     if (!whole)
         return false;
-    const ImageSize from { whole->width, whole->height };
+    const ImageSize from = whole->size;
     if (size.width > from.width || size.height > from.height)
         return false;
     detail::RowReducer reducer(from, size, pixels);
     for (int32_t y = 0; y < from.height; ++y) {
         if (detail::Cancelled(cancel))
             return false;
-        reducer.Push(whole->pixels.data() + size_t(y) * size_t(from.width));
+        reducer.Push(whole->pixels.get() + size_t(y) * size_t(from.width));
     }
     return reducer.Done();
 }

@@ -491,7 +491,7 @@ bool JpegRowEncoder::Write(const uint32_t* row)
     return m_state->ok;
 }
 
-EncodedBytes JpegRowEncoder::Finish()
+EncodedBytes JpegRowEncoder::Finish(const std::atomic<bool>* cancel)
 {
     if (!m_state->ok || m_written != m_size.height || !FinishCompress(m_state->compressor.get()))
         return std::nullopt;
@@ -502,6 +502,8 @@ EncodedBytes JpegRowEncoder::Finish()
     std::vector<uint8_t> out;
     out.reserve(total);
     for (std::vector<uint8_t>& block : m_state->blocks) {
+        if (Cancelled(cancel))
+            return std::nullopt;
         out.insert(out.end(), block.begin(), block.end());
         block = {};
     }

@@ -40,22 +40,33 @@ bool KeepsOwnBytes(Bytes data, ImageSize size)
         && data.size() <= detail::PixelCount(size) * 8 + (size_t(1) << 20);
 }
 
+/// The JPEG form of a picture decoded whole, written a row at a time into blocks (a growing
+/// file would be moved whole at each doubling, with no question of the flag meanwhile).
+std::optional<std::vector<uint8_t>> JpegForm(
+    const detail::WholePicture& image, const std::atomic<bool>* cancel)
+{
+    detail::JpegRowEncoder encoder(image.size, kStoredJpegQuality);
+    for (int32_t y = 0; y < image.size.height; ++y)
+        if (Cancelled(cancel) || !encoder.Write(image.pixels.get() + size_t(y) * size_t(image.size.width)))
+            return std::nullopt;
+    return encoder.Finish(cancel);
+}
+
 /// Pictures that decode only whole: one at a time, then encoded by the rule.
 std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std::atomic<bool>* cancel)
 {
     const std::lock_guard lock(detail::WholeDecodeMutex());
     if (Cancelled(cancel))
         return std::nullopt;
-    std::optional<Image> image = DecodeImage(data, cancel);
+    const std::optional<detail::WholePicture> image = detail::DecodeWhole(data, cancel);
     if (!image)
         return std::nullopt;
-    const ImageSize size { image->width, image->height };
-    const bool opaque = IsOpaque(image->pixels.data(), image->pixels.size());
-    if (!opaque && KeepsOwnBytes(data, size))
+    const bool opaque = IsOpaque(image->pixels.get(), detail::PixelCount(image->size));
+    if (!opaque && KeepsOwnBytes(data, image->size))
         return StoredForm { true, ImageFormat::Png, std::move(data) };
     data = {};
     std::optional<std::vector<uint8_t>> bytes
-        = opaque ? detail::JpegEncode(*image, kStoredJpegQuality, cancel) : detail::PngEncode(*image, cancel);
+        = opaque ? JpegForm(*image, cancel) : detail::PngEncode(image->View(), cancel);
     if (!bytes)
         return std::nullopt;
     return StoredForm { false, opaque ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
@@ -215,7 +226,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
     // Every row is read: the picture's bytes go before the file is joined.
     source.reset();
     data = {};
-    std::optional<std::vector<uint8_t>> bytes = encoder->Finish();
+    std::optional<std::vector<uint8_t>> bytes = encoder->Finish(cancel);
     if (!bytes)
         return std::nullopt;
     return StoredForm { false, ImageFormat::Jpeg, std::move(*bytes) };
