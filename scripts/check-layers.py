@@ -20,8 +20,8 @@ macro is refused: where it leads cannot be seen without the build's own macros.
 A header that is not a file of the tree must be one of the C++ or C library's or of the system
 (SYSTEM_HEADERS). Outside platform/, the libraries platform/ stands in for (GTK, cairo, pango,
 OpenGL, Bullet, the codecs; LIBRARIES names them) and any other are refused; platform/ includes
-them in angle brackets, and a quoted name that finds nothing in the tree is refused there too,
-since it would find whatever a build line puts on the include path (a header of an upper floor).
+them in angle brackets only: a quoted name that finds no file of the tree would find whatever a
+build line puts on the include path (a header of an upper floor).
 
 A symbolic link in the product folders is refused: the same file would be two files of two
 floors, and an include of one would reach the other.
