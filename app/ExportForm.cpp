@@ -404,14 +404,15 @@ bool TfrmExport::SaveShowingProgress(const std::string& fileName)
                     failed = std::current_exception();
                 }
                 {
+                    // Wakes the dialog's loop before the save shows as done, in one hold of the
+                    // lock, as RunAside's work does: seen done, the application may go at once.
                     const std::lock_guard lock(save->mutex);
                     save->failure = failed;
+                    if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
+                        app->HandOver([] {});
                     save->done = true;
                 }
                 save->finished.notify_all();
-                // Wakes the dialog's loop, which then sees the save done.
-                if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
-                    app->HandOver([] {});
             },
             platform::ui::WorkerPriority::Normal);
     if (aside) {

@@ -60,13 +60,16 @@ bool TfrmMain::RunAside(const std::function<void(const std::atomic<bool>& cancel
                 job->failure = std::current_exception();
             }
             {
+                // NOTE: The loop is woken before the work shows as done, in one hold of the lock:
+                // once the GUI thread sees it done, RunAside returns and the application may be
+                // destroyed, so this thread must call into it no more. The GUI thread takes this
+                // lock holding none of the application's, and the wake-up's turn sees it done.
                 const std::lock_guard lock(job->mutex);
+                if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
+                    app->HandOver([] {});
                 job->done = true;
             }
             job->finished.notify_all();
-            // Wakes the loop, which then sees the work done.
-            if (platform::ui::Application* app = platform::ui::Application::TryCurrent())
-                app->HandOver([] {});
         },
         platform::ui::WorkerPriority::Normal);
     if (!started) {

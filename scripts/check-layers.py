@@ -9,16 +9,22 @@ bench/, a file of the root) or outside it. Every library sees the whole source r
 quoted include also finds files beside the including one, so an upward include of a
 header-only file would compile: this is what keeps the layering.
 
-Includes are read as the preprocessor reads them: continued lines joined, comments and raw
-strings skipped; one under an #if counts whatever the condition. Each is resolved as the
-compiler resolves it (a quoted one first beside the including file, then from the source
-root; an angled one from the source root), so `<app/X.h>`, `"../app/X.h"` and `"X.h"` all
-count for what they reach. An include through a macro is refused: where it leads cannot be
-seen without the build's own macros.
+Includes are read as the preprocessor reads them: a leading byte-order mark dropped, continued
+lines joined, comments and raw strings skipped, any whitespace the compilers take around the
+"#"; one under an #if counts whatever the condition. Each is resolved as the compiler resolves
+it (a quoted one first beside the including file, then from the source root; an angled one from
+the source root), so `<app/X.h>`, `"../app/X.h"` and `"X.h"` all count for what they reach, and
+what they reach is judged by its real path, whatever links lie on the way. An include through a
+macro is refused: where it leads cannot be seen without the build's own macros.
 
-Outside platform/, a header that is not a file of the tree must be one of the C++ or C
-library's or of the system (SYSTEM_HEADERS): the libraries platform/ stands in for (GTK,
-cairo, pango, OpenGL, Bullet, the codecs; LIBRARIES names them) and any other are refused.
+A header that is not a file of the tree must be one of the C++ or C library's or of the system
+(SYSTEM_HEADERS). Outside platform/, the libraries platform/ stands in for (GTK, cairo, pango,
+OpenGL, Bullet, the codecs; LIBRARIES names them) and any other are refused; platform/ includes
+them in angle brackets only: a quoted name that finds no file of the tree would find whatever a
+build line puts on the include path (a header of an upper floor).
+
+A symbolic link in the product folders is refused: the same file would be two files of two
+floors, and an include of one would reach the other.
 
 A product source in a folder on no floor (a new top-level folder, a new folder of platform/,
 a file of platform/ itself) is refused: add the folder to FLOORS and to README.md's layout
@@ -117,8 +123,14 @@ SYSTEM_HEADERS = set(
 SYSTEM_FOLDERS = {"sys", "bits", "gnu", "arpa", "net", "netinet", "linux", "asm", "asm-generic", "ext"}
 INTRINSICS = re.compile(r"\w*intrin\.h")
 
+# The whitespace the compilers read past within a line, as around a directive's "#": a null
+# character is ignored with a warning.
+SPACE = r"[ \t\f\v\0]"
+
 # A directive that includes: #include, #include_next, #import, also spelt with the digraph %:.
-DIRECTIVE = re.compile(r"^[ \t]*(?:#|%:)[ \t]*(include_next|include|import)\b[ \t]*(.*)$", re.MULTILINE)
+DIRECTIVE = re.compile(
+    rf"^{SPACE}*(?:#|%:){SPACE}*(include_next|include|import)\b{SPACE}*(.*)$", re.MULTILINE
+)
 
 # What the preprocessor reads past without seeing directives in it, and the literals whose
 # contents could look like a comment's start. A quote after a letter or digit is a digit
@@ -151,21 +163,23 @@ def is_product(path):
     return len(parts) > 1 and parts[0] not in NOT_PRODUCT and not parts[0].startswith(".")
 
 
-def product_files():
+def listed_files():
+    """Every file git knows (tracked, or new and not ignored); a link is one file, whatever it
+    points at."""
     listed = subprocess.run(
         ["git", "ls-files", "--cached", "--others", "--exclude-standard", "-z"],
         check=True,
         capture_output=True,
         text=True,
     ).stdout.split("\0")
-    return sorted(f for f in listed if f and is_source(f) and is_product(f))
+    return sorted(f for f in listed if f)
 
 
 def directives(text):
     """Each include directive of a source as (line, directive name, what follows it)."""
-    text = text.replace("\r\n", "\n").replace("\r", "\n")
+    text = text.removeprefix("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
     # Join continued lines, keeping where each join was so that lines can be told as written.
-    pieces = re.split(r"\\[ \t]*\n", text)
+    pieces = re.split(rf"\\{SPACE}*\n", text)
     joins = []
     position = 0
     for piece in pieces[:-1]:
@@ -196,9 +210,18 @@ def header_of(rest):
     return ('"', match.group(1)) if match.group(1) is not None else ("<", match.group(2))
 
 
+def real_path(root, place):
+    """The real path of a place, from the root (None when it lies outside)."""
+    real = Path(os.path.realpath(root / place))
+    try:
+        return real.relative_to(os.path.realpath(root)).as_posix()
+    except ValueError:
+        return None
+
+
 def resolve(root, path, quote, header):
-    """What an include reaches as the compiler finds it: (path from the root, or None when it
-    is no file of the tree; whether it leaves the tree)."""
+    """What an include reaches as the compiler finds it: (the real path from the root, or None
+    when it is no file of the tree; whether it leaves the tree)."""
     name = PurePosixPath(header)
     candidates = []
     if name.is_absolute():
@@ -207,6 +230,12 @@ def resolve(root, path, quote, header):
         if quote == '"':
             candidates.append(PurePosixPath(path).parent / name)
         candidates.append(name)
+    # As the file system finds it: each link followed where it stands, then ".." climbs from
+    # where the link led.
+    for candidate in candidates:
+        if (root / candidate).is_file():
+            real = real_path(root, candidate)
+            return real, real is None
     normal = [PurePosixPath(os.path.normpath(candidate)) for candidate in candidates]
     inside = []
     for candidate in normal:
@@ -217,9 +246,6 @@ def resolve(root, path, quote, header):
                 continue
         if candidate.parts and candidate.parts[0] != "..":
             inside.append(candidate)
-    for candidate in inside:
-        if (root / candidate).is_file():
-            return candidate.as_posix(), False
     if name.is_absolute() or ".." in name.parts:
         # A path written to climb or from the file system's root: it names a place, there or not.
         return (inside[0].as_posix(), False) if inside else (None, True)
@@ -276,7 +302,14 @@ def check(root, path, reached):
             faults.append(f"{where} {shown} reaches outside the source tree")
             continue
         if target is None:
-            if own.startswith("platform/") or is_system(header):
+            if is_system(header) or (own.startswith("platform/") and quote == "<"):
+                continue
+            if own.startswith("platform/"):
+                faults.append(
+                    f"{where} {shown} is no file of this tree: platform/ writes other libraries' headers in "
+                    "angle brackets, and a quoted name that finds nothing beside it or from the root finds "
+                    "whatever the build puts on the include path"
+                )
                 continue
             library = library_of(header)
             if library:
@@ -309,11 +342,22 @@ def check(root, path, reached):
     return faults
 
 
+def link_fault(root, path):
+    """The fault of a symbolic link in the product folders, naming where it leads."""
+    real = real_path(root, path)
+    to = real if real is not None else os.path.realpath(root / path)
+    return (
+        f"{path}: is a symbolic link, to {to}; the product folders hold no links, since what an "
+        "include reaches is judged by its real path: include that by its own path"
+    )
+
+
 def main(arguments):
     root = Path(".")
-    pending = list(arguments) if arguments else product_files()
+    given = list(arguments) if arguments else listed_files()
+    faults = [link_fault(root, path) for path in given if is_product(path) and (root / path).is_symlink()]
+    pending = [path for path in given if (arguments or is_source(path)) and not (root / path).is_symlink()]
     checked = set()
-    faults = []
     # Files of the tree the product code includes are product code too, whatever their kind.
     while pending:
         path = pending.pop(0)

@@ -2,8 +2,9 @@
 """The check of the floors (scripts/check-layers.py) run over a small source tree of its own.
 
 Every case is a few files written into one fake tree, with the faults the check must report for
-them ((file, line), line None for a fault of the whole file); a case with none must pass. The
-tree is a git repository, as the project is, and the check runs from its root.
+them ((file, line), line None for a fault of the whole file); a case with none must pass. A file
+given as a Link is a symbolic link to its text. The tree is a git repository, as the project is,
+and the check runs from its root.
 """
 
 import os
@@ -47,6 +48,16 @@ LIBRARY_HEADERS = [
 ]
 # Headers of libraries nobody listed: neither the tree's, nor the C++ or C library's, nor the system's.
 OTHER_HEADERS = ["<lzma.h>", "<openssl/ssl.h>", '"webp/decode.h"']
+
+
+class Link(str):
+    """A file of a case that is a symbolic link to this path."""
+
+
+# Whitespace the compilers read past at a directive's start and between "#" and its name.
+DIRECTIVE_SPACES = [
+    ("form feed", "\f"), ("vertical tab", "\v"), ("null character", "\0"), ("every kind", " \t\f\v\0")
+]
 
 
 def case(name, files, faults=(), says=""):
@@ -159,6 +170,55 @@ REFUSED = [
         {"platform/ui/Absolute.cpp": '#include "/usr/include/zlib.h"\n'},
         [("platform/ui/Absolute.cpp", 1)],
     ),
+    case(
+        "a byte-order mark before the first include",
+        {"graphics/Bom.cpp": "\ufeff" + UP},
+        [("graphics/Bom.cpp", 1)],
+    ),
+    *[
+        case(
+            f"{name} {where}",
+            {f"graphics/Space{number}{index}.cpp": f"#include <vector>\n{written}include <app/MainForm.h>\n"},
+            [(f"graphics/Space{number}{index}.cpp", 2)],
+        )
+        for number, (name, space) in enumerate(DIRECTIVE_SPACES)
+        for index, (where, written) in enumerate([("before #", space + "#"), ("after #", "#" + space)])
+    ],
+    case(
+        "a header that is a link upward",
+        {"graphics/MainFormLink.h": Link("../app/MainForm.h"), "graphics/UsesLink.cpp": '#include "MainFormLink.h"\n'},
+        [("graphics/MainFormLink.h", None), ("graphics/UsesLink.cpp", 1)],
+        says="app/MainForm.h",
+    ),
+    case(
+        "a folder that is a link upward",
+        {
+            "graphics/appdir": Link("../app"),
+            "graphics/UsesFolderLink.cpp": '#include "appdir/MainForm.h"\n',
+            "scene3d/UsesFolderLink.cpp": "#include <graphics/appdir/MainForm.h>\n",
+        },
+        [("graphics/appdir", None), ("graphics/UsesFolderLink.cpp", 1), ("scene3d/UsesFolderLink.cpp", 1)],
+    ),
+    case(
+        "a link within its own folder",
+        {"graphics/Alias.h": Link("Color.h"), "graphics/UsesAlias.cpp": '#include "Alias.h"\n'},
+        [("graphics/Alias.h", None)],
+        says="symbolic link",
+    ),
+    case(
+        "a link out of the tree",
+        {"platform/ui/Outside.h": Link(str(SCRIPT)), "platform/ui/UsesOutside.cpp": '#include "Outside.h"\n'},
+        [("platform/ui/Outside.h", None), ("platform/ui/UsesOutside.cpp", 1)],
+    ),
+    *[
+        case(
+            f"quoted {header} in platform/, no file of the tree",
+            {f"platform/ui/Quoted{number}.cpp": f'#include <gtk/gtk.h>\n#include "{header}"\n'},
+            [(f"platform/ui/Quoted{number}.cpp", 2)],
+            says="no file of this tree",
+        )
+        for number, header in enumerate(["TwzBitmap.h", "styles/Flat.h", "gtk/gtk.h", "webp/decode.h"])
+    ],
     *[
         case(f"library header {header}", {f"graphics/Library{number}.cpp": f"#include {header}\n"},
              [(f"graphics/Library{number}.cpp", 1)], says=says)
@@ -209,6 +269,14 @@ ALLOWED = [
         },
     ),
     case(
+        "libraries nobody listed, angled, and the C library's, quoted, in platform/",
+        {"platform/raster/Other.cpp": '#include <lzma.h>\n#include <webp/decode.h>\n#include "string.h"\n'},
+    ),
+    case(
+        "a byte-order mark and form feeds before includes within the rules",
+        {"graphics/Spaced.cpp": "\ufeff#include <vector>\n\f#\vinclude \f<graphics/Color.h>\n"},
+    ),
+    case(
         "includes inside comments",
         {"graphics/Comments.cpp": "// " + UP + "/* " + UP + "#include <gtk/gtk.h> */\n// a comment \\\n" + UP},
     ),
@@ -227,7 +295,10 @@ def write_tree(root, cases):
     for each in cases:
         for path, text in each["files"].items():
             (root / path).parent.mkdir(parents=True, exist_ok=True)
-            (root / path).write_bytes(text.encode())
+            if isinstance(text, Link):
+                os.symlink(text, root / path)
+            else:
+                (root / path).write_bytes(text.encode())
     subprocess.run(["git", "init", "-q"], cwd=root, check=True)
     subprocess.run(["git", "add", "-A"], cwd=root, check=True)
 

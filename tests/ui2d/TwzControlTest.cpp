@@ -434,6 +434,10 @@ TEST_F(ControlStyle, ABoundControlsHandlerFreeingInALoopOfItsOwnLeavesTheSourceA
     // controls: a bound control's handler that runs a loop of its own (a modal dialog) and
     // frees one of them has it torn down as that loop returns, while the push and the setter
     // still go on with it.
+    struct TValues : rtl::TObject {
+        int taken = 0;
+        void Run(rtl::TObject*) { ++taken; }
+    };
     for (const bool freeTheSource : { true, false }) {
         SCOPED_TRACE(freeTheSource ? "the source freed" : "a later bound control freed");
         TwzProbeButton* source = Control();
@@ -444,6 +448,8 @@ TEST_F(ControlStyle, ABoundControlsHandlerFreeingInALoopOfItsOwnLeavesTheSourceA
         testsupport::TFreeInNestedLoop handler;
         handler.victim = freeTheSource ? source : later;
         first->OnData.Bind<&testsupport::TFreeInNestedLoop::Run>(&handler);
+        TValues laterValues;
+        later->OnData.Bind<&TValues::Run>(&laterValues);
         rtl::Watch<TwzProbeButton> watchedLater(later);
         rtl::TearDownFreed(); // what the set-up left waiting
         {
@@ -457,7 +463,9 @@ TEST_F(ControlStyle, ABoundControlsHandlerFreeingInALoopOfItsOwnLeavesTheSourceA
         }
         EXPECT_EQ(rtl::detail::t_deferredFrees, 0) << "torn down as the posted call ended";
         EXPECT_EQ(ui2d::VariantToText(first->value), "two");
-        // A control freed before its turn gets no value.
+        // The push goes on past a freed source to the later control; a later control freed
+        // before its turn gets no value, and is gone once the posted call ended.
+        EXPECT_EQ(laterValues.taken, freeTheSource ? 1 : 0);
         if (freeTheSource)
             EXPECT_EQ(ui2d::VariantToText(watchedLater->value), "two");
         else

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform::raster;
@@ -48,17 +49,25 @@ Image Grainy(int32_t width, int32_t height, uint32_t alpha = 255)
 }
 
 // The questions cancellable work asks, counted on whichever thread asks; the one that reaches
-// `raiseAt` (0: none) raises the flag before the work reads it.
+// `raiseAt` (0: none) raises the flag before the work reads it. Those the thread that started
+// the work asks before any other thread asks are counted apart.
 struct Questions {
     std::atomic<int> asked { 0 };
     std::atomic<int> raiseAt { 0 };
     std::atomic<int> afterRaised { 0 };
     std::atomic<bool>* flag = nullptr;
+    std::thread::id caller;
+    std::atomic<int> askedAlone { 0 };
+    std::atomic<bool> othersAsked { false };
 };
 Questions g_questions;
 
 void Ask(const std::atomic<bool>*)
 {
+    if (std::this_thread::get_id() != g_questions.caller)
+        g_questions.othersAsked = true;
+    else if (!g_questions.othersAsked)
+        ++g_questions.askedAlone;
     const int n = ++g_questions.asked;
     const int raiseAt = g_questions.raiseAt.load();
     if (raiseAt > 0 && n == raiseAt)
@@ -77,6 +86,9 @@ public:
         g_questions.afterRaised = 0;
         g_questions.raiseAt = raiseAt;
         g_questions.flag = &m_flag;
+        g_questions.caller = std::this_thread::get_id();
+        g_questions.askedAlone = 0;
+        g_questions.othersAsked = false;
     }
     ~CountedQuestions()
     {
@@ -89,6 +101,9 @@ public:
     [[nodiscard]] const std::atomic<bool>* Flag() const { return &m_flag; }
     [[nodiscard]] int Asked() const { return g_questions.asked; }
     [[nodiscard]] int AfterRaised() const { return g_questions.afterRaised; }
+    /// Questions asked by the thread that made this before any other thread asked one.
+    [[nodiscard]] int AskedAlone() const { return g_questions.askedAlone; }
+    [[nodiscard]] bool OthersAsked() const { return g_questions.othersAsked; }
 
 private:
     std::atomic<bool> m_flag { false };
@@ -179,6 +194,8 @@ TEST(CodecCancel, AStoredFormStopsAtTheQuestionThatFindsItCancelled)
         // Decoded row by row and written as JPEG on two threads.
         { "opaque PNG", EncodeImage(opaque, ImageFormat::Png).value() },
         { "JPEG", EncodeImage(opaque, ImageFormat::Jpeg, { .quality = 90 }).value() },
+        // Reads all its scans before it hands on its first row.
+        { "progressive JPEG", Fixture("jpeg_progressive.jpg") },
         // Read to its last row, then kept as its own bytes.
         { "translucent PNG", EncodeImage(glass, ImageFormat::Png).value() },
         // Decoded whole, then written as JPEG or, translucent, as PNG on helper threads.
@@ -205,4 +222,25 @@ TEST(CodecCancel, AStoredFormStopsAtTheQuestionThatFindsItCancelled)
         EXPECT_FALSE(MakeStoredForm(picture.bytes, questions.Flag()).has_value());
         EXPECT_LE(questions.AfterRaised(), kThreads) << "the work went on after it was cancelled";
     }
+}
+
+// A progressive JPEG picture reads all its scans before it hands on its first row, and only then
+// does its stored form start the thread that decodes the rows: the questions its caller asks
+// before any other thread asks one are those of the scans. Cancelled there, the work goes no
+// further, and no row is decoded.
+TEST(CodecCancel, AProgressiveJpegsStoredFormStopsWhileItReadsItsScans)
+{
+    const std::vector<uint8_t> bytes = Fixture("jpeg_progressive.jpg");
+    ASSERT_TRUE(MakeStoredForm(bytes));
+    int scanQuestions = 0;
+    {
+        const CountedQuestions questions(0);
+        ASSERT_TRUE(MakeStoredForm(bytes, questions.Flag()));
+        scanQuestions = questions.AskedAlone();
+    }
+    ASSERT_GE(scanQuestions, 2) << "the scans are read without asking whether to stop";
+    const CountedQuestions questions(scanQuestions / 2);
+    EXPECT_FALSE(MakeStoredForm(bytes, questions.Flag()).has_value());
+    EXPECT_EQ(questions.Asked(), scanQuestions / 2) << "the work went on after it was cancelled";
+    EXPECT_FALSE(questions.OthersAsked()) << "rows were decoded after the work was cancelled";
 }
