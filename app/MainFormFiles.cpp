@@ -253,7 +253,6 @@ std::string ValueName(const std::string& key)
 [[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
 {
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
-    const std::string limit = controls::PictureSizeLimitText();
     if (size && !platform::raster::IsAcceptedImageSize(*size))
         throw rtl::ReadError(controls::PictureTooLargeText(ValueName(key), *size));
     if (size)
@@ -261,8 +260,7 @@ std::string ValueName(const std::string& key)
             + std::to_string(size->width) + " x " + std::to_string(size->height)
             + " pixels, does not decode.");
     throw rtl::ReadError("The design file is damaged: the " + ValueName(key)
-        + " is no picture the program reads: its header is damaged, its format unknown, or it has more than "
-        + limit + ".");
+        + " is no picture the program reads: its header is damaged or its format unknown.");
 }
 
 // The store's text that does not read, with a lead saying where: the parser's own message

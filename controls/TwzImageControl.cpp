@@ -54,10 +54,7 @@ bool IsRegularFile(const std::string& fileName)
     return std::filesystem::is_regular_file(std::filesystem::u8path(fileName), error);
 }
 
-} // namespace
-
-namespace controls {
-
+/// The largest picture the program takes: "67108864 pixels (8192 x 8192)".
 std::string PictureSizeLimitText()
 {
     using platform::raster::kMaxImagePixels;
@@ -65,6 +62,10 @@ std::string PictureSizeLimitText()
     return std::to_string(kMaxImagePixels) + " pixels (" + std::to_string(edge) + " x " + std::to_string(edge)
         + ")";
 }
+
+} // namespace
+
+namespace controls {
 
 std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size)
 {

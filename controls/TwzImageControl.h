@@ -20,9 +20,6 @@ namespace controls {
 /// The open dialog's filter text for the pictures the image codec reads.
 [[nodiscard]] std::string PictureFileFilter();
 
-/// The largest picture the program takes, for messages: "67108864 pixels (8192 x 8192)".
-[[nodiscard]] std::string PictureSizeLimitText();
-
 /// "The <what> is too large: 20000 x 20000 pixels, where a picture may have at most 67108864
 /// pixels (8192 x 8192)."
 [[nodiscard]] std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size);

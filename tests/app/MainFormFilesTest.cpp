@@ -541,9 +541,13 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
             "frontbitmap", "is too large: 60000 x 60000 pixels" },
         { "a JPEG declaring 20000 x 20000", { { "backbitmap", testsupport::JpegDeclaring(20000, 20000) } },
             "backbitmap", "is too large: 20000 x 20000 pixels" },
+        { "a bitmap declaring 20000 x 20000", { { "leftbitmap", testsupport::BmpDeclaring(20000, 20000) } },
+            "leftbitmap", "is too large: 20000 x 20000 pixels" },
+        { "a GIF declaring 20000 x 20000",
+            { { "framefrontbitmap", testsupport::GifDeclaring(20000, 20000) } }, "framefrontbitmap",
+            "is too large: 20000 x 20000 pixels" },
         { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap",
-            "is no picture the program reads: its header is damaged, its format unknown, or it has more than "
-            "67108864 pixels (8192 x 8192)." },
+            "is no picture the program reads: its header is damaged or its format unknown." },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
