@@ -490,8 +490,10 @@ bool TwzPictureStart::Refused() const
 {
     if (declared.size)
         return !raster::IsAcceptedImageSize(*declared.size);
-    // No size: refused once the headers are read whole, or the file is.
-    return declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes;
+    // No size: refused once the headers are read whole, or the file is, or they reach past its
+    // end (a damaged file: reading on could not help).
+    return declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes
+        || declared.headerBytes > fileBytes;
 }
 
 TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop)
@@ -514,10 +516,13 @@ TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>
         if (start.bytes.size() < wanted)
             continue;
         start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
-        // Headers that go on are read on to their end, a piece at least at a time.
-        if (start.declared.headerBytes > start.bytes.size() && !start.Refused())
-            wanted = std::min(start.fileBytes,
-                std::max<uint64_t>(start.declared.headerBytes, start.bytes.size() + kPictureStartPieceBytes));
+        // Headers that go on are read on to their end, and at least twice as far as read so far:
+        // headers of any length (a JPEG picture's metadata) are walked over a few times only.
+        if (start.declared.headerBytes > start.bytes.size() && !start.Refused()) {
+            wanted = std::min(
+                start.fileBytes, std::max<uint64_t>(start.declared.headerBytes, 2 * start.bytes.size()));
+            start.bytes.reserve(size_t(wanted));
+        }
     }
     if (start.bytes.size() < wanted)
         start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);

@@ -260,8 +260,9 @@ TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
     }
 }
 
-// A picture file whose headers declare more pixels than the codec takes, or no picture, is not
-// read past its start to be loaded: a 243 MB bitmap of 9000 x 9000 fails as a 1 KB one would.
+// A picture file whose headers declare more pixels than the codec takes, or no picture, or lie
+// past its end, is not read past its start to be loaded: a 243 MB bitmap of 9000 x 9000 fails as
+// a 1 KB one would.
 TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
 {
     namespace ts = testsupport;
@@ -272,6 +273,7 @@ TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
         { "scan.bmp", ts::BmpDeclaring(9000, 9000) },
         { "scan.tif", ts::TiffDeclaring(9000, 9000) },
         { "not-a-picture.png", std::vector<uint8_t>(64, 'x') },
+        { "directory-past-the-end.tif", std::vector<uint8_t> { 'I', 'I', 42, 0, 0, 0, 0, 0xF0 } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
