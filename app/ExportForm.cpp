@@ -214,12 +214,14 @@ bool TfrmExport::RenderPreview()
     platform::ui::Application* application = platform::ui::Application::TryCurrent();
     bool complete = false;
     m_rendering = true;
+    ShowSaveState();
     // A render that fails (memory running out for its tiles) goes to the program's handler
     // with the dialog able to render again, not stuck in a render that never ends.
     rtl::ScopeExit ended([&] {
         if (self && m_rendering) {
             m_rendering = false;
             ShowProgress(false);
+            ShowSaveState();
         }
     });
     ShowStatus();
@@ -266,6 +268,7 @@ bool TfrmExport::RenderPreview()
     m_rendering = false;
     m_pictureComplete = complete;
     m_pictureShown = m_pictureShown || complete;
+    ShowSaveState();
     ShowStatus();
     return complete;
 }
@@ -352,9 +355,16 @@ void TfrmExport::SavePicture(const std::string& fileName)
 void TfrmExport::ShowSaving(bool saving)
 {
     m_saving = saving;
-    if (btnSave)
-        btnSave->SetEnabled(!saving);
+    ShowSaveState();
     ShowStatus();
+}
+
+void TfrmExport::ShowSaveState()
+{
+    // Save... takes no click while a render runs or a file is written (btnSaveClick), and it
+    // shows so: greyed for the whole of either, back as soon as neither runs.
+    if (btnSave)
+        btnSave->SetEnabled(!m_rendering && !m_saving);
 }
 
 void TfrmExport::ShowStatus()

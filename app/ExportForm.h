@@ -27,8 +27,8 @@ class TwzProgressBar;
 // A render shows its progress (the tiles done) in the status bar once it takes a moment and
 // keeps the window responsive; "Cancel" stops it, leaving the last picture shown, and the
 // status bar says so until a render is whole. A change made while a render runs stops it and
-// renders again with the new settings. A save encodes and
-// writes a copy of the picture on a worker thread while the dialog goes on answering, with
+// renders again with the new settings; "Save..." is greyed while a render runs. A save encodes
+// and writes a copy of the picture on a worker thread while the dialog goes on answering, with
 // "Save..." greyed and the status bar saying so.
 class TfrmExport : public TAppForm {
     RTL_CLASS(TfrmExport, TAppForm)
@@ -102,6 +102,8 @@ private:
     [[nodiscard]] TwzBitmap* Picture() const;
     void ShowProgress(bool visible);
     void ShowSaving(bool saving);
+    /// Save... enabled only while it takes a click: no render runs and no save is written.
+    void ShowSaveState();
     /// The status bar's text: saving, or that the picture shown is not the render of the
     /// chosen settings because a render was cancelled; nothing otherwise.
     void ShowStatus();

@@ -169,12 +169,22 @@ void KeepFromKeyboard(std::initializer_list<ThvVisualObject*> panels, bool kept)
 
 } // namespace
 
+void TfrmMain::AboutLayoutMouseWheel(rtl::TObject*, TShiftState, int32_t, const ThvPoint&, bool& handled)
+{
+    // The panel lies over the whole window while it shows: a press or a drop lands on it and
+    // goes no further, and so does the wheel, which would otherwise go on up to the view's
+    // root and zoom the view behind the panel.
+    handled = true;
+}
+
 void TfrmMain::btnAboutClick(rtl::TObject*)
 {
     // The panel holds the keyboard while it shows, and gives it back when it goes. A click on
     // the tool bar's button while it shows only restarts the zoom.
     if (!AboutLayout || !AboutLayout->GetVisible())
         m_focusBeforeAbout = CurrentFocus();
+    if (AboutLayout)
+        AboutLayout->OnMouseWheel.Bind<&TfrmMain::AboutLayoutMouseWheel>(this);
     KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, true);
     if (hvScene1)
         hvScene1->SetFocused(nullptr);

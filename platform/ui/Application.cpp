@@ -249,15 +249,26 @@ bool Application::BringModalForward(const Form& form)
     return true;
 }
 
-uint64_t Application::BeginModal(const Form* form, std::function<void()> bringForward)
+bool Application::OfferCloseToModal(const Form& form)
 {
-    ModalLoop loop;
+    // A menu asks nothing that must be answered first: it ends, nothing chosen, as a press
+    // outside it would end it, and stops counting at once (its loop unwinds at its next turn),
+    // so that the close meets what lies under it as though no menu had shown.
+    while (!m_modalLoops.empty() && m_modalLoops.back().endForClose && BlockedByModal(form)) {
+        const uint64_t id = m_modalLoops.back().id;
+        const std::function<void()> end = m_modalLoops.back().endForClose;
+        Guarded([&] { end(); });
+        EndModal(id);
+    }
+    return BringModalForward(form);
+}
+
+uint64_t Application::BeginModal(ModalLoop loop)
+{
     loop.id = m_nextModalId++;
-    loop.form = form;
-    if (form)
-        loop.formAlive = form->GetWatch();
+    if (loop.form)
+        loop.formAlive = loop.form->GetWatch();
     loop.newestFormBefore = Form::NewestSerial();
-    loop.bringForward = std::move(bringForward);
     m_modalLoops.push_back(std::move(loop));
     return m_modalLoops.back().id;
 }
@@ -272,7 +283,13 @@ void Application::EndModal(uint64_t id)
 ModalScope::ModalScope(const Form* form, std::function<void()> bringForward)
 {
     if (Application* app = Application::TryCurrent())
-        m_id = app->BeginModal(form, std::move(bringForward));
+        m_id = app->BeginModal({ .form = form, .bringForward = std::move(bringForward) });
+}
+
+ModalScope::ModalScope(EndedByClose ended)
+{
+    if (Application* app = Application::TryCurrent())
+        m_id = app->BeginModal({ .endForClose = std::move(ended.end) });
 }
 
 ModalScope::~ModalScope()

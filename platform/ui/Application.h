@@ -129,6 +129,12 @@ public:
     /// and the close or press goes no further. False when nothing keeps input from the form, or
     /// the innermost loop has no dialog to show (work aside: a close goes through and ends it).
     bool BringModalForward(const Form& form);
+    /// The window manager's close of `form`, offered to the modal loops before it reaches the
+    /// form: the loops that a close ends (a popup menu) end first, innermost first, as a press
+    /// outside them would end them; then a loop with a dialog that keeps input from the form
+    /// brings its dialog forward (BringModalForward) and takes the close: true, it goes no
+    /// further. False when the close goes on to the form. Either way it is never dropped unseen.
+    bool OfferCloseToModal(const Form& form);
 
     // Windows and services ----------------------------------------------------------------
 
@@ -201,9 +207,10 @@ private:
         LifetimeWatch formAlive;
         uint64_t newestFormBefore = 0; // forms made after the loop began take input
         std::function<void()> bringForward;
+        std::function<void()> endForClose;
     };
 
-    uint64_t BeginModal(const Form* form, std::function<void()> bringForward);
+    uint64_t BeginModal(ModalLoop loop);
     void EndModal(uint64_t id);
     /// Calls posted for forms that did not take input go back to the queue: a modal loop
     /// ended or a form was enabled.
@@ -243,6 +250,13 @@ public:
     /// window under it; empty for work without a dialog, whose windows' close then goes
     /// through.
     explicit ModalScope(const Form* form = nullptr, std::function<void()> bringForward = {});
+    /// A loop without a dialog that the window manager's close of a window under it ends (a
+    /// popup menu): `end` ends it at once, as a press outside it would, and the close then goes
+    /// on as though the loop had not run (Application::OfferCloseToModal).
+    struct EndedByClose {
+        std::function<void()> end;
+    };
+    explicit ModalScope(EndedByClose ended);
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;

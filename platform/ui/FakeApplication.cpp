@@ -316,7 +316,7 @@ void FakeForm::Activate()
 void FakeForm::SimulateCloseRequest()
 {
     // Under a modal dialog the dialog comes forward instead, as on the display.
-    if (m_app.BringModalForward(*this))
+    if (m_app.OfferCloseToModal(*this))
         return;
     if (m_events)
         Guarded([&] { m_events->FormCloseRequest(); });

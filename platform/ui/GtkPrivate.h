@@ -104,9 +104,13 @@ private:
     static gboolean SourceDispatch(GSource* source, GSourceFunc, gpointer);
     static gboolean TimerTick(gpointer id);
     static void EventHook(GdkEvent* event, gpointer data);
-    /// A close or a press meant for a window under a modal dialog: the dialog is brought
-    /// forward instead, and the event goes no further (true). GTK would drop the close of
-    /// a window under its modal grab without a word, or leave the dialog hidden behind the
+    /// The window manager's close of a form's window: offered to the modal loops
+    /// (OfferCloseToModal), and unless one took it, given to the form (true). GTK would drop
+    /// it without a word under a grab of its own. False for other events and for windows of
+    /// no form (GTK's dialogs), which GTK handles.
+    bool HandledClose(GdkEvent* event);
+    /// A press meant for a window under a modal dialog: the dialog is brought forward instead,
+    /// and the press goes no further (true). GTK would leave the dialog hidden behind the
     /// window clicked.
     bool HeldByModal(GdkEvent* event);
     void ShowPendingErrors();
@@ -166,6 +170,9 @@ public:
     void LosePopupGrab();
     /// The window's area on the screen contains the point.
     [[nodiscard]] bool ContainsScreenPoint(double x, double y) const;
+    /// The window manager's close as the form takes it: its events hear FormCloseRequest, and
+    /// a form without events hides.
+    void RequestClose();
     GtkWidget* Window() const { return m_window.get(); }
     GtkWidget* Layout() const { return m_layout; }
     /// The shape set by the last layered update (input shape with a compositor, bounding

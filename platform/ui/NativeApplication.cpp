@@ -181,15 +181,28 @@ gboolean NativeApplication::SourceDispatch(GSource* source, GSourceFunc, gpointe
 void NativeApplication::EventHook(GdkEvent* event, gpointer data)
 {
     auto* app = static_cast<NativeApplication*>(data);
-    if (!app->EndsPopupGrab(event) && !app->HeldByModal(event))
+    if (!app->HandledClose(event) && !app->EndsPopupGrab(event) && !app->HeldByModal(event))
         gtk_main_do_event(event);
     app->NoteActivity();
+}
+
+bool NativeApplication::HandledClose(GdkEvent* event)
+{
+    if (event->type != GDK_DELETE)
+        return false;
+    NativeForm* form = NativeForm::Of(event->any.window);
+    if (!form)
+        return false;
+    // GTK drops the close of a window under a grab of its own (a menu's, a dialog's) without a
+    // word; the form hears it from here whatever grab runs.
+    if (!OfferCloseToModal(*form))
+        form->RequestClose();
+    return true;
 }
 
 bool NativeApplication::HeldByModal(GdkEvent* event)
 {
     switch (event->type) {
-    case GDK_DELETE:
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:

@@ -342,15 +342,19 @@ void NativeForm::PaintLayered(cairo_t* cr) const
     cairo_restore(cr);
 }
 
+void NativeForm::RequestClose()
+{
+    Guarded([&] {
+        if (m_events)
+            m_events->FormCloseRequest();
+        else
+            Hide();
+    });
+}
+
 gboolean NativeForm::OnDelete(GtkWidget*, GdkEvent*, gpointer self)
 {
-    auto* form = static_cast<NativeForm*>(self);
-    Guarded([&] {
-        if (form->m_events)
-            form->m_events->FormCloseRequest();
-        else
-            form->Hide();
-    });
+    static_cast<NativeForm*>(self)->RequestClose();
     return TRUE; // the owner decides what closing means
 }
 

@@ -146,8 +146,12 @@ protected:
             NativePopupMenu* outer = g_openMenu;
             g_openMenu = this;
             // The program's windows take no drop or posted work while the menu is up: what
-            // the menu chooses acts on the window as it was when it opened.
-            const ModalScope modal;
+            // the menu chooses acts on the window as it was when it opened. The window
+            // manager's close of one of them ends the menu, nothing chosen, as a press outside
+            // it would, and goes on to the window: a menu asks nothing that must be answered
+            // first, and it already shows above every window.
+            const ModalScope modal(ModalScope::EndedByClose {
+                [menu = menu.get()] { gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu)); } });
             Application::Current().RunUntil([&] { return state.done; }, watch);
             if (!watch.Gone()) {
                 m_menu = nullptr;

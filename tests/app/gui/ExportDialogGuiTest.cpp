@@ -2,7 +2,7 @@
 // renders the lettering fitted and centred, saves every format at the chosen size (read back
 // by an independent decoder), a cancelled render leaves no file, and the first click after a
 // typed size acts while plain pointer moves change no size; a large save leaves the dialog
-// answering, and closing it waits for the file.
+// answering, and closing it waits for the file; Save... is greyed while a render runs.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -35,6 +35,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DialogTestDriver.h"
 #include "platform/ui/TestDriver.h"
 
 #include <algorithm>
@@ -520,4 +521,85 @@ TEST_F(ExportDialog, TypingOverTheSelectionOfASizeBoxReplacesItAndEveryTypedDigi
     });
     ClickRender();
     ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
+}
+
+// Save... takes no click while a render runs, and shows it: it is greyed from the render's
+// start to its end, a click on it then opens nothing, and once the render ends it looks as it
+// did before and a click opens the save dialog.
+TEST_F(ExportDialog, SaveIsGreyedForTheWholeRenderAndComesBackWhenItEnds)
+{
+    struct {
+        int turns = 0; // of the render's progress
+        int enabledTurns = 0;
+        bool lookedAsBefore = true;
+        bool clickOpenedADialog = false;
+    } during;
+    bool lookedAsBeforeAfterwards = false;
+    bool saveDialogOpened = false;
+    WhenOpen([&](TfrmExport& dialog) {
+        platform::ui::Application& app = *uitest::Gui();
+        platform::ui::Form& window = *dialog.GetWindow();
+        platform::ui::SceneHost& host = *dialog.wzScene1->GetHost();
+        TwzButton& save = *dialog.btnSave;
+        const TwzRect r = save.GetAbsoluteRect();
+        const platform::ui::Rect area { static_cast<int32_t>(r.Left), static_cast<int32_t>(r.Top),
+            static_cast<int32_t>(r.Right), static_cast<int32_t>(r.Bottom) };
+        const double x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        // The look of the button at rest, with the pointer away from it.
+        const auto look = [&] {
+            test::SendMotion(host, 2, 2);
+            test::Raise(window);
+            uitest::WaitUntilStill(host);
+            return test::ReadPixels(host, area);
+        };
+        const auto click = [&] {
+            test::SendMotion(host, x, y);
+            test::SendButton(host, RawButtonEvent::Type::Press, 1, x, y);
+            test::SendButton(host, RawButtonEvent::Type::Release, 1, x, y, { .button1 = true });
+            for (int i = 0; i < 3; ++i) {
+                test::Sync();
+                app.ProcessMessages();
+            }
+        };
+        ASSERT_TRUE(save.GetAbsoluteEnabled());
+        const std::vector<uint32_t> before = look();
+
+        // Each turn of the render's progress runs this timer in the render's loop; the render
+        // goes on only once it returns.
+        const uint32_t timer = app.StartTimer(5, [&](uint32_t) {
+            if (!dialog.IsRendering())
+                return;
+            if (save.GetAbsoluteEnabled())
+                ++during.enabledTurns;
+            if (during.turns++ > 0)
+                return;
+            during.lookedAsBefore = look() == before;
+            click();
+            during.clickOpenedADialog = test::DialogIsOpen();
+            if (during.clickOpenedADialog)
+                test::SendKeyToOpenDialog("Escape");
+        });
+        dialog.checkProp->SetIsChecked(false);
+        dialog.numberWidth->SetValue(1024);
+        dialog.numberHeight->SetValue(1024);
+        EXPECT_TRUE(dialog.RenderPreview()) << "the render did not end whole";
+        app.StopTimer(timer);
+        EXPECT_TRUE(save.GetAbsoluteEnabled());
+        lookedAsBeforeAfterwards = look() == before;
+
+        const uint32_t escape = app.StartTimer(20, [&](uint32_t) {
+            if (!saveDialogOpened && test::DialogIsOpen())
+                saveDialogOpened = test::SendKeyToOpenDialog("Escape");
+        });
+        click();
+        app.StopTimer(escape);
+    });
+    ClickRender();
+    ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
+    ASSERT_GT(during.turns, 0) << "the render let no messages through";
+    EXPECT_EQ(during.enabledTurns, 0) << "Save... was enabled while the render ran";
+    EXPECT_FALSE(during.lookedAsBefore) << "Save... looked as it does when it takes clicks";
+    EXPECT_FALSE(during.clickOpenedADialog);
+    EXPECT_TRUE(lookedAsBeforeAfterwards) << "Save... did not come back as it was";
+    EXPECT_TRUE(saveDialogOpened) << "a click on Save... after the render opened nothing";
 }

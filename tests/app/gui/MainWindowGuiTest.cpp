@@ -1,7 +1,8 @@
 // The designer's main window on the real window system: it starts and shows the lettering on
 // the checkerboard, a drag over the empty view orbits the camera, text typed into the memo
 // changes the lettering on screen, the view and its panels follow each resize of the window,
-// and the wheel loses no notch and never brings the lettering over the panels; a design with
+// and the wheel loses no notch and never brings the lettering over the panels; while the about
+// panel shows, neither a press, a drop nor the wheel reaches what lies behind it; a design with
 // pictures saved and opened again shows the same view. Screenshots of the window are left as
 // artefacts.
 
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +76,19 @@ protected:
         Settle();
     }
 };
+
+/// Where the camera stands and how it is turned.
+struct Camera {
+    float y = 0; // along its line of sight
+    float turnZ = 0;
+    float turnX = 0;
+    bool operator==(const Camera&) const = default;
+};
+
+void PrintTo(const Camera& camera, std::ostream* out)
+{
+    *out << "y " << camera.y << ", turned " << camera.turnZ << " about Z and " << camera.turnX << " about X";
+}
 
 } // namespace
 
@@ -366,6 +381,68 @@ TEST_F(MainWindow, TheFocusComesBackAfterTheRenderDialogAndTheAboutPanelHoldsThe
     Type("Escape");
     EXPECT_FALSE(form->AboutLayout->GetVisible());
     EXPECT_EQ(FocusedName(), "btnAbout");
+}
+
+// While the about panel shows it lies over the whole window, and what reaches the window goes
+// no further than the panel: over the view, over the panel itself and over the panels behind
+// it, a drag turns nothing and the wheel moves the camera no more, and a picture dropped on a
+// face's well is refused. Once the panel went, the drag and the wheel move the camera again.
+TEST_F(MainWindow, WhileTheAboutPanelShowsNeitherAPressADropNorTheWheelReachesTheWindowBehindIt)
+{
+    const auto camera = [&] {
+        return Camera { form->Camera1->GetPosition()->GetY(), form->CameraZ->GetRotateAngle()->GetZ(),
+            form->CameraX->GetRotateAngle()->GetX() };
+    };
+    const auto wheel = [&](platform::ui::Point at) {
+        for (int i = 0; i < 3; ++i)
+            test::SendScroll(Host(), platform::ui::RawScrollEvent::Direction::Up, 0, at.x, at.y);
+        Settle();
+    };
+    const auto drag = [&](platform::ui::Point at) { Drag(at.x, at.y, at.x + 60, at.y + 30); };
+
+    ClickOn("btnAbout");
+    ASSERT_TRUE(form->AboutLayout->GetVisible());
+    WaitUntilStill();
+    auto* panel = dynamic_cast<ThvVisualObject*>(form->FindComponent("GUIObjectLayer1"));
+    ASSERT_NE(panel, nullptr);
+    // The view between the tool bar and the panel, where a drag orbits the camera.
+    const TwzRect panelBounds = panel->GetScreenBounds();
+    const platform::ui::Point view { form->GetClientWidth() / 2,
+        static_cast<int32_t>((form->ToolBar->GetHeight() + panelBounds.Top) / 2) };
+    ASSERT_GT(view.y, 100) << "no room for an orbit above the panel";
+    auto* version = dynamic_cast<TwzVisualObject*>(form->FindComponent("labelVersion"));
+    auto* load = dynamic_cast<TwzVisualObject*>(form->FindComponent("btnLoad"));
+    ASSERT_TRUE(version && load);
+    const struct {
+        const char* name;
+        platform::ui::Point at;
+    } places[] = {
+        { "the view", view },
+        { "the about panel", MiddleOf(*version) },
+        { "the tool bar", MiddleOf(*load) },
+        { "the inspector", MiddleOf(*form->imageFront) },
+    };
+    const Camera before = camera();
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        drag(place.at);
+        EXPECT_EQ(camera(), before) << "the drag turned the camera";
+        wheel(place.at);
+        EXPECT_EQ(camera(), before) << "the wheel moved the camera";
+        EXPECT_TRUE(form->AboutLayout->GetVisible());
+    }
+    const test::DropResult dropped
+        = test::DropUris(Host(), { "file:///no-such-folder/picture.png" }, MiddleOf(*form->imageFront));
+    EXPECT_TRUE(dropped.completed);
+    EXPECT_FALSE(dropped.accepted) << "the well behind the panel took the drop";
+
+    Type("Escape");
+    ASSERT_FALSE(form->AboutLayout->GetVisible());
+    wheel(view);
+    EXPECT_NE(camera().y, before.y) << "the wheel does not zoom once the panel went";
+    const Camera zoomed = camera();
+    drag(view);
+    EXPECT_NE(camera().turnZ, zoomed.turnZ) << "the drag does not orbit once the panel went";
 }
 
 // Pictures chosen for the faces, fine stripes wider than a texture on the letters' sides among

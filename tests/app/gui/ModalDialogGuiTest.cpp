@@ -3,6 +3,7 @@
 // well from another window is refused and the design stays as it is, and a picture chosen just
 // before waits for the dialog's end; the render dialog and its message boxes stay above the
 // window they belong to, and a click on the main window or its close brings the dialog forward.
+// Closing the window while the text's right-click menu shows ends the menu and closes it.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogTestDriver.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PopupMenuTestDriver.h"
 #include "platform/ui/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +272,52 @@ TEST_F(ModalDialogs, TheRenderDialogStaysAboveTheMainWindowWhichTakesNothingUnde
     app.StopTimer(closer);
     EXPECT_TRUE(closedWhileBusy) << "the close was held while the picture was read";
     std::filesystem::remove(large);
+}
+
+// The right-click menu of the lettering's text holds the window as a dialog does, but asks
+// nothing that must be answered first: closing the window while it shows ends the menu,
+// nothing chosen, and the window closes, as it does with no menu open.
+TEST_F(ModalDialogs, ClosingTheWindowWhileTheTextsMenuShowsEndsTheMenuAndClosesTheWindow)
+{
+    ASSERT_NE(form->textEditor, nullptr);
+    platform::ui::Form& main = *form->GetWindow();
+    const std::u16string text = form->textEditor->GetText();
+    platform::ui::Application& app = *uitest::Gui();
+    bool closeSent = false;
+    bool menuOutlivedTheClose = false;
+    bool visibleAfterTheClose = true;
+    // A menu still open a tick after the close is dismissed, so that a lost close fails the
+    // test instead of hanging it.
+    const uint32_t timer = app.StartTimer(20, [&](uint32_t) {
+        if (!test::MenuIsOpen())
+            return;
+        if (!closeSent) {
+            closeSent = true;
+            test::SendCloseRequest(main);
+            visibleAfterTheClose = main.IsVisible();
+            return;
+        }
+        menuOutlivedTheClose = true;
+        test::SendKeyToOpenMenu("Escape");
+    });
+    // The menu cannot open while another client of the display holds a grab (a test running
+    // beside this one); the right click is made again until it did.
+    const platform::ui::Point at = MiddleOf(*form->textEditor);
+    for (int attempt = 0; !closeSent && attempt < 50; ++attempt) {
+        test::SendMotion(Host(), at.x, at.y);
+        test::SendButton(Host(), platform::ui::RawButtonEvent::Type::Press, 3, at.x, at.y);
+        test::SendButton(
+            Host(), platform::ui::RawButtonEvent::Type::Release, 3, at.x, at.y, { .button3 = true });
+        Settle();
+        if (!closeSent)
+            uitest::LetOtherClientsRun();
+    }
+    app.StopTimer(timer);
+    ASSERT_TRUE(closeSent) << "the menu never showed";
+    EXPECT_FALSE(menuOutlivedTheClose) << "the menu stayed open after the close";
+    EXPECT_FALSE(test::MenuIsOpen());
+    EXPECT_FALSE(visibleAfterTheClose) << "the close did not reach the window";
+    Settle();
+    EXPECT_FALSE(main.IsVisible());
+    EXPECT_EQ(form->textEditor->GetText(), text) << "the menu's choice acted";
 }

@@ -1,6 +1,7 @@
 // Modal loops of the program headless: while a modal form, a dialog or work the person waits for
 // runs, the windows under it take nothing that starts something, work posted for them waits
-// for its end, and a close or a press meant for them brings the dialog forward instead.
+// for its end, and a close or a press meant for them brings the dialog forward instead; a close
+// under a popup menu ends the menu and goes on.
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragSession.h"
@@ -258,4 +259,53 @@ TEST_F(ModalLoops, ACloseOrAPressMeantForAWindowUnderADialogBringsTheDialogForwa
     }
     main.Fake().SimulateCloseRequest();
     EXPECT_EQ(main.events.closes, 2);
+}
+
+// The window manager's close meant for a window under a popup menu ends the menu, nothing
+// chosen, and goes on as though no menu had shown: to the window, to the dialog under the menu
+// (which comes forward for a window under it, and takes its own close), or through work without
+// a dialog to the window.
+TEST_F(ModalLoops, ACloseUnderAPopupMenuEndsTheMenuAndGoesOnAsThoughNoMenuHadShown)
+{
+    int menusEnded = 0;
+    const auto underMenu = [&](const std::function<void()>& step) {
+        const ModalScope menu(ModalScope::EndedByClose { [&] { ++menusEnded; } });
+        step();
+    };
+
+    underMenu([&] {
+        EXPECT_FALSE(main.form->IsEnabled());
+        main.Fake().SimulateCloseRequest();
+        EXPECT_EQ(menusEnded, 1);
+        EXPECT_EQ(main.events.closes, 1) << "the close was lost under the menu";
+        EXPECT_TRUE(main.form->IsEnabled()) << "the menu that ended still holds the window";
+        main.Fake().SimulateCloseRequest();
+        EXPECT_EQ(menusEnded, 1) << "a menu was ended twice";
+        EXPECT_EQ(main.events.closes, 2);
+    });
+
+    InDialog([&] {
+        underMenu([&] {
+            dialog.Fake().SimulateActivation(false);
+            main.Fake().SimulateCloseRequest();
+            EXPECT_EQ(menusEnded, 2);
+            EXPECT_EQ(main.events.closes, 2) << "the close reached the window under the dialog";
+            EXPECT_TRUE(dialog.form->IsActive()) << "the dialog was not brought forward";
+            EXPECT_FALSE(main.form->IsEnabled()) << "the dialog no longer holds the window";
+        });
+        underMenu([&] {
+            dialog.Fake().SimulateCloseRequest();
+            EXPECT_EQ(menusEnded, 3);
+            EXPECT_EQ(dialog.events.closes, 1) << "the dialog's own close did not reach it";
+        });
+    });
+
+    {
+        const ModalScope aside;
+        underMenu([&] {
+            main.Fake().SimulateCloseRequest();
+            EXPECT_EQ(menusEnded, 4);
+            EXPECT_EQ(main.events.closes, 3) << "the close was held by work without a dialog";
+        });
+    }
 }

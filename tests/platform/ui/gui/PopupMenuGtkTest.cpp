@@ -3,6 +3,8 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/PopupMenuTestDriver.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,11 @@ using namespace platform::ui;
 using uitest::GtkTest;
 
 namespace {
+
+struct CloseLog final : FormEvents {
+    int closes = 0;
+    void FormCloseRequest() override { ++closes; }
+};
 
 // Pops `menu` up at `at` over `host` until it showed; true when an item was chosen.
 bool PopupUntilShown(PopupMenu& menu, uitest::KeysForMenu& keys, Point at, SceneHost& host)
@@ -77,4 +84,95 @@ TEST_F(GtkTest, PopupMenuFreedWhileItShowsEndsItsLoop)
     EXPECT_FALSE(test::MenuIsOpen());
     EXPECT_FALSE(formTookInput) << "the window under a showing menu takes no drop or posted work";
     EXPECT_TRUE(form->IsEnabled());
+}
+
+// The window manager's close of a window while a menu shows is never lost: the menu ends,
+// nothing chosen, as a press outside it would end it, and the close goes on as it would without
+// the menu: it reaches the window, or, under a modal form, brings that form forward. GTK drops
+// such a close under the menu's grab, and nothing at all happened.
+TEST_F(GtkTest, TheCloseOfAWindowUnderAPopupMenuEndsTheMenuAndGoesOn)
+{
+    OpenForm(120, 90);
+    CloseLog events;
+    form->SetEvents(&events);
+    FormOptions options;
+    options.caption = "modal";
+    options.clientWidth = 100;
+    options.clientHeight = 70;
+    options.decorated = false;
+    options.owner = form.get();
+    options.position = form->ClientToScreen({ 10, 10 });
+    std::unique_ptr<Form> dialog = App().CreateForm(options);
+    uitest::Recorder dialogScene;
+    std::unique_ptr<SceneHost> dialogHost = dialog->CreateHost(dialogScene, Rect { 0, 0, 100, 70 });
+    dialogHost->SetVisible(true);
+
+    auto menu = PopupMenu::Create();
+    bool ran = false;
+    menu->Items().Add("Item", [&] { ran = true; });
+    struct Outcome {
+        bool closeSent = false;
+        bool menuOutlivedTheClose = false;
+        bool chosen = true;
+    };
+    // Shows the menu over `anchor` until the close of the main window could be sent while it
+    // showed (a menu cannot open while another client of the display holds a grab); a menu
+    // still open a tick after the close is dismissed with Escape, so that a lost close fails
+    // the test instead of hanging it.
+    const auto closeUnderMenu = [&](SceneHost& anchor) {
+        Outcome outcome;
+        const uint32_t timer = App().StartTimer(20, [&](uint32_t) {
+            if (!test::MenuIsOpen())
+                return;
+            if (!outcome.closeSent) {
+                outcome.closeSent = true;
+                test::SendCloseRequest(*form);
+                return;
+            }
+            outcome.menuOutlivedTheClose = true;
+            test::SendKeyToOpenMenu("Escape");
+        });
+        for (int attempt = 0; !outcome.closeSent && attempt < 50; ++attempt) {
+            outcome.chosen = menu->Popup(anchor.ClientToScreen({ 5, 5 }), &anchor);
+            if (!outcome.closeSent)
+                uitest::LetOtherClientsRun();
+        }
+        App().StopTimer(timer);
+        EXPECT_TRUE(outcome.closeSent) << "the menu never showed";
+        EXPECT_FALSE(outcome.menuOutlivedTheClose) << "the menu stayed open after the close";
+        EXPECT_FALSE(outcome.chosen);
+        EXPECT_FALSE(test::MenuIsOpen());
+        return outcome;
+    };
+
+    // The menu over the window: the window hears the close.
+    closeUnderMenu(*host);
+    EXPECT_EQ(events.closes, 1) << "the close was lost under the menu";
+    EXPECT_TRUE(form->IsEnabled());
+
+    // The menu of a modal form: the modal form comes forward above the window, which hears
+    // nothing, as when no menu shows.
+    bool stepped = false;
+    const uint32_t opener = App().StartTimer(20, [&](uint32_t id) {
+        if (!dialog->IsVisible() || !test::IsTransientFor(*dialog, *form))
+            return;
+        App().StopTimer(id);
+        stepped = true;
+        test::Raise(*form);
+        EXPECT_FALSE(test::IsStackedAbove(*dialog, *form));
+        closeUnderMenu(*dialogHost);
+        EXPECT_TRUE(test::IsStackedAbove(*dialog, *form)) << "the close did not bring the modal form forward";
+        EXPECT_TRUE(dialog->IsVisible());
+        dialog->SetModalResult(kModalOk);
+    });
+    dialog->ShowModal();
+    App().StopTimer(opener);
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(events.closes, 1) << "the close under the modal form reached the window";
+
+    App().ProcessMessages();
+    EXPECT_FALSE(ran);
+    dialogHost.reset();
+    dialog.reset();
+    form->SetEvents(nullptr);
 }
