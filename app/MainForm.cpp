@@ -64,6 +64,7 @@ constexpr rtl::TMethodInfo kMainFormHandlers[] = {
     RTL_HANDLER(TfrmMain, Root1MouseMove, ThvMouseMoveEvent),
     RTL_HANDLER(TfrmMain, Root1MouseUp, ThvMouseEvent),
     RTL_HANDLER(TfrmMain, Root1MouseWheel, ThvMouseWheelEvent),
+    RTL_HANDLER(TfrmMain, AboutLayoutMouseWheel, ThvMouseWheelEvent),
     RTL_HANDLER(TfrmMain, btnAboutClick, rtl::TNotifyEvent),
     RTL_HANDLER(TfrmMain, Button1Click, rtl::TNotifyEvent),
     RTL_HANDLER(TfrmMain, btnImageListClick, rtl::TNotifyEvent),

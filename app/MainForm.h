@@ -91,6 +91,9 @@ public:
         const ThvVector& rayPos, const ThvVector& rayDir);
     void Root1MouseWheel(
         rtl::TObject* sender, TShiftState shift, int32_t wheelDelta, const ThvPoint& mousePos, bool& handled);
+    /// The about panel's: the wheel over it goes no further, as a press or a drop on it does not.
+    void AboutLayoutMouseWheel(
+        rtl::TObject* sender, TShiftState shift, int32_t wheelDelta, const ThvPoint& mousePos, bool& handled);
     void btnAboutClick(rtl::TObject* sender);
     void Button1Click(rtl::TObject* sender);
     void btnImageListClick(rtl::TObject* sender);
@@ -240,9 +243,6 @@ private:
     /// The web site's address for the translation language; empty when none is configured.
     [[nodiscard]] const std::string& SiteAddress() const;
     [[nodiscard]] float ViewHeight() const;
-    /// The about panel's: the wheel over it goes no further (btnAboutClick binds it).
-    void AboutLayoutMouseWheel(
-        rtl::TObject* sender, TShiftState shift, int32_t wheelDelta, const ThvPoint& mousePos, bool& handled);
     void SetFacePicture(Face face);
     void BuildFace(Face face);
     /// Gives a picture the person chose for the face its stored form and shows what that form

@@ -183,8 +183,6 @@ void TfrmMain::btnAboutClick(rtl::TObject*)
     // the tool bar's button while it shows only restarts the zoom.
     if (!AboutLayout || !AboutLayout->GetVisible())
         m_focusBeforeAbout = CurrentFocus();
-    if (AboutLayout)
-        AboutLayout->OnMouseWheel.Bind<&TfrmMain::AboutLayoutMouseWheel>(this);
     KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, true);
     if (hvScene1)
         hvScene1->SetFocused(nullptr);
