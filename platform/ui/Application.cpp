@@ -21,7 +21,8 @@ void PostDeferredFrees()
 
 } // namespace
 
-Application::Application()
+Application::Application(WakeFunction wake)
+    : m_wake(wake)
 {
     Application* expected = nullptr;
     const bool installed = g_current.compare_exchange_strong(expected, this);

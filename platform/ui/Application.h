@@ -153,7 +153,12 @@ public:
     [[nodiscard]] virtual Rect ScreenWorkArea(Point near) const = 0;
 
 protected:
-    Application();
+    /// What wakes the loop, from any thread, when a posted call or termination is waiting
+    /// (null: a loop that never sleeps). A plain function the back end gives at construction,
+    /// not a virtual call: a worker may wake the loop while the back end's destructor begins,
+    /// before it has waited for the workers, and must not read the object's dispatch table then.
+    using WakeFunction = void (*)();
+    explicit Application(WakeFunction wake);
 
     struct TimerRecord {
         uint32_t id = 0;
@@ -168,7 +173,6 @@ protected:
     /// Waits for the next event, posted call, paint, timer or idle turn and dispatches it;
     /// false when nothing can ever come (a headless loop with no work left).
     virtual bool WaitAndDispatch() = 0;
-    virtual void WakeLoop() = 0; // any thread: a posted call or termination is waiting
     virtual bool BackendStartTimer(TimerRecord& record) = 0;
     virtual void BackendStopTimer(TimerRecord& record) = 0;
     virtual void ShowException(const std::string& message) = 0;
@@ -191,6 +195,14 @@ protected:
     const std::map<uint32_t, std::shared_ptr<TimerRecord>>& Timers() const { return m_timers; }
 
 private:
+    void WakeLoop() const
+    {
+        if (m_wake)
+            m_wake();
+    }
+
+    const WakeFunction m_wake;
+
     friend class Form;
     friend class ModalScope;
 

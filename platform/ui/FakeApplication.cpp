@@ -47,7 +47,8 @@ private:
 };
 
 FakeApplication::FakeApplication(ClickSettings clicks)
-    : m_clicks(clicks)
+    : Application(nullptr) // its loop never sleeps
+    , m_clicks(clicks)
     , m_clipboard(std::make_unique<FakeClipboard>())
 { }
 

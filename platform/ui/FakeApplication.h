@@ -64,7 +64,6 @@ public:
 
 protected:
     bool WaitAndDispatch() override;
-    void WakeLoop() override { }
     bool BackendStartTimer(TimerRecord& record) override;
     void BackendStopTimer(TimerRecord&) override { }
     void ShowException(const std::string& message) override { m_errors.push_back(message); }

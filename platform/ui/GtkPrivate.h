@@ -86,7 +86,6 @@ public:
 
 protected:
     bool WaitAndDispatch() override;
-    void WakeLoop() override;
     bool BackendStartTimer(TimerRecord& record) override;
     void BackendStopTimer(TimerRecord& record) override;
     void ShowException(const std::string& message) override;

@@ -110,6 +110,7 @@ private:
 };
 
 NativeApplication::NativeApplication()
+    : Application([] { g_main_context_wakeup(nullptr); })
 {
     gint time = 400;
     gint distance = 5;
@@ -287,11 +288,6 @@ void NativeApplication::ProcessMessages()
     for (int i = 0; i < 100000 && gtk_events_pending(); ++i)
         gtk_main_iteration_do(FALSE);
     SuppressIdle(false);
-}
-
-void NativeApplication::WakeLoop()
-{
-    g_main_context_wakeup(nullptr);
 }
 
 gboolean NativeApplication::TimerTick(gpointer id)
