@@ -120,6 +120,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fail();
     target.CheckPremultiplied();
 
+    // A picture that decodes has a stored form (unless a PNG picture's later rows are damaged,
+    // which a decode of the first frame as a whole may not read), and that form decodes to the
+    // picture's size.
+    if (target.pixels.size() <= (size_t(1) << 16)) {
+        const std::optional<StoredForm> form
+            = MakeStoredForm(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        if (form) {
+            const std::optional<ImageSize> stored = ReadImageSize(form->bytes);
+            if (!stored || !(*stored == *reported))
+                Fail();
+        }
+    }
+
     // Small pictures go round through every encoder: what a decoder delivers, an encoder
     // takes, and it reads back premultiplied at its size.
     if (target.pixels.size() <= 4096) {

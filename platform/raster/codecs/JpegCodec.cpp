@@ -560,19 +560,22 @@ DeclaredImage JpegReadDeclared(Bytes data)
             continue; // markers without a segment
         if (!InRange(at, 2, data.size()))
             return { size, at + 2 };
+        // A length below its own two bytes skips nothing more, as libjpeg reads it.
         const uint16_t length = Be16(data, size_t(at));
-        if (length < 2)
-            return { size, at + 2 };
-        const uint64_t end = at + length;
+        const uint64_t end = at + std::max<uint16_t>(length, 2);
         if (marker == kStartOfScan)
             return { size, end };
         if (IsFrameHeader(marker) && !size) {
-            if (!InRange(at, 7, data.size()))
-                return { size, at + 7 };
+            // Its length, precision, height, width and count of components, read whatever the
+            // length says; one too short for them is refused after they are read.
+            constexpr uint64_t kFields = 8;
+            if (!InRange(at, kFields, data.size()))
+                return { size, at + kFields };
             const uint16_t height = Be16(data, size_t(at) + 3);
             const uint16_t width = Be16(data, size_t(at) + 5);
-            if (width == 0 || height == 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
-                return { std::nullopt, end };
+            if (length < kFields || width == 0 || height == 0 || width > JPEG_MAX_DIMENSION
+                || height > JPEG_MAX_DIMENSION)
+                return { std::nullopt, std::max(end, at + kFields) };
             size = ImageSize { width, height };
         }
         at = end;

@@ -269,15 +269,17 @@ DeclaredImage PngReadDeclared(Bytes data)
     if (!header)
         return { std::nullopt, kPngHeaderBytes };
     // libpng reads every chunk before the first of the image data, and that one's length and
-    // type, before it tells the picture's size.
+    // type, before it tells the picture's size; the header chunk is read whole whatever length
+    // it claims.
     for (uint64_t at = 8;;) {
+        const uint64_t end = std::max<uint64_t>(at + 8, kPngHeaderBytes);
         if (!InRange(at, 8, data.size()))
-            return { header->size, at + 8 };
+            return { header->size, end };
         const uint32_t length = Be32(data, size_t(at));
         const Bytes type = data.subspan(size_t(at) + 4, 4);
         if (length > kMaxChunkLength || std::memcmp(type.data(), "IDAT", 4) == 0
             || std::memcmp(type.data(), "IEND", 4) == 0)
-            return { header->size, at + 8 };
+            return { header->size, end };
         at += 12 + uint64_t(length);
     }
 }
