@@ -545,26 +545,28 @@ EncodedBytes PngEncode(ImageView view, const std::atomic<bool>* cancel)
     if (failure)
         std::rethrow_exception(failure);
 
-    std::vector<uint8_t> stream;
-    size_t total = 6;
+    // The zlib stream is its header (deflate with a 32 KB window, the fastest kind, no
+    // dictionary), the strips, and the check sum of all their samples; it goes into the file's
+    // image data chunks straight from the strips, a chunk at a time, asking the flag between.
+    uLong adler = 1;
+    size_t total = 0;
     for (const Strip& strip : strips) {
         if (!strip.ok)
             return std::nullopt;
         total += strip.compressed.size();
-    }
-    stream.reserve(total);
-    // The zlib header: deflate with a 32 KB window, the fastest kind, no dictionary.
-    stream.push_back(0x78);
-    stream.push_back(0x01);
-    uLong adler = 1;
-    for (const Strip& strip : strips) {
-        stream.insert(stream.end(), strip.compressed.begin(), strip.compressed.end());
         adler = adler32_combine(adler, strip.adler, z_off_t(strip.rawBytes));
     }
-    AppendBe32(stream, uint32_t(adler));
+    const uint8_t zlibHeader[2] = { 0x78, 0x01 };
+    const uint8_t checkSum[4]
+        = { uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler) };
+    std::vector<std::span<const uint8_t>> pieces { zlibHeader };
+    for (const Strip& strip : strips)
+        pieces.emplace_back(strip.compressed);
+    pieces.emplace_back(checkSum);
+    total += sizeof zlibHeader + sizeof checkSum;
 
     std::vector<uint8_t> out(kSignature, kSignature + 8);
-    out.reserve(stream.size() + stream.size() / kChunkBytes * 12 + 64);
+    out.reserve(total + (total / kChunkBytes + 1) * 12 + 64);
     // Width, height, 8 bits per sample, colour with alpha, deflate, adaptive filters, no
     // interlacing.
     uint8_t header[13] = {};
@@ -579,8 +581,29 @@ EncodedBytes PngEncode(ImageView view, const std::atomic<bool>* cancel)
     header[8] = 8;
     header[9] = 6;
     AppendChunk(out, "IHDR", header, sizeof header);
-    for (size_t at = 0; at < stream.size(); at += kChunkBytes)
-        AppendChunk(out, "IDAT", &stream[at], std::min(kChunkBytes, stream.size() - at));
+    size_t piece = 0;
+    size_t at = 0; // in the piece
+    for (size_t left = total; left > 0;) {
+        if (Cancelled(cancel))
+            return std::nullopt;
+        const size_t chunk = std::min(kChunkBytes, left);
+        left -= chunk;
+        AppendBe32(out, uint32_t(chunk));
+        const size_t start = out.size();
+        out.insert(out.end(), { 'I', 'D', 'A', 'T' });
+        for (size_t need = chunk; need > 0;) {
+            const std::span<const uint8_t> from = pieces[piece];
+            const size_t n = std::min(need, from.size() - at);
+            out.insert(out.end(), from.begin() + ptrdiff_t(at), from.begin() + ptrdiff_t(at + n));
+            need -= n;
+            at += n;
+            if (at == from.size()) {
+                ++piece;
+                at = 0;
+            }
+        }
+        AppendBe32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
+    }
     AppendChunk(out, "IEND", nullptr, 0);
     return out;
 }

@@ -50,6 +50,12 @@ TEST(CodecWorkBetweenQuestions, AStoredFormAndAReducedDecodeTouchLittleMemoryBet
     const ImageView view(noise.data(), kSide, kSide);
     const std::vector<uint8_t> bmp = EncodeImage(view, ImageFormat::Bmp).value();
     const std::vector<uint8_t> png = EncodeImage(view, ImageFormat::Png).value();
+    // Translucent, so that its stored form is a PNG file of tens of megabytes.
+    std::vector<uint32_t> glass = Noise(kSide, kSide / 2);
+    for (uint32_t& p : glass)
+        p = (p & 0x7F7F7F7Fu) | 0x01000000u;
+    const std::vector<uint8_t> tiff
+        = EncodeImage(ImageView(glass.data(), kSide, kSide / 2), ImageFormat::Tiff).value();
     const CancelPollHook previous = SetCancelPollHook(CountFaults);
     const std::atomic<bool> never { false };
     const struct {
@@ -59,6 +65,7 @@ TEST(CodecWorkBetweenQuestions, AStoredFormAndAReducedDecodeTouchLittleMemoryBet
     } cases[] = {
         { "the stored form of a bitmap, decoded whole", bmp, false },
         { "the stored form of a PNG picture, row by row", png, false },
+        { "the stored form of a translucent TIFF picture, decoded whole", tiff, false },
         { "a bitmap decoded whole and reduced", bmp, true },
     };
     for (const auto& c : cases) {
