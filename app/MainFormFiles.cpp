@@ -64,11 +64,6 @@ constexpr std::uintmax_t kMaxDesignFileBytes = std::uintmax_t(1) << 30;
 // window for minutes: such a file is refused.
 constexpr size_t kMaxTextLength = 10000;
 constexpr size_t kMaxFontNameLength = 256;
-// A picture file is read a piece at a time, as a design's text is, asking between pieces
-// whether the work goes on; its start tells its size (ReadPictureStart), so that a picture too
-// large is refused before the rest.
-constexpr size_t kPictureFilePieceBytes = kObjectTextChunkBytes;
-
 std::atomic<app::ReadPieceHook> g_readPieceHook { nullptr };
 
 // Asked before each piece a read aside takes: true once the work is cancelled.
@@ -595,49 +590,38 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
     chosen.why = controls::WhyNoPictureFile(fileName);
     if (!chosen.why.empty())
         return chosen;
-    platform::raster::DeclaredImage declared;
-    std::vector<uint8_t> bytes;
+    TwzPictureStart start;
     try {
         // Its start first, a piece at a time: a picture whose headers declare more than the
         // reader takes, or no picture, is refused before the rest is read; then the rest.
         rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
         const auto cancelled = [&cancel] { return CancelledBeforePiece(cancel); };
-        TwzPictureStart start = ReadPictureStart(file, cancelled);
+        start = ReadPictureStart(file, cancelled);
         if (cancel)
             return chosen;
-        declared = start.declared;
         if (start.Refused()) {
-            chosen.why = controls::WhyNotAPicture(declared);
+            chosen.why = controls::WhyNotAPicture(start);
             return chosen;
         }
-        // The memory is taken at once but filled a piece at a time: clearing it in one go
-        // would hold a closed window for most of a second.
-        const auto size = static_cast<size_t>(start.fileBytes);
-        bytes = std::move(start.bytes);
-        bytes.reserve(size);
-        while (bytes.size() < size) {
-            if (cancelled())
-                return chosen;
-            const size_t have = bytes.size();
-            const size_t piece = std::min(size - have, kPictureFilePieceBytes);
-            bytes.resize(have + piece);
-            if (file.Read(bytes.data() + have, piece) != piece) {
-                chosen.why = "The file could not be read to its end: it changed while it was read, or the "
-                             "disk failed.";
-                return chosen;
-            }
+        if (!ReadPictureRest(file, start, cancelled)) {
+            if (!cancel)
+                chosen.why = controls::PictureFileCutShortText();
+            return chosen;
         }
     } catch (const rtl::FileOpenError& e) {
         chosen.why = e.what();
         return chosen;
     }
+    // What is left of the start once its bytes went: enough to say why the picture fails.
+    std::vector<uint8_t> bytes = std::move(start.bytes);
+    start.bytes = {};
     std::optional<platform::raster::StoredForm> form
         = platform::raster::MakeStoredForm(std::move(bytes), &cancel);
     if (cancel)
         return chosen;
     // The reasons come from the start already read: the file is never read again to say why.
     if (!form) {
-        chosen.why = controls::WhyNotAPicture(declared);
+        chosen.why = controls::WhyNotAPicture(start);
         return chosen;
     }
     auto stored = std::make_shared<const std::vector<uint8_t>>(std::move(form->bytes));
@@ -645,7 +629,7 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
     chosen.shown = DecodeForFaces(*stored, edge, &cancel);
     if (!chosen.shown) {
         if (!cancel)
-            chosen.why = controls::WhyNotAPicture(declared);
+            chosen.why = controls::WhyNotAPicture(start);
         return chosen;
     }
     chosen.fingerprint = Fingerprint(*chosen.shown);

@@ -98,22 +98,37 @@ std::string WhyNoPictureFile(const std::string& fileName)
     if (!error && bytes == 0)
         return "The file is empty.";
     if (!error && bytes > kMaxPictureFileBytes)
-        return "The file is too large to be a picture (" + std::to_string((bytes + (1 << 20) - 1) >> 20)
-            + " MB; at most " + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
+        return PictureFileTooLargeText(bytes);
     return {};
 }
 
-std::string WhyNotAPicture(const platform::raster::DeclaredImage& declared)
+std::string PictureFileTooLargeText(uint64_t fileBytes)
 {
-    const std::optional<platform::raster::ImageSize>& size = declared.size;
+    return "The file is too large to be a picture (" + std::to_string((fileBytes + (1 << 20) - 1) >> 20)
+        + " MB; at most " + std::to_string(kMaxPictureFileBytes >> 20) + " MB).";
+}
+
+std::string WhyNotAPicture(const TwzPictureStart& start)
+{
+    if (start.FileTooLarge())
+        return PictureFileTooLargeText(start.fileBytes);
+    const std::optional<platform::raster::ImageSize>& size = start.declared.size;
     if (!size)
         return "It is not a picture in a format the program reads ("
             + (DefaultFilterClass ? DefaultFilterClass->GetFileTypes() : std::string())
             + "), or its header is damaged.";
     if (!platform::raster::IsAcceptedImageSize(*size))
         return PictureTooLargeText("picture", *size);
-    return "The picture of " + std::to_string(size->width) + " x " + std::to_string(size->height)
-        + " pixels is damaged: its pixels do not decode.";
+    const std::string picture
+        = "The picture of " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels";
+    if (start.HeadersPastTheEnd())
+        return picture + " is damaged: the file ends inside its headers.";
+    return picture + " is damaged: its pixels do not decode.";
+}
+
+std::string PictureFileCutShortText()
+{
+    return "The file could not be read to its end: it changed while it was read, or the disk failed.";
 }
 
 bool IsPictureFileName(std::string_view fileName)
@@ -225,9 +240,14 @@ std::string TwzImageControl::LoadFile(const std::string& fileName)
         // A picture its start refuses is not read whole, and the start says why one whose
         // pixels do not decode is damaged.
         rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-        const TwzPictureStart start = ReadPictureStart(file);
-        if (start.Refused() || !m_bitmap->LoadFromFile(fileName, 0))
-            return controls::WhyNotAPicture(start.declared);
+        TwzPictureStart start = ReadPictureStart(file);
+        if (start.Refused())
+            return controls::WhyNotAPicture(start);
+        if (!ReadPictureRest(file, start))
+            return controls::PictureFileCutShortText();
+        rtl::TConstMemoryStream bytes(start.bytes);
+        if (!m_bitmap->LoadFromStream(bytes))
+            return controls::WhyNotAPicture(start);
     } catch (const rtl::FileOpenError& e) {
         return e.what();
     }

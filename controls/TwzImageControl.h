@@ -1,7 +1,10 @@
 #pragma once
 
+#include "graphics/TwzFilterGdiPlus.h"
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "ui2d/TwzControl.h"
+
+#include <cstdint>
 
 #include <memory>
 #include <string>
@@ -29,19 +32,24 @@ namespace controls {
 /// it may be read. Reads nothing of the file; safe on worker threads.
 [[nodiscard]] std::string WhyNoPictureFile(const std::string& fileName);
 
-/// Why the picture whose file's start declares `declared` (TwzPictureStart) does not load, for
-/// the person who chose it, from that alone: it declares more pixels than the codec takes, or no picture the
-/// codec reads, or (when its headers declare a picture the codec takes) its pixels do not
-/// decode.
-[[nodiscard]] std::string WhyNotAPicture(const platform::raster::DeclaredImage& declared);
+/// "The file is too large to be a picture (2048 MB; at most 1024 MB)."
+[[nodiscard]] std::string PictureFileTooLargeText(uint64_t fileBytes);
+
+/// Why the picture whose file's start is `start` (ReadPictureStart) does not load, for the person
+/// who chose it, from that alone: the file is too large to be a picture, or its headers declare
+/// more pixels than the codec takes, or no picture the codec reads, or reach past the file's end,
+/// or (when they declare a picture the codec takes) its pixels do not decode.
+[[nodiscard]] std::string WhyNotAPicture(const TwzPictureStart& start);
+
+/// Why a picture file whose read began did not read to its end: "The file could not be read to
+/// its end: it changed while it was read, or the disk failed."
+[[nodiscard]] std::string PictureFileCutShortText();
 
 } // namespace controls
 
 /// Raised with the name of a picture file the person chose for a picture well; setting the
 /// flag (false at first) takes the file from the well.
 using TwzPictureFileEvent = rtl::TEvent<rtl::TObject*, const std::string&, bool&>;
-
-namespace controls { } // namespace controls
 
 /// A picture well: it keeps the whole picture in Bitmap and shows a copy fitted into its
 /// style's part "image" (a TwzImage). A click asks for a picture file; a picture file dropped

@@ -124,17 +124,14 @@ std::optional<Picture> DecodeStream(rtl::TStream& stream)
 }
 
 /// A picture file read whole; raises rtl::FileOpenError when it cannot be opened (or is no
-/// regular file). Nothing for a file beyond kMaxPictureFileBytes, or one whose start refuses
-/// it (no picture the codec reads, or more pixels than it takes): the rest of that is not read.
+/// regular file). Nothing for a file whose start refuses it (no picture the codec reads, more
+/// pixels than it takes, or a file too large to be a picture): the rest of that is not read.
 std::vector<uint8_t> ReadPictureFile(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-    if (uint64_t(std::max<int64_t>(file.GetSize(), 0)) > kMaxPictureFileBytes)
-        return {};
     TwzPictureStart start = ReadPictureStart(file);
-    if (start.Refused())
+    if (start.Refused() || !ReadPictureRest(file, start))
         return {};
-    ReadRest(file, start.bytes);
     return std::move(start.bytes);
 }
 
@@ -406,10 +403,9 @@ std::optional<raster::ImageSize> TwzFilterGdiPlus::ReducedSize(
 TwzPoint TwzFilterGdiPlus::GetImageSize(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-    if (uint64_t(std::max<int64_t>(file.GetSize(), 0)) > kMaxPictureFileBytes)
-        return {};
     const TwzPictureStart start = ReadPictureStart(file);
-    const std::optional<raster::ImageSize> size = raster::ReadImageSize(start.bytes);
+    const std::optional<raster::ImageSize> size
+        = start.HeadersPastTheEnd() ? std::nullopt : raster::ReadImageSize(start.bytes);
     if (!size)
         return {};
     return MakePoint(float(size->width), float(size->height));
@@ -488,43 +484,89 @@ void TwzFilterGdiPlus::SaveToStream(
 
 bool TwzPictureStart::Refused() const
 {
-    if (declared.size)
-        return !raster::IsAcceptedImageSize(*declared.size);
-    // No size: refused once the headers are read whole, or the file is, or they reach past its
-    // end (a damaged file: reading on could not help).
-    return declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes
-        || declared.headerBytes > fileBytes;
+    if (FileTooLarge())
+        return true;
+    if (declared.size && !raster::IsAcceptedImageSize(*declared.size))
+        return true;
+    if (HeadersPastTheEnd())
+        return true;
+    // No size: refused once the headers are read whole, or the file is.
+    return !declared.size && (declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes);
 }
+
+namespace {
+
+/// Appends `count` bytes of the file, read on from its position, to `bytes` (into its reserved
+/// memory, through a small buffer: the memory is written once, not cleared first). False when
+/// the file ends before them.
+bool AppendPiece(rtl::TStream& file, std::vector<uint8_t>& bytes, size_t count)
+{
+    std::array<uint8_t, size_t(64) << 10> buffer;
+    while (count > 0) {
+        const size_t n = file.Read(buffer.data(), std::min(count, buffer.size()));
+        if (n == 0)
+            return false;
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(n));
+        count -= n;
+    }
+    return true;
+}
+
+enum class ReadOn : uint8_t { Done, Stopped, Ended };
+
+/// Reads `file` on into `bytes` up to `wanted` bytes in all, a piece at a time, asking `stop`
+/// before each.
+ReadOn ReadOnTo(
+    rtl::TStream& file, std::vector<uint8_t>& bytes, uint64_t wanted, const std::function<bool()>& stop)
+{
+    while (bytes.size() < wanted) {
+        if (stop && stop())
+            return ReadOn::Stopped;
+        if (!AppendPiece(
+                file, bytes, size_t(std::min<uint64_t>(wanted - bytes.size(), kPictureStartPieceBytes))))
+            return ReadOn::Ended;
+    }
+    return ReadOn::Done;
+}
+
+} // namespace
 
 TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop)
 {
     TwzPictureStart start;
     start.fileBytes = uint64_t(std::max<int64_t>(file.GetSize(), 0));
+    if (start.FileTooLarge())
+        return start;
     file.SetPosition(0);
     // The bytes the headers are known to need: the first piece at first.
     uint64_t wanted = std::min<uint64_t>(start.fileBytes, kPictureStartPieceBytes);
-    while (start.bytes.size() < wanted) {
-        if (stop && stop())
-            break;
-        const size_t have = start.bytes.size();
-        const size_t piece = size_t(std::min<uint64_t>(wanted - have, kPictureStartPieceBytes));
-        start.bytes.resize(have + piece);
-        const size_t read = file.Read(start.bytes.data() + have, piece);
-        start.bytes.resize(have + read);
-        if (read < piece)
-            break; // the file ended early
-        if (start.bytes.size() < wanted)
-            continue;
+    start.bytes.reserve(size_t(wanted));
+    for (;;) {
+        const ReadOn read = ReadOnTo(file, start.bytes, wanted, stop);
+        // A stopped read's work has ended: nothing more is asked of its bytes.
+        if (read == ReadOn::Stopped || (stop && stop()))
+            return start;
         start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
-        // Headers that go on are read on to their end, and at least twice as far as read so far:
-        // headers of any length (a JPEG picture's metadata) are walked over a few times only.
-        if (start.declared.headerBytes > start.bytes.size() && !start.Refused()) {
-            wanted = std::min(
-                start.fileBytes, std::max<uint64_t>(start.declared.headerBytes, 2 * start.bytes.size()));
-            start.bytes.reserve(size_t(wanted));
-        }
+        if (read == ReadOn::Ended || start.declared.headerBytes <= start.bytes.size()
+            || start.bytes.size() >= start.fileBytes || start.Refused())
+            return start;
+        // The headers go on: to their end, and at least twice as far as read so far. The
+        // whole file's memory is taken now, while what it must hold is one piece.
+        if (start.bytes.capacity() < start.fileBytes)
+            start.bytes.reserve(size_t(start.fileBytes));
+        wanted = std::min(
+            start.fileBytes, std::max<uint64_t>(start.declared.headerBytes, 2 * start.bytes.size()));
     }
-    if (start.bytes.size() < wanted)
-        start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
-    return start;
+}
+
+bool ReadPictureRest(rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop)
+{
+    if (start.Refused())
+        return false;
+    // Taken at once (it only moves the start, a piece unless the headers went on), filled a
+    // piece at a time.
+    if (start.bytes.capacity() < start.fileBytes)
+        start.bytes.reserve(size_t(start.fileBytes));
+    file.SetPosition(int64_t(start.bytes.size()));
+    return ReadOnTo(file, start.bytes, start.fileBytes, stop) == ReadOn::Done;
 }

@@ -64,28 +64,43 @@ public:
         const std::string& params) override;
 };
 
-/// A picture file's start is read a piece of this size at a time: the first piece holds the
-/// headers of nearly every picture.
+/// A picture file is read a piece of this size at a time, asking between pieces whether the
+/// work goes on; the first piece holds the headers of nearly every picture.
 inline constexpr size_t kPictureStartPieceBytes = size_t(1) << 20;
 
 /// The start of a picture file and what its headers declare: its first piece (the whole of a
 /// smaller file), and on, where its headers reach further (a JPEG picture's frame header after
 /// large metadata, an icon's pictures, a TIFF picture's directory at the end of its file), as
-/// far as they do, unless they already declare a size the codec does not take.
+/// far as they do, unless they already refuse the file. Nothing of a file larger than
+/// kMaxPictureFileBytes is read.
 struct TwzPictureStart {
     uint64_t fileBytes = 0; // the file's size as the read began
     std::vector<uint8_t> bytes; // its first bytes
     platform::raster::DeclaredImage declared; // what they declare
 
-    /// The headers declare more pixels than the codec takes, or no picture it reads at all:
-    /// the file is refused from its start.
+    /// Larger than any picture file the program reads: none of it was read.
+    [[nodiscard]] bool FileTooLarge() const { return fileBytes > kMaxPictureFileBytes; }
+    /// The headers reach past the file's end: the file is damaged, whatever size they declare.
+    [[nodiscard]] bool HeadersPastTheEnd() const { return declared.headerBytes > fileBytes; }
+    /// The file is refused from its start: too large a file, headers that declare more pixels
+    /// than the codec takes or no picture it reads at all, or that reach past the file's end.
     [[nodiscard]] bool Refused() const;
 };
 
 /// Reads the start of the picture file `file` from its beginning, a piece at a time: the first
-/// piece, then on while the headers go on. `stop`, asked before each piece, ends the read
-/// early; so does the file's end coming before its size.
+/// piece, then on while the headers go on, at least twice as far each time, so that headers of
+/// any length are walked a few times only. `stop` is asked before each piece and each walk of
+/// the headers read so far, and ends the read early; so does the file's end coming before its
+/// size. The memory of the whole file is taken once the headers go on past the first piece, so
+/// that what was read is never moved again.
 [[nodiscard]] TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop = {});
+
+/// Reads the rest of the file `start` was read from, on from where its start ends, a piece at a
+/// time asking `stop` before each: then start.bytes holds the whole file. False, reading nothing,
+/// for a start that refuses its file; false when stopped, or when the file ends before the size
+/// it had as the read began.
+[[nodiscard]] bool ReadPictureRest(
+    rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop = {});
 
 /// The class reference the 2D library's start-up puts into DefaultFilterClass.
 inline constexpr TwzFilterClass kTwzFilterGdiPlusClass = MakeFilterClass<TwzFilterGdiPlus>();

@@ -122,6 +122,15 @@ void ChangeEverything(TfrmMain& f)
     f.checkFrame->SetIsChecked(false);
 }
 
+// A TIFF picture of side x side grey bytes whose sides are SSHORT values.
+std::vector<uint8_t> ShortSidedTiff(uint32_t side)
+{
+    std::vector<testsupport::TiffEntry> entries = testsupport::GreyTiffEntries(side, side);
+    entries[0] = { 256, testsupport::kTiffSshort, 1, testsupport::LeBytes(side, 2) };
+    entries[1] = { 257, testsupport::kTiffSshort, 1, testsupport::LeBytes(side, 2) };
+    return testsupport::TiffOf(entries, std::vector<uint8_t>(16, 0x80));
+}
+
 using Pictures = std::vector<std::pair<const char*, std::vector<uint8_t>>>;
 
 // The design of `from` with the picture keys given holding the bytes given.
@@ -546,6 +555,10 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
         { "a GIF declaring 20000 x 20000",
             { { "framefrontbitmap", testsupport::GifDeclaring(20000, 20000) } }, "framefrontbitmap",
             "is too large: 20000 x 20000 pixels" },
+        { "a JPEG declaring 65535 x 65535", { { "backbitmap", testsupport::JpegDeclaring(65535, 65535) } },
+            "backbitmap", "is too large: 65535 x 65535 pixels" },
+        { "a TIFF declaring 20000 x 20000 in SSHORT sides", { { "leftbitmap", ShortSidedTiff(20000) } },
+            "leftbitmap", "is too large: 20000 x 20000 pixels" },
         { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap",
             "is no picture the program reads: its header is damaged or its format unknown." },
     };
@@ -562,6 +575,34 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(Snapshot(*form), before);
         EXPECT_EQ(form->GetFileName(), good);
+    }
+    FakeDialogs::Reset();
+}
+
+// A design whose faces hold pictures in any encoding their library reads loads: TIFF pictures
+// whose directory ends the file without the offset of a next one, whose sides are of a signed
+// type, or that hold a value past their end.
+TEST_F(MainFormTest, ADesignLoadsEveryPictureItsLibraryReads)
+{
+    const std::string good = TempName("good.qgf");
+    form->SaveDesign(good);
+    std::vector<testsupport::TiffEntry> farValue = testsupport::GreyTiffEntries(4, 4);
+    farValue.push_back({ 270, testsupport::kTiffAscii, 100, {}, 0x10000000u });
+    const std::vector<uint8_t> strip(16, 0x80);
+    const Pictures pictures {
+        { "frontbitmap", testsupport::TiffOf(testsupport::GreyTiffEntries(4, 4), strip, false) },
+        { "leftbitmap", ShortSidedTiff(4) },
+        { "backbitmap", testsupport::TiffOf(farValue, strip) },
+    };
+    const std::string file = TempName("tiff.qgf");
+    WriteDesignWithPictures(good, file, pictures);
+    FakeDialogs::Reset();
+    EXPECT_TRUE(form->OpenDesign(file));
+    EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+    for (TwzControl* well : { form->imageFront, form->imageLeft, form->imageBack }) {
+        ASSERT_TRUE(app::PictureOf(well));
+        EXPECT_EQ(app::PictureOf(well)->GetWidth(), 4);
+        EXPECT_EQ(app::PictureOf(well)->GetScanline(2)[3], 0xFF808080u);
     }
     FakeDialogs::Reset();
 }

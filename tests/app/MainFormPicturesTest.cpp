@@ -227,6 +227,46 @@ TEST_F(MainFormTest, APictureFileThatDoesNotLoadChangesNothingAndSaysWhy)
     FakeDialogs::Reset();
 }
 
+// A chosen picture in any encoding its library reads is taken: TIFF pictures whose directory
+// ends the file without the offset of a next one, whose sides are of a signed type, or that hold
+// a value past the file's end, which libtiff passes over.
+TEST_F(MainFormTest, AChosenPictureInAnyEncodingItsLibraryReadsIsTaken)
+{
+    namespace ts = testsupport;
+    const fs::path folder = Folder();
+    std::vector<ts::TiffEntry> signedSides = ts::GreyTiffEntries(4, 4);
+    signedSides[0] = { 256, ts::kTiffSshort, 1, ts::LeBytes(4, 2) };
+    signedSides[1] = { 257, ts::kTiffSlong, 1, ts::LeBytes(4, 4) };
+    std::vector<ts::TiffEntry> farValue = ts::GreyTiffEntries(4, 4);
+    farValue.push_back({ 270, ts::kTiffAscii, 100, {}, 0x10000000u });
+    // Each a grey of its own, so that each is seen taken.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t grey;
+    } cases[] = {
+        { "no-next-directory.tif",
+            ts::TiffOf(ts::GreyTiffEntries(4, 4), std::vector<uint8_t>(16, 0x80), false), 0xFF808080u },
+        { "signed-sides.tif", ts::TiffOf(signedSides, std::vector<uint8_t>(16, 0x90)), 0xFF909090u },
+        { "far-value.tif", ts::TiffOf(farValue, std::vector<uint8_t>(16, 0xA0)), 0xFFA0A0A0u },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (folder / c.name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(
+                reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        FakeDialogs::Reset();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+        ASSERT_TRUE(app::PictureOf(form->imageBack));
+        EXPECT_EQ(app::PictureOf(form->imageBack)->GetWidth(), 4);
+        EXPECT_EQ(app::PictureOf(form->imageBack)->GetScanline(3)[2], c.grey);
+    }
+    FakeDialogs::Reset();
+}
+
 // A chosen picture reaches its face only once it is ready: decoded reduced to what a face shows
 // and stored by the rule. While it is read the window takes no input that starts anything; a
 // design saved and loaded afterwards shows the very same texture.
@@ -359,11 +399,20 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
 {
     const fs::path folder = Folder();
     constexpr std::uintmax_t kFileBytes = std::uintmax_t(64) << 20;
+    std::vector<testsupport::TiffEntry> shortSides = testsupport::GreyTiffEntries(20000, 20000);
+    shortSides[0] = { 256, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
+    shortSides[1] = { 257, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
+    std::vector<testsupport::TiffEntry> farValue = testsupport::GreyTiffEntries(20000, 20000);
+    farValue.push_back({ 270, testsupport::kTiffAscii, 100, {}, 0x7FFFFFF0u });
     const struct {
         const char* name;
         std::vector<uint8_t> header;
+        const char* size = "20000 x 20000";
     } cases[] = {
         { "huge.png", testsupport::PngDeclaring(20000, 20000) },
+        { "huge-frame.jpg", testsupport::JpegDeclaring(65535, 65535), "65535 x 65535" },
+        { "huge-short-sides.tif", testsupport::TiffOf(shortSides, std::vector<uint8_t>(16)) },
+        { "huge-far-value.tif", testsupport::TiffOf(farValue, std::vector<uint8_t>(16)) },
         { "huge.jpg", testsupport::JpegDeclaring(20000, 20000) },
         { "huge-late-header.jpg",
             testsupport::JpegWithLeadingSegments(testsupport::JpegDeclaring(20000, 20000), size_t(3) << 19) },
@@ -386,10 +435,8 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
         form->PictureFileChosen(form->imageBack, file, handled);
         const uint64_t read = testsupport::BytesReadSoFar() - before;
         ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
-        EXPECT_NE(
-            FakeDialogs::Messages().front().find(
-                "The picture is too large: 20000 x 20000 pixels, where a picture may have at most 67108864 "
-                "pixels (8192 x 8192)."),
+        EXPECT_NE(FakeDialogs::Messages().front().find(std::string("The picture is too large: ") + c.size
+                      + " pixels, where a picture may have at most 67108864 pixels (8192 x 8192)."),
             std::string::npos)
             << FakeDialogs::Messages().front();
         EXPECT_LT(read, kFileBytes / 16) << "the file was read beyond its header";
@@ -414,25 +461,51 @@ TEST_F(MainFormTest, AChosenPictureIsReadInStepsThatTouchLittleMemoryBetweenQues
             seed = seed * 1664525u + 1013904223u;
             noise.GetScanline(y)[x] = 0xFF000000u | (seed >> 8);
         }
-    const std::string file = (folder / "noise.bmp").string();
-    noise.SaveToFile(file);
+    const std::string bmp = (folder / "noise.bmp").string();
+    noise.SaveToFile(bmp);
+    // A TIFF picture of 100 x 100 whose directory lies at the end of 64 MB: its start is read to
+    // there, and takes the file's memory while it holds one piece.
+    const std::string tiff = (folder / "directory-last.tif").string();
+    {
+        std::vector<uint8_t> bytes = testsupport::TiffOf(
+            testsupport::GreyTiffEntries(100, 100), std::vector<uint8_t>(100 * 100, 0x80));
+        const std::vector<uint8_t> directory(bytes.begin() + 8 + 100 * 100, bytes.end());
+        bytes.resize(8 + 100 * 100);
+        constexpr uint32_t kDirectory = uint32_t(64) << 20;
+        bytes[4] = 0;
+        bytes[5] = 0;
+        bytes[6] = 0;
+        bytes[7] = uint8_t(kDirectory >> 24);
+        std::ofstream(tiff, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        fs::resize_file(tiff, kDirectory); // the rest reads as zeros, and takes no disk
+        std::ofstream(tiff, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(directory.data()),
+                static_cast<std::streamsize>(directory.size()));
+    }
     using testsupport::FaultsBetweenQuestions;
     const app::ReadPieceHook previousPiece
         = app::SetReadPieceHook([](const std::atomic<bool>&) { FaultsBetweenQuestions::Question(); });
     const raster::CancelPollHook previousRow
         = raster::SetCancelPollHook([](const std::atomic<bool>*) { FaultsBetweenQuestions::Question(); });
-    FaultsBetweenQuestions::Start();
-    bool handled = false;
-    form->PictureFileChosen(form->imageBack, file, handled);
-    WhileBusy(
-        application, [&] { return form->Busy(); }, [] {});
-    application.ProcessMessages();
+    for (const std::string& file : { bmp, tiff }) {
+        SCOPED_TRACE(file);
+        FaultsBetweenQuestions::Start();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        WhileBusy(
+            application, [&] { return form->Busy(); }, [] {});
+        application.ProcessMessages();
+        EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+        EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "Back");
+        if (file == tiff) {
+            EXPECT_EQ(app::PictureOf(form->imageBack)->GetWidth(), 100);
+        }
+        // 16 MB: the sanitizer's shadow of the picture's memory, an eighth of it, comes to 4.
+        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+    }
     app::SetReadPieceHook(previousPiece);
     raster::SetCancelPollHook(previousRow);
-    EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
-    EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "Back");
-    // 16 MB: the sanitizer's shadow of the picture's memory, an eighth of it, comes to 4.
-    EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
     form.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/Dispatch.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzImage.h"
@@ -243,6 +244,18 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
     write("huge.bmp", testsupport::BmpDeclaring(20000, 20000));
     write("huge-metadata.jpg",
         testsupport::JpegWithLeadingSegments(testsupport::JpegDeclaring(20000, 20000), size_t(300) << 10));
+    // Sides libjpeg does not take, and libtiff's SSHORT sides.
+    write("huge-frame.jpg", testsupport::JpegDeclaring(65535, 65535));
+    std::vector<testsupport::TiffEntry> shortSides = testsupport::GreyTiffEntries(20000, 20000);
+    shortSides[0] = { 256, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
+    shortSides[1] = { 257, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
+    write("huge-short-sides.tif", testsupport::TiffOf(shortSides, std::vector<uint8_t>(16)));
+    // A picture of 40 x 20 whose second chunk claims more than the file holds.
+    std::vector<uint8_t> pastTheEnd(bytes.begin(), bytes.begin() + 33);
+    testsupport::AppendBe32(pastTheEnd, 0x7FFFFFF0u);
+    pastTheEnd.insert(pastTheEnd.end(), { 't', 'E', 'X', 't' });
+    pastTheEnd.insert(pastTheEnd.end(), bytes.begin() + 33, bytes.end());
+    write("chunk-past-the-end.png", pastTheEnd);
 
     struct Case {
         const char* name;
@@ -251,6 +264,12 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
         { "huge.bmp", "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
         { "huge-metadata.jpg",
             "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
+        { "huge-frame.jpg",
+            "The picture is too large: 65535 x 65535 pixels, where a picture may have at most" },
+        { "huge-short-sides.tif",
+            "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
+        { "chunk-past-the-end.png",
+            "The picture of 40 x 20 pixels is damaged: the file ends inside its headers." },
         { "text.png", "not a picture in a format the program reads" },
         { "cut.png", "The picture of 40 x 20 pixels is damaged" },
         { "pipe.png", "It is a named pipe, not a file." },
@@ -283,6 +302,57 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
             EXPECT_EQ(well->GetBitmap()->GetHeight(), 5);
             EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "change:well"), 0);
         }
+    }
+}
+
+// Every picture its library reads loads, read once: a TIFF picture whose directory ends the file
+// without the offset of a next one, whose sides are of a signed type, that holds a value past the
+// file's end (which libtiff passes over), or whose directory lies after 8 MB of strip.
+TEST_F(ImageControl, EveryPictureItsLibraryReadsLoadsReadingItsFileOnce)
+{
+    namespace ts = testsupport;
+    const fs::path dir = FreshFolder("image-control-tiff");
+    const auto grey = [](uint32_t side, size_t stripBytes) {
+        std::vector<uint8_t> strip(stripBytes);
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = uint8_t(i);
+        return std::pair(ts::GreyTiffEntries(side, side), strip);
+    };
+    auto [plain, strip16] = grey(4, 16);
+    std::vector<ts::TiffEntry> signedSides = plain;
+    signedSides[0] = { 256, ts::kTiffSshort, 1, ts::LeBytes(4, 2) };
+    signedSides[1] = { 257, ts::kTiffSlong, 1, ts::LeBytes(4, 4) };
+    std::vector<ts::TiffEntry> farValue = plain;
+    farValue.push_back({ 270, ts::kTiffAscii, 100, {}, 0x10000000u });
+    auto [large, strip8M] = grey(100, size_t(8) << 20);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t side;
+    } cases[] = {
+        { "no-next-directory.tif", ts::TiffOf(plain, strip16, false), 4 },
+        { "signed-sides.tif", ts::TiffOf(signedSides, strip16), 4 },
+        { "far-value.tif", ts::TiffOf(farValue, strip16), 4 },
+        { "directory-last.tif", ts::TiffOf(large, strip8M), 100 },
+    };
+    TwzImageControl* well = AddWell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / c.name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(
+                reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        platform::ui::FakeDialogs::Reset();
+        const uint64_t before = testsupport::BytesReadSoFar();
+        well->DragDrop(FileDrag(file), { 50, 50 });
+        const uint64_t read = testsupport::BytesReadSoFar() - before;
+        EXPECT_TRUE(platform::ui::FakeDialogs::Messages().empty())
+            << ::testing::PrintToString(platform::ui::FakeDialogs::Messages());
+        EXPECT_EQ(well->GetBitmap()->GetWidth(), c.side);
+        EXPECT_EQ(well->GetBitmap()->GetHeight(), c.side);
+        const auto grey = static_cast<uint32_t>(c.side + 1) & 0xFFu; // the byte of the pixel at (1, 1)
+        EXPECT_EQ(well->GetBitmap()->GetScanline(1)[1], 0xFF000000u | grey * 0x010101u);
+        EXPECT_LT(read, c.bytes.size() + c.bytes.size() / 2 + (64 << 10));
     }
 }
 

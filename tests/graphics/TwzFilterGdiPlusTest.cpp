@@ -7,6 +7,7 @@
 #include "tests/graphics/Printers.h"
 #include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/FaultsBetweenQuestions.h"
 #include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -290,6 +292,180 @@ TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
         EXPECT_TRUE(Snapshot(bitmap) == before);
         std::filesystem::remove(file);
     }
+}
+
+// ---- the start of a picture file ----------------------------------------------------------------
+
+namespace {
+
+/// Bytes in memory read as a file, counting how much of them was read; its size may be claimed
+/// larger than the bytes it holds.
+class CountingStream final : public rtl::TStream {
+public:
+    explicit CountingStream(const std::vector<uint8_t>& bytes, int64_t claimedSize = -1)
+        : m_bytes(bytes)
+        , m_size(claimedSize >= 0 ? claimedSize : int64_t(bytes.size()))
+    { }
+    size_t Read(void* buffer, size_t count) override
+    {
+        const size_t n
+            = m_position < int64_t(m_bytes.size()) ? std::min(count, m_bytes.size() - size_t(m_position)) : 0;
+        std::memcpy(buffer, m_bytes.data() + m_position, n);
+        m_position += int64_t(n);
+        read += n;
+        return n;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        m_position = SeekTarget(offset, origin, m_position, m_size);
+        return m_position;
+    }
+    int64_t GetSize() override { return m_size; }
+
+    uint64_t read = 0;
+
+private:
+    const std::vector<uint8_t>& m_bytes;
+    int64_t m_size;
+    int64_t m_position = 0;
+};
+
+} // namespace
+
+// A picture of 20000 x 20000 in every format is refused from its start as a person's file is
+// read: its first megabyte, and on only as far as its headers go on (over a JPEG picture's
+// application data or a GIF picture's comment), never the rest.
+TEST(TwzFilterGdiPlus, AStartRefusesASizeBeyondTheLimitReadingLittle)
+{
+    namespace ts = testsupport;
+    constexpr size_t kFileBytes = size_t(16) << 20;
+    const struct {
+        const char* format;
+        std::vector<uint8_t> header;
+        uint64_t mostRead;
+    } cases[] = {
+        { "PNG", ts::PngDeclaring(20000, 20000), 1 << 20 },
+        { "JPEG", ts::JpegDeclaring(20000, 20000), 1 << 20 },
+        { "JPEG after 1.5 MB of application data",
+            ts::JpegWithLeadingSegments(ts::JpegDeclaring(20000, 20000), size_t(3) << 19), 3 << 20 },
+        { "BMP", ts::BmpDeclaring(20000, 20000), 1 << 20 },
+        { "GIF", ts::GifDeclaring(20000, 20000), 1 << 20 },
+        { "GIF after 2 MB of comment", ts::GifDeclaring(20000, 20000, size_t(2) << 20), 4 << 20 },
+        { "TIFF", ts::TiffDeclaring(20000, 20000), 1 << 20 },
+        { "ICO of a PNG picture", ts::IconOf({ ts::PngDeclaring(20000, 20000) }), 1 << 20 },
+        { "ICO of a bitmap", ts::IconOf({ ts::DibInfoHeader(20000, 40000) }), 1 << 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::vector<uint8_t> file = c.header;
+        file.resize(kFileBytes);
+        CountingStream stream(file);
+        const TwzPictureStart start = ReadPictureStart(stream);
+        EXPECT_TRUE(start.Refused());
+        ASSERT_TRUE(start.declared.size.has_value());
+        EXPECT_EQ(start.declared.size->width, 20000);
+        EXPECT_EQ(start.declared.size->height, 20000);
+        EXPECT_EQ(stream.read, start.bytes.size());
+        EXPECT_LE(stream.read, c.mostRead);
+    }
+}
+
+// Headers that go on are read on at least twice as far each time: the headers read so far are
+// walked a few times only, however long they are, where reading on a piece at a time would walk
+// them once a piece. Every piece and every walk is a question.
+TEST(TwzFilterGdiPlus, AStartReadsOnAtLeastTwiceAsFarEachTime)
+{
+    const std::vector<uint8_t> jpeg
+        = testsupport::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(40) << 20);
+    CountingStream stream(jpeg);
+    int questions = 0;
+    TwzPictureStart start = ReadPictureStart(stream, [&questions] {
+        ++questions;
+        return false;
+    });
+    EXPECT_FALSE(start.Refused());
+    ASSERT_TRUE(start.declared.size.has_value());
+    EXPECT_EQ(start.declared.size->width, 64);
+    EXPECT_EQ(start.declared.size->height, 48);
+    const auto pieces = int((start.bytes.size() + kPictureStartPieceBytes - 1) / kPictureStartPieceBytes);
+    EXPECT_LE(questions - pieces, 8) << "walks of the headers, in " << pieces << " pieces";
+    EXPECT_LE(start.bytes.size(), std::min<uint64_t>(jpeg.size(), 2 * start.declared.headerBytes));
+    // The rest follows, and the whole file is there, read once.
+    ASSERT_TRUE(ReadPictureRest(stream, start));
+    EXPECT_TRUE(start.bytes == jpeg);
+    EXPECT_EQ(stream.read, jpeg.size());
+}
+
+// A start that refuses its file reads no further: a file larger than any picture file is not
+// read at all, and headers that reach past the file's end refuse it at once, also where they
+// declare a size the codec takes (a PNG picture of 100 x 100 whose second chunk claims 2 GB).
+TEST(TwzFilterGdiPlus, AStartThatRefusesItsFileReadsNoFurther)
+{
+    namespace ts = testsupport;
+    std::vector<uint8_t> png = raster::EncodeImage(Quadrants(100, 100), ImageFormat::Png).value();
+    std::vector<uint8_t> longChunk(png.begin(), png.begin() + 33);
+    ts::AppendBe32(longChunk, 0x7FFFFFF0u);
+    longChunk.insert(longChunk.end(), { 't', 'E', 'X', 't' });
+    longChunk.insert(longChunk.end(), png.begin() + 33, png.end());
+    longChunk.resize(size_t(8) << 20);
+    const std::vector<uint8_t> small = raster::EncodeImage(Quadrants(30, 20), ImageFormat::Png).value();
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        int64_t claimedSize;
+        uint64_t mostRead;
+        bool tooLarge;
+        bool pastTheEnd;
+    } cases[] = {
+        { "a file of 2 GB", small, int64_t(2) << 30, 0, true, false },
+        { "a file of one byte more than a picture file may have", small, int64_t(kMaxPictureFileBytes) + 1, 0,
+            true, false },
+        { "a PNG picture whose second chunk claims 2 GB", longChunk, -1, 1 << 20, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingStream stream(c.bytes, c.claimedSize);
+        TwzPictureStart start = ReadPictureStart(stream);
+        EXPECT_TRUE(start.Refused());
+        EXPECT_EQ(start.FileTooLarge(), c.tooLarge);
+        EXPECT_EQ(start.HeadersPastTheEnd(), c.pastTheEnd);
+        EXPECT_LE(stream.read, c.mostRead);
+        EXPECT_FALSE(ReadPictureRest(stream, start));
+        EXPECT_LE(stream.read, c.mostRead);
+    }
+}
+
+// Reading on where headers go on touches little fresh memory between two questions: the memory
+// of the whole file is taken while what it must hold is one piece, and what was read is never
+// moved again, also for a TIFF picture whose directory lies at the end of its file.
+TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
+{
+    using testsupport::FaultsBetweenQuestions;
+    std::vector<uint8_t> tiff = testsupport::TiffDeclaring(100, 100);
+    const std::vector<uint8_t> directory(tiff.begin() + 8, tiff.end());
+    tiff.resize(size_t(64) << 20);
+    tiff[4] = 0;
+    tiff[5] = 0;
+    tiff[6] = 0;
+    tiff[7] = 4; // the directory at 64 MB
+    tiff.insert(tiff.end(), directory.begin(), directory.end());
+    CountingStream stream(tiff);
+    const auto question = [] {
+        FaultsBetweenQuestions::Question();
+        return false;
+    };
+    FaultsBetweenQuestions::Start();
+    TwzPictureStart start = ReadPictureStart(stream, question);
+    ASSERT_TRUE(start.declared.size.has_value());
+    EXPECT_EQ(start.declared.size->width, 100);
+    EXPECT_FALSE(start.Refused());
+    EXPECT_EQ(start.bytes.size(), tiff.size());
+    EXPECT_TRUE(ReadPictureRest(stream, start, question));
+    question(); // and from the last question to the end
+    // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
+    EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+    EXPECT_TRUE(start.bytes == tiff);
 }
 
 TEST(TwzFilterGdiPlus, FilesThatCannotBeOpenedRaise)

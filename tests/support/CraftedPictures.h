@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -245,6 +246,89 @@ inline std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height)
         }
     }
     AppendLe32(tiff, 0); // no next directory
+    return tiff;
+}
+
+/// One entry of a TIFF directory: its tag, type and count, and its value's bytes, which the entry
+/// holds when they are 4 or fewer and which else follow the directory; or `offset`, where its
+/// value lies instead (past the file's end, say).
+struct TiffEntry {
+    uint16_t tag = 0;
+    uint16_t type = 0;
+    uint32_t count = 1;
+    std::vector<uint8_t> value;
+    std::optional<uint32_t> offset = {};
+};
+
+/// The types of TIFF values.
+enum TiffType : uint16_t {
+    kTiffByte = 1,
+    kTiffAscii = 2,
+    kTiffShort = 3,
+    kTiffLong = 4,
+    kTiffRational = 5,
+    kTiffSbyte = 6,
+    kTiffSshort = 8,
+    kTiffSlong = 9,
+    kTiffFloat = 11,
+    kTiffLong8 = 16,
+};
+
+/// The little-endian bytes of `value`, `bytes` of them.
+inline std::vector<uint8_t> LeBytes(uint64_t value, size_t bytes)
+{
+    std::vector<uint8_t> b;
+    for (size_t i = 0; i < bytes; ++i)
+        b.push_back(uint8_t(value >> (8 * i)));
+    return b;
+}
+
+/// The entries of a real width x height picture of grey bytes, one strip right after the
+/// header: the side entries first.
+inline std::vector<TiffEntry> GreyTiffEntries(uint32_t width, uint32_t height)
+{
+    const auto shortEntry = [](uint16_t tag, uint32_t value) {
+        return TiffEntry { tag, kTiffShort, 1, LeBytes(value, 2) };
+    };
+    const auto longEntry = [](uint16_t tag, uint32_t value) {
+        return TiffEntry { tag, kTiffLong, 1, LeBytes(value, 4) };
+    };
+    return { longEntry(256, width), longEntry(257, height), shortEntry(258, 8), shortEntry(259, 1),
+        shortEntry(262, 1), longEntry(273, 8), shortEntry(277, 1), longEntry(278, height),
+        longEntry(279, uint32_t(std::min<uint64_t>(uint64_t(width) * height, UINT32_MAX))) };
+}
+
+/// A little-endian TIFF file: its header, `strip` at offset 8, then the directory of `entries`
+/// (in their order), the offset of no next directory unless `nextOffset` is false, and the
+/// values the entries do not hold.
+inline std::vector<uint8_t> TiffOf(
+    const std::vector<TiffEntry>& entries, const std::vector<uint8_t>& strip, bool nextOffset = true)
+{
+    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
+    const size_t directory = 8 + strip.size();
+    AppendLe32(tiff, uint32_t(directory));
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    AppendLe16(tiff, uint32_t(entries.size()));
+    size_t elsewhere = directory + 2 + 12 * entries.size() + (nextOffset ? 4 : 0);
+    std::vector<uint8_t> values;
+    for (const TiffEntry& e : entries) {
+        AppendLe16(tiff, e.tag);
+        AppendLe16(tiff, e.type);
+        AppendLe32(tiff, e.count);
+        if (e.offset) {
+            AppendLe32(tiff, *e.offset);
+        } else if (e.value.size() <= 4) {
+            std::vector<uint8_t> inside = e.value;
+            inside.resize(4, 0);
+            tiff.insert(tiff.end(), inside.begin(), inside.end());
+        } else {
+            AppendLe32(tiff, uint32_t(elsewhere + values.size()));
+            values.insert(values.end(), e.value.begin(), e.value.end());
+        }
+    }
+    if (nextOffset)
+        AppendLe32(tiff, 0);
+    tiff.insert(tiff.end(), values.begin(), values.end());
     return tiff;
 }
 

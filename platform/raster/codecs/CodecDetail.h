@@ -184,7 +184,7 @@ struct WholePicture {
 // TIFF (libtiff): the first directory.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(Bytes data);
 /// The first directory and the values it points to.
-[[nodiscard]] DeclaredImage TiffReadDeclared(Bytes data);
+[[nodiscard]] DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes);
 [[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes TiffEncode(ImageView image);
 

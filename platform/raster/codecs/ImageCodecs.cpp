@@ -144,7 +144,7 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileByt
         declared = detail::GifReadDeclared(start);
         break;
     case ImageFormat::Tiff:
-        declared = detail::TiffReadDeclared(start);
+        declared = detail::TiffReadDeclared(start, fileBytes);
         break;
     case ImageFormat::Bmp:
         declared = detail::BmpReadDeclared(start);

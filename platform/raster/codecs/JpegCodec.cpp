@@ -573,8 +573,9 @@ DeclaredImage JpegReadDeclared(Bytes data)
                 return { size, at + kFields };
             const uint16_t height = Be16(data, size_t(at) + 3);
             const uint16_t width = Be16(data, size_t(at) + 5);
-            if (length < kFields || width == 0 || height == 0 || width > JPEG_MAX_DIMENSION
-                || height > JPEG_MAX_DIMENSION)
+            // Sides beyond what libjpeg takes (65500) are declared all the same: such a picture
+            // is too large, not damaged.
+            if (length < kFields || width == 0 || height == 0)
                 return { std::nullopt, std::max(end, at + kFields) };
             size = ImageSize { width, height };
         }

@@ -29,20 +29,28 @@ uint64_t FileSize(const MemoryFile& file)
     return file.sink ? file.sink->size() : file.source.size();
 }
 
+/// A read copies this much at most between two questions of the cancel flag: a strip's data
+/// may be hundreds of megabytes.
+constexpr uint64_t kReadPieceBytes = uint64_t(1) << 20;
+
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    // A short read, not an error: libtiff clears the rest of its buffer from the count read,
-    // and a count of -1 would clear a byte before it.
-    if (Cancelled(file->cancel))
-        return 0;
     const uint64_t size = FileSize(*file);
     if (count <= 0 || file->position >= size)
         return 0;
     const uint64_t n = std::min<uint64_t>(uint64_t(count), size - file->position);
     const uint8_t* from = file->sink ? file->sink->data() : file->source.data();
-    std::memcpy(buffer, from + file->position, size_t(n));
-    file->position += n;
+    for (uint64_t done = 0; done < n;) {
+        // A short read, not an error: libtiff clears the rest of its buffer from the count
+        // read, and a count of -1 would clear a byte before it.
+        if (Cancelled(file->cancel))
+            return tmsize_t(done);
+        const uint64_t piece = std::min(n - done, kReadPieceBytes);
+        std::memcpy(static_cast<uint8_t*>(buffer) + done, from + file->position, size_t(piece));
+        file->position += piece;
+        done += piece;
+    }
     return tmsize_t(n);
 }
 
@@ -185,16 +193,19 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
     return DecodableSize(tif.get());
 }
 
-DeclaredImage TiffReadDeclared(Bytes data)
+DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes)
 {
-    // The header, the first directory and every value it keeps outside it: what libtiff reads
-    // before it tells the size. Walked by hand in the file's byte order.
+    // The header, the first directory and every value it keeps outside it that lies within the
+    // file: what libtiff reads before it tells the size. Walked by hand in the file's byte order.
+    // libtiff reads a missing offset of the next directory as none, and passes over a tag whose
+    // value lies beyond the file's end (or fails on it, whatever the bytes before hold).
     constexpr uint64_t kHeaderBytes = 8;
     constexpr uint64_t kEntryBytes = 12;
     constexpr uint16_t kImageWidth = 256;
     constexpr uint16_t kImageLength = 257;
     if (data.size() < kHeaderBytes)
         return { std::nullopt, kHeaderBytes };
+    fileBytes = std::max<uint64_t>(fileBytes, data.size());
     const bool little = data[0] == 'I';
     const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
     const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
@@ -204,42 +215,77 @@ DeclaredImage TiffReadDeclared(Bytes data)
     if (!InRange(directory, 2, data.size()))
         return { std::nullopt, directory + 2 };
     const uint64_t count = u16(directory);
-    uint64_t end = directory + 2 + count * kEntryBytes + 4;
+    uint64_t end = directory + 2 + count * kEntryBytes;
     if (end > data.size())
         return { std::nullopt, end };
     std::optional<uint64_t> width, length;
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t at = directory + 2 + i * kEntryBytes;
         const uint16_t tag = u16(at);
+        const uint16_t type = u16(at + 2);
         const uint64_t values = u32(at + 4);
-        const uint64_t bytes = values * TypeBytes(u16(at + 2));
-        if (bytes > 4) { // kept elsewhere in the file
-            end = std::max(end, uint64_t(u32(at + 8)) + bytes);
-            continue;
+        const uint64_t bytes = values * TypeBytes(type);
+        uint64_t valueAt = at + 8;
+        const bool kept = bytes <= 4 || InRange(u32(at + 8), bytes, fileBytes);
+        if (bytes > 4 && kept) { // kept elsewhere in the file
+            valueAt = u32(at + 8);
+            end = std::max(end, valueAt + bytes);
         }
-        if (values == 0 || (tag != kImageWidth && tag != kImageLength))
+        if (tag != kImageWidth && tag != kImageLength)
             continue;
-        uint64_t value = 0;
-        switch (u16(at + 2)) {
+        // The sides as libtiff takes them: the first entry of the tag, of one value of an integer
+        // type, not negative; any other refuses the file. Taken as 0 until its value is at hand.
+        std::optional<uint64_t>& side = tag == kImageWidth ? width : length;
+        if (side)
+            continue;
+        side = 0;
+        if (values != 1 || !kept || !InRange(valueAt, bytes, data.size()))
+            continue;
+        std::optional<int64_t> value;
+        switch (type) {
         case TIFF_BYTE:
-            value = data[size_t(at) + 8];
+            value = data[size_t(valueAt)];
+            break;
+        case TIFF_SBYTE:
+            value = int8_t(data[size_t(valueAt)]);
             break;
         case TIFF_SHORT:
-            value = u16(at + 8);
+            value = u16(valueAt);
+            break;
+        case TIFF_SSHORT:
+            value = int16_t(u16(valueAt));
             break;
         case TIFF_LONG:
-            value = u32(at + 8);
+            value = u32(valueAt);
+            break;
+        case TIFF_SLONG:
+            value = int32_t(u32(valueAt));
+            break;
+        case TIFF_LONG8:
+        case TIFF_SLONG8: // taken when it fits 32 bits and is not negative
+            if (u32(valueAt + (little ? 4 : 0)) == 0)
+                value = u32(valueAt + (little ? 0 : 4));
             break;
         default:
-            continue;
+            break;
         }
-        std::optional<uint64_t>& side = tag == kImageWidth ? width : length;
-        if (!side)
-            side = value;
+        if (value && *value >= 0)
+            side = uint64_t(*value);
     }
-    if (!width || !length || !PassesSizeCheck(*width, *length, SizeCheck::Declared))
+    // A size the directory declares is told also while values it keeps elsewhere are still to
+    // be read, so that a picture too large is known before them.
+    if (width && length && PassesSizeCheck(*width, *length, SizeCheck::Declared))
+        return { ImageSize { int32_t(*width), int32_t(*length) }, end };
+    if (end > data.size())
         return { std::nullopt, end };
-    return { ImageSize { int32_t(*width), int32_t(*length) }, end };
+    // Sides in an encoding the walk does not know: libtiff's own reading of the headers at hand.
+    MemoryFile file { data.first(size_t(end)) };
+    TiffPtr tif = Open(file, "rm");
+    uint32_t w = 0, h = 0;
+    if (tif && TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w)
+        && TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) && PassesSizeCheck(w, h, SizeCheck::Declared))
+        return { ImageSize { int32_t(w), int32_t(h) }, end };
+    return { std::nullopt, end };
 }
 
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
@@ -274,15 +320,20 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         return false;
     // libtiff packs A, B, G, R from the high byte down; ours is A, R, G, B. A file that says
     // its alpha is associated may still carry colour above alpha, which is no premultiplied
-    // pixel: such channels are held at alpha.
-    const size_t count = PixelCount(*size);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t p = pixels[i];
-        const uint32_t a = p >> 24;
-        const uint32_t r = std::min(p & 0xFFu, a);
-        const uint32_t g = std::min((p >> 8) & 0xFFu, a);
-        const uint32_t b = std::min((p >> 16) & 0xFFu, a);
-        pixels[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    // pixel: such channels are held at alpha. A row at a time, asking between.
+    const size_t width = size_t(size->width);
+    for (size_t y = 0; y < size_t(size->height); ++y) {
+        if (Cancelled(cancel))
+            return false;
+        uint32_t* row = pixels + y * width;
+        for (size_t x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            const uint32_t r = std::min(p & 0xFFu, a);
+            const uint32_t g = std::min((p >> 8) & 0xFFu, a);
+            const uint32_t b = std::min((p >> 16) & 0xFFu, a);
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
     }
     return true;
 }

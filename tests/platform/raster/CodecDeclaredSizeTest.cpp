@@ -40,30 +40,11 @@ std::string Text(const std::optional<ImageSize>& size)
     return size ? std::to_string(size->width) + " x " + std::to_string(size->height) : "nothing";
 }
 
-/// What the file `whole` declares when read as a person's file is: its first megabyte, then on
-/// as far as its headers reach; and how much that read.
-struct StartRead {
-    DeclaredImage declared;
-    uint64_t read = 0;
-};
-StartRead ReadStart(std::span<const uint8_t> whole)
-{
-    constexpr uint64_t kPiece = uint64_t(1) << 20;
-    uint64_t have = std::min<uint64_t>(whole.size(), kPiece);
-    DeclaredImage declared = ReadDeclaredImage(whole.first(size_t(have)), whole.size());
-    while (declared.headerBytes > have && have < whole.size()
-        && !(declared.size && !IsAcceptedImageSize(*declared.size))) {
-        have = std::min<uint64_t>(whole.size(), std::max(declared.headerBytes, have + kPiece));
-        declared = ReadDeclaredImage(whole.first(size_t(have)), whole.size());
-    }
-    return { declared, have };
-}
-
 } // namespace
 
-// A picture of 20000 x 20000 in every format the reader takes tells its size from its first
-// bytes, though no decoder takes it; and the few megabytes before a JPEG picture's frame header
-// are read on to, not more.
+// A picture of 20000 x 20000 in every format the reader takes tells its size from its headers
+// at its start, though no decoder takes it; a JPEG picture's headers go on over the few
+// megabytes before its frame header, not further.
 TEST(CodecDeclaredSize, EveryFormatTellsASizeBeyondTheLimitFromItsStart)
 {
     constexpr size_t kFileBytes = size_t(16) << 20;
@@ -72,7 +53,7 @@ TEST(CodecDeclaredSize, EveryFormatTellsASizeBeyondTheLimitFromItsStart)
     const struct {
         const char* format;
         std::vector<uint8_t> header;
-        uint64_t mostRead;
+        uint64_t headersAtMost;
     } cases[] = {
         { "PNG", testsupport::PngDeclaring(20000, 20000), 1 << 20 },
         { "JPEG", testsupport::JpegDeclaring(20000, 20000), 1 << 20 },
@@ -91,11 +72,84 @@ TEST(CodecDeclaredSize, EveryFormatTellsASizeBeyondTheLimitFromItsStart)
         ASSERT_LE(file.size(), kFileBytes);
         file.resize(kFileBytes);
         EXPECT_FALSE(ReadImageSize(file).has_value());
-        const StartRead start = ReadStart(file);
-        EXPECT_EQ(Text(start.declared.size), "20000 x 20000");
-        EXPECT_LE(start.read, c.mostRead);
-        EXPECT_FALSE(IsAcceptedImageSize(start.declared.size.value_or(ImageSize {})));
-        EXPECT_EQ(Text(ReadDeclaredImageSize(file)), "20000 x 20000") << "the whole file";
+        const DeclaredImage whole = ReadDeclaredImage(file, file.size());
+        EXPECT_EQ(Text(whole.size), "20000 x 20000") << "the whole file";
+        EXPECT_LE(whole.headerBytes, c.headersAtMost);
+        const DeclaredImage start
+            = ReadDeclaredImage(std::span(file).first(size_t(whole.headerBytes)), file.size());
+        EXPECT_EQ(Text(start.size), "20000 x 20000") << "its headers alone";
+        EXPECT_FALSE(IsAcceptedImageSize(start.size.value_or(ImageSize {})));
+    }
+}
+
+// A picture declares its size in every encoding its library reads, as the library reads it:
+// the sides of a TIFF picture in any integer type libtiff takes, its directory ending the file
+// without the offset of a next one, a tag whose value lies past the file's end (which libtiff
+// passes over); and a size beyond the decoders' limit in any of those, or in a JPEG frame header
+// beyond what libjpeg takes, is declared all the same, so that it is named too large.
+TEST(CodecDeclaredSize, EveryEncodingItsLibraryReadsDeclaresTheSize)
+{
+    using testsupport::LeBytes;
+    using testsupport::TiffEntry;
+    namespace ts = testsupport;
+    // A grey picture with its side entries replaced and `extra` entries after them.
+    const auto grey = [](uint32_t width, uint32_t height, uint16_t sideType, size_t sideBytes,
+                          std::vector<TiffEntry> extra = {}, bool nextOffset = true) {
+        std::vector<TiffEntry> entries = ts::GreyTiffEntries(width, height);
+        entries[0] = TiffEntry { 256, sideType, 1, LeBytes(width, sideBytes) };
+        entries[1] = TiffEntry { 257, sideType, 1, LeBytes(height, sideBytes) };
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        std::vector<uint8_t> strip(size_t(std::min<uint64_t>(uint64_t(width) * height, 16)));
+        for (size_t i = 0; i < strip.size(); ++i)
+            strip[i] = uint8_t(i * 16);
+        return ts::TiffOf(entries, strip, nextOffset);
+    };
+    const TiffEntry pastTheEnd { 270, ts::kTiffAscii, 100, {}, 0x10000000u }; // a description at 256 MB
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* declared;
+        bool decodes;
+    } cases[] = {
+        { "TIFF, sides as LONG", grey(4, 4, ts::kTiffLong, 4), "4 x 4", true },
+        { "TIFF, its directory ending the file without a next offset",
+            grey(4, 4, ts::kTiffLong, 4, {}, false), "4 x 4", true },
+        { "TIFF, sides as BYTE", grey(4, 4, ts::kTiffByte, 1), "4 x 4", true },
+        { "TIFF, sides as SBYTE", grey(4, 4, ts::kTiffSbyte, 1), "4 x 4", true },
+        { "TIFF, sides as SSHORT", grey(4, 4, ts::kTiffSshort, 2), "4 x 4", true },
+        { "TIFF, sides as SLONG", grey(4, 4, ts::kTiffSlong, 4), "4 x 4", true },
+        { "TIFF, sides as LONG8, kept after the directory", grey(4, 4, ts::kTiffLong8, 8), "4 x 4", true },
+        { "TIFF with a value past the file's end", grey(4, 4, ts::kTiffLong, 4, { pastTheEnd }), "4 x 4",
+            true },
+        { "TIFF of 20000 x 20000, sides as SSHORT", grey(20000, 20000, ts::kTiffSshort, 2), "20000 x 20000",
+            false },
+        { "TIFF of 20000 x 20000, sides as SLONG", grey(20000, 20000, ts::kTiffSlong, 4), "20000 x 20000",
+            false },
+        { "TIFF of 20000 x 20000, sides as LONG8", grey(20000, 20000, ts::kTiffLong8, 8), "20000 x 20000",
+            false },
+        { "TIFF of 20000 x 20000 with a value past the file's end",
+            grey(20000, 20000, ts::kTiffLong, 4, { pastTheEnd }), "20000 x 20000", false },
+        { "TIFF, a negative side", grey(4, 0xFFFC, ts::kTiffSshort, 2), "nothing", false },
+        { "TIFF, sides as FLOAT", grey(0x40800000u, 0x40800000u, ts::kTiffFloat, 4), "nothing", false },
+        { "JPEG of 65535 x 65535", ts::JpegDeclaring(65535, 65535), "65535 x 65535", false },
+        { "JPEG of 65500 x 65500", ts::JpegDeclaring(65500, 65500), "65500 x 65500", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DeclaredImage declared = ReadDeclaredImage(c.bytes, c.bytes.size());
+        EXPECT_EQ(Text(declared.size), c.declared);
+        ASSERT_LE(declared.headerBytes, c.bytes.size());
+        const std::span<const uint8_t> headers = std::span(c.bytes).first(size_t(declared.headerBytes));
+        EXPECT_EQ(Text(ReadDeclaredImage(headers, c.bytes.size()).size), c.declared)
+            << "from the headers alone";
+        EXPECT_EQ(Text(ReadImageSize(c.bytes)), c.decodes ? c.declared : "nothing");
+        EXPECT_EQ(Text(ReadImageSize(headers)), c.decodes ? c.declared : "nothing")
+            << "from the headers alone";
+        const std::optional<Image> image = DecodeImage(c.bytes);
+        EXPECT_EQ(image.has_value(), c.decodes);
+        if (image) {
+            EXPECT_EQ(image->pixels[5], 0xFF505050u) << "the grey of the strip's sixth byte";
+        }
     }
 }
 
@@ -176,8 +230,9 @@ TEST(CodecDeclaredSize, AnIconIsSizedByEveryPictureItLists)
     EXPECT_EQ(Text(ReadImageSize(mixed)), "16 x 16");
 }
 
-// Headers that point far beyond the file (a TIFF value kept at 3 GB) still tell the size they
-// hold; a file of another kind, or damaged at its start, is known from its first bytes.
+// Headers that point far into the file (a TIFF value kept at 3 GB) still tell the size they
+// hold, and go on to there; in a file that ends before, the value is passed over, as libtiff
+// passes it over. A file of another kind, or damaged at its start, is known from its first bytes.
 TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
 {
     std::vector<uint8_t> tiff = testsupport::TiffDeclaring(300, 200);
@@ -186,9 +241,12 @@ TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
     tiff[8 + 2 + 2 * 12 + 8] = 0;
     tiff[8 + 2 + 2 * 12 + 11] = 0xC0;
     tiff.resize(4096);
-    const DeclaredImage start = ReadDeclaredImage(std::span(tiff).first(1024), tiff.size());
+    const DeclaredImage start = ReadDeclaredImage(std::span(tiff).first(1024), uint64_t(4) << 30);
     EXPECT_EQ(Text(start.size), "300 x 200");
-    EXPECT_GT(start.headerBytes, tiff.size());
+    EXPECT_GT(start.headerBytes, uint64_t(3) << 30);
+    const DeclaredImage shortFile = ReadDeclaredImage(std::span(tiff).first(1024), tiff.size());
+    EXPECT_EQ(Text(shortFile.size), "300 x 200");
+    EXPECT_LE(shortFile.headerBytes, 1024u);
 
     const struct {
         const char* what;

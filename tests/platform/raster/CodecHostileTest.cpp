@@ -91,7 +91,7 @@ TEST(CodecHostile, DeclaredSizeCheckedAgainstTheLimitBeforeAnyMemory)
         { "PNG", PngDeclaring(1, 0x7FFFFFFF), { 1, 0x7FFFFFFF }, false }, // beyond what the PNG library reads
         { "JPEG", JpegDeclaring(20000, 20000), { 20000, 20000 }, false },
         { "JPEG", JpegDeclaring(65500, 65500), { 65500, 65500 }, false }, // the JPEG library's largest
-        { "JPEG", JpegDeclaring(65535, 65535), {}, false },
+        { "JPEG", JpegDeclaring(65535, 65535), { 65535, 65535 }, false }, // beyond it: too large all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " of " + std::to_string(c.declared.width) + " x "
