@@ -141,6 +141,14 @@ inline std::vector<uint8_t> JpegWithLeadingSegments(std::vector<uint8_t> jpeg, s
     return jpeg;
 }
 
+inline void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+    b[at + 2] = uint8_t(v >> 16);
+    b[at + 3] = uint8_t(v >> 24);
+}
+
 inline void AppendLe16(std::vector<uint8_t>& b, uint32_t v)
 {
     b.push_back(uint8_t(v));

@@ -1,7 +1,8 @@
 // BMP files and device-independent bitmaps: core (12-byte), info (40-byte) and the longer
-// info headers up to version 5; 1, 4 and 8 bits through a palette, 16 and 32 bits through
-// channel masks, 24 bits as B, G, R; uncompressed or run-length encoded (4 and 8 bits); rows
-// bottom-up or top-down. The same reader serves the bitmaps inside icons.
+// info headers up to version 5 (124 bytes, the longest; a header that says it is longer is
+// damaged); 1, 4 and 8 bits through a palette, 16 and 32 bits through channel masks, 24 bits
+// as B, G, R; uncompressed or run-length encoded (4 and 8 bits); rows bottom-up or top-down.
+// The same reader serves the bitmaps inside icons.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -26,6 +27,7 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kV3HeaderSize = 56; // the first with an alpha mask
 constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
 
 struct Channel {
     uint32_t mask = 0;
@@ -100,7 +102,8 @@ std::optional<DibHeader> ParseHeader(Bytes dib, DibKind kind, SizeCheck check = 
         height = Le16(dib, 6);
         h.bitCount = Le16(dib, 10);
         h.paletteEntrySize = 3;
-    } else if (h.headerSize >= kInfoHeaderSize && h.headerSize <= dib.size()) {
+    } else if (h.headerSize >= kInfoHeaderSize && h.headerSize <= kV5HeaderSize
+        && h.headerSize <= dib.size()) {
         width = int32_t(Le32(dib, 4));
         height = int32_t(Le32(dib, 8));
         h.bitCount = Le16(dib, 14);
@@ -329,7 +332,7 @@ uint64_t DibHeaderBytes(Bytes dib)
     const uint64_t headerSize = Le32(dib, 0);
     if (headerSize == kCoreHeaderSize)
         return kCoreHeaderSize;
-    if (headerSize < kInfoHeaderSize)
+    if (headerSize < kInfoHeaderSize || headerSize > kV5HeaderSize)
         return 4; // no header the reader knows: the four bytes tell it
     if (dib.size() < kCompressionEnd)
         return std::max(headerSize, kCompressionEnd);
