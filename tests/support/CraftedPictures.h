@@ -2,8 +2,9 @@
 
 // Pictures whose headers say more than their data holds: a real PNG or JPEG whose header
 // declares another size, and well-formed BMP, GIF, TIFF and ICO headers declaring any size, to
-// show that a size is checked before anything is decoded, at no cost; and a PNG damaged after
-// it was written, whose first row reads as something it is not.
+// show that a size is checked before anything is decoded, at no cost; a PNG damaged after it
+// was written, whose first row reads as something it is not; and pictures whose data is little
+// or long for their size: run-length bitmaps of any runs, small frames on large screens.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -142,6 +143,14 @@ inline std::vector<uint8_t> JpegWithLeadingSegments(std::vector<uint8_t> jpeg, s
     return jpeg;
 }
 
+inline void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+    b[at + 2] = uint8_t(v >> 16);
+    b[at + 3] = uint8_t(v >> 24);
+}
+
 inline void AppendLe16(std::vector<uint8_t>& b, uint32_t v)
 {
     b.push_back(uint8_t(v));
@@ -182,13 +191,40 @@ inline std::vector<uint8_t> BmpDeclaring(int32_t width, int32_t height)
     return bmp;
 }
 
-/// A GIF file whose logical screen and first frame are width x height (two colours), with
-/// `comment` bytes of comment extension before the frame; its data holds a few pixels.
-inline std::vector<uint8_t> GifDeclaring(uint16_t width, uint16_t height, size_t comment = 0)
+/// An 8-bit run-length BMP file of width x height, rows bottom-up, whose palette is black and
+/// 0x336699 and whose data is `runs` as given.
+inline std::vector<uint8_t> BmpRle8(int32_t width, int32_t height, const std::vector<uint8_t>& runs)
+{
+    constexpr uint32_t kHeaders = 14 + 40 + 2 * 4;
+    std::vector<uint8_t> bmp { 'B', 'M' };
+    AppendLe32(bmp, uint32_t(kHeaders + runs.size()));
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, kHeaders);
+    AppendLe32(bmp, 40);
+    AppendLe32(bmp, uint32_t(width));
+    AppendLe32(bmp, uint32_t(height));
+    AppendLe16(bmp, 1); // planes
+    AppendLe16(bmp, 8);
+    AppendLe32(bmp, 1); // run-length encoded, 8 bits
+    AppendLe32(bmp, uint32_t(runs.size()));
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, 0);
+    AppendLe32(bmp, 2); // colours
+    AppendLe32(bmp, 0);
+    bmp.insert(bmp.end(), { 0, 0, 0, 0, 0x99, 0x66, 0x33, 0 });
+    bmp.insert(bmp.end(), runs.begin(), runs.end());
+    return bmp;
+}
+
+/// A GIF file whose logical screen is screenWidth x screenHeight and whose first frame, at its
+/// top left corner, is width x height (two colours), with `comment` bytes of comment extension
+/// before the frame; its data holds a few pixels.
+inline std::vector<uint8_t> GifOnScreen(
+    uint16_t screenWidth, uint16_t screenHeight, uint16_t width, uint16_t height, size_t comment = 0)
 {
     std::vector<uint8_t> gif { 'G', 'I', 'F', '8', '9', 'a' };
-    AppendLe16(gif, width);
-    AppendLe16(gif, height);
+    AppendLe16(gif, screenWidth);
+    AppendLe16(gif, screenHeight);
     gif.insert(gif.end(), { 0x80, 0, 0 }); // a global colour table of two colours
     gif.insert(gif.end(), { 0, 0, 0, 0xFF, 0xFF, 0xFF });
     if (comment > 0) {
@@ -209,6 +245,13 @@ inline std::vector<uint8_t> GifDeclaring(uint16_t width, uint16_t height, size_t
     gif.push_back(0);
     gif.insert(gif.end(), { 2, 2, 0x4C, 0x01, 0, 0x3B }); // clear, a pixel, end; the trailer
     return gif;
+}
+
+/// A GIF file whose logical screen and first frame are width x height (two colours), with
+/// `comment` bytes of comment extension before the frame; its data holds a few pixels.
+inline std::vector<uint8_t> GifDeclaring(uint16_t width, uint16_t height, size_t comment = 0)
+{
+    return GifOnScreen(width, height, width, height, comment);
 }
 
 /// A little-endian TIFF file whose first directory, right after its header, declares an

@@ -1,7 +1,11 @@
 // BMP files and device-independent bitmaps: core (12-byte), info (40-byte) and the longer
-// info headers up to version 5; 1, 4 and 8 bits through a palette, 16 and 32 bits through
-// channel masks, 24 bits as B, G, R; uncompressed or run-length encoded (4 and 8 bits); rows
-// bottom-up or top-down. The same reader serves the bitmaps inside icons.
+// info headers up to version 5 (124 bytes, the longest; a header that says it is longer is
+// damaged); 1, 4 and 8 bits through a palette, 16 and 32 bits through channel masks, 24 bits
+// as B, G, R; uncompressed or run-length encoded (4 and 8 bits); rows bottom-up or top-down.
+// The same reader serves the bitmaps inside icons. A decode given a cancel flag asks it before
+// every row, and within a row every kPiecePixels pixels; run-length data asks it at every
+// line's end and after every kPiecePixels pixels put or cleared or records read, so that runs
+// and moves that put nothing visible still come to a question.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -26,6 +30,11 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kV3HeaderSize = 56; // the first with an alpha mask
 constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
+
+/// Pixels read, written or cleared, or run-length records read, between two questions of a
+/// cancel flag: 64 KB of pixels.
+constexpr uint64_t kPiecePixels = 16384;
 
 struct Channel {
     uint32_t mask = 0;
@@ -100,7 +109,8 @@ std::optional<DibHeader> ParseHeader(Bytes dib, DibKind kind, SizeCheck check = 
         height = Le16(dib, 6);
         h.bitCount = Le16(dib, 10);
         h.paletteEntrySize = 3;
-    } else if (h.headerSize >= kInfoHeaderSize && h.headerSize <= dib.size()) {
+    } else if (h.headerSize >= kInfoHeaderSize && h.headerSize <= kV5HeaderSize
+        && h.headerSize <= dib.size()) {
         width = int32_t(Le32(dib, 4));
         height = int32_t(Le32(dib, 8));
         h.bitCount = Le16(dib, 14);
@@ -179,34 +189,34 @@ uint64_t RowStride(uint64_t width, uint32_t bitCount)
     return (width * bitCount + 31) / 32 * 4;
 }
 
-/// One uncompressed row as straight ARGB.
-void ReadRow(const DibHeader& h, const std::array<uint32_t, 256>& palette, const uint8_t* row, uint32_t* out)
+/// Pixels [from, to) of one uncompressed row as straight ARGB.
+void ReadRow(const DibHeader& h, const std::array<uint32_t, 256>& palette, const uint8_t* row, uint32_t* out,
+    size_t from, size_t to)
 {
-    const int32_t width = h.size.width;
     switch (h.bitCount) {
     case 1:
     case 4:
     case 8: {
         const uint32_t perByte = 8 / h.bitCount;
         const uint32_t valueMask = (1u << h.bitCount) - 1;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t byte = row[uint32_t(x) / perByte];
-            const uint32_t shift = 8 - h.bitCount * (uint32_t(x) % perByte + 1);
+        for (size_t x = from; x < to; ++x) {
+            const uint32_t byte = row[x / perByte];
+            const uint32_t shift = 8 - h.bitCount * (uint32_t(x % perByte) + 1);
             out[x] = palette[(byte >> shift) & valueMask];
         }
         break;
     }
     case 24:
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t* p = row + 3 * size_t(x);
+        for (size_t x = from; x < to; ++x) {
+            const uint8_t* p = row + 3 * x;
             out[x] = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
         }
         break;
     case 16:
     case 32:
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t v = h.bitCount == 16 ? uint32_t(row[2 * size_t(x)] | (row[2 * size_t(x) + 1] << 8))
-                                                : Le32(Bytes(row + 4 * size_t(x), 4), 0);
+        for (size_t x = from; x < to; ++x) {
+            const uint32_t v = h.bitCount == 16 ? uint32_t(row[2 * x] | (row[2 * x + 1] << 8))
+                                                : Le32(Bytes(row + 4 * x, 4), 0);
             out[x] = (h.alpha.Read(v, 255) << 24) | (h.red.Read(v, 0) << 16) | (h.green.Read(v, 0) << 8)
                 | h.blue.Read(v, 0);
         }
@@ -216,20 +226,76 @@ void ReadRow(const DibHeader& h, const std::array<uint32_t, 256>& palette, const
     }
 }
 
+/// Work counted in pixels or records, with a question of the cancel flag each time
+/// kPiecePixels of it are done.
+class Steps {
+public:
+    explicit Steps(const std::atomic<bool>* cancel)
+        : m_cancel(cancel)
+    { }
+
+    /// False once the flag, asked when a piece of work is full, says to stop.
+    [[nodiscard]] bool Done(uint64_t work)
+    {
+        m_work += work;
+        if (m_work < kPiecePixels)
+            return true;
+        return Ask();
+    }
+    /// Asks now (at a line's end) and starts a new piece; false when the flag says to stop.
+    [[nodiscard]] bool Ask()
+    {
+        m_work = 0;
+        return !Cancelled(m_cancel);
+    }
+
+private:
+    const std::atomic<bool>* m_cancel;
+    uint64_t m_work = 0;
+};
+
 /// Run-length data into straight ARGB; pixels the runs skip stay transparent. True when the
-/// data reaches its end marker or covers every row.
+/// data reaches its end marker or covers every row. The rows are cleared as the runs reach
+/// them and at the end, a piece at a time, so that a cancelled decode stops within a piece
+/// also when the data holds next to nothing for a picture of the largest size.
 bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Bytes data, uint32_t* pixels,
     const std::atomic<bool>* cancel)
 {
     const uint64_t width = uint64_t(h.size.width);
     const uint64_t height = uint64_t(h.size.height);
     const bool four = h.compression == kRle4;
-    std::fill(pixels, pixels + width * height, 0u);
+    Steps steps(cancel);
+    uint64_t cleared = 0; // rows in file order, which lie together in memory either way
+    const auto clearTo = [&](uint64_t rows) {
+        if (rows <= cleared)
+            return true;
+        uint32_t* at = pixels + (h.topDown ? cleared : height - rows) * width;
+        uint64_t count = (rows - cleared) * width;
+        cleared = rows;
+        while (count > 0) {
+            const uint64_t piece = std::min(count, kPiecePixels);
+            std::fill(at, at + piece, 0u);
+            at += piece;
+            count -= piece;
+            if (!steps.Done(piece))
+                return false;
+        }
+        return true;
+    };
     uint64_t x = 0, y = 0; // y counts rows in file order
-    auto put = [&](uint32_t index) {
-        if (x < width && y < height)
-            pixels[(h.topDown ? y : height - 1 - y) * width + x] = palette[index & 0xFF];
-        ++x;
+    // `count` pixels from x on, pixel i of palette index `index(i)`; those beyond the row's end
+    // only move x. The pixels put count as work.
+    const auto put = [&](uint64_t count, auto index) {
+        const uint64_t visible = x < width ? std::min(count, width - x) : 0;
+        if (visible > 0) {
+            if (!clearTo(y + 1))
+                return false;
+            uint32_t* out = pixels + (h.topDown ? y : height - 1 - y) * width + x;
+            for (uint64_t i = 0; i < visible; ++i)
+                out[i] = palette[index(i) & 0xFF];
+        }
+        x += count;
+        return steps.Done(visible);
     };
     size_t at = 0;
     while (y < height) {
@@ -239,15 +305,18 @@ bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Byt
         const uint32_t value = data[at + 1];
         at += 2;
         if (count > 0) {
-            for (uint32_t i = 0; i < count; ++i)
-                put(four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            const auto run = [four, value](uint64_t i) {
+                return four ? (i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
+            };
+            if (!put(count, run))
+                return false;
         } else if (value == 0) {
-            if (Cancelled(cancel))
+            if (!steps.Ask())
                 return false;
             x = 0;
             ++y;
         } else if (value == 1) {
-            return true;
+            break;
         } else if (value == 2) {
             if (!InRange(at, 2, data.size()))
                 return false;
@@ -260,41 +329,47 @@ bool DecodeRle(const DibHeader& h, const std::array<uint32_t, 256>& palette, Byt
             bytes += bytes & 1;
             if (!InRange(at, bytes, data.size()))
                 return false;
-            for (uint32_t i = 0; i < value; ++i)
-                put(four ? (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 0x0F) : data[at + i]);
+            const uint8_t* literal = data.data() + at;
+            const auto pixel = [four, literal](uint64_t i) -> uint32_t {
+                return four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0x0F) : literal[i];
+            };
+            if (!put(value, pixel))
+                return false;
             at += size_t(bytes);
         }
+        // Every record counts, so that runs and moves that put nothing still come to questions.
+        if (!steps.Done(1))
+            return false;
     }
-    return true;
+    return clearTo(height);
 }
 
-/// An icon's 1-bit AND mask (1 = transparent); ignored when the data lacks it. A 32-bit icon
-/// whose alpha is 0 everywhere predates alpha icons and relies on the mask alone.
-void ApplyIconMask(const DibHeader& h, Bytes data, uint64_t maskOffset, uint32_t* pixels)
+/// An icon's 1-bit AND mask (1 = transparent) over pixels [from, to) of a row; `bits` is the
+/// row's mask. `setAlpha`: a 32-bit icon whose alpha is 0 everywhere predates alpha icons and
+/// relies on the mask alone, its other pixels opaque.
+void ApplyIconMask(const uint8_t* bits, uint32_t* out, size_t from, size_t to, bool setAlpha)
 {
-    const uint64_t width = uint64_t(h.size.width);
-    const uint64_t height = uint64_t(h.size.height);
-    const uint64_t count = width * height;
-    if (h.bitCount == 32 && std::any_of(pixels, pixels + count, [](uint32_t p) { return (p >> 24) != 0; }))
-        return;
-    const bool setAlpha = h.bitCount == 32;
-    const uint64_t stride = RowStride(width, 1);
-    if (!InRange(maskOffset, stride * height, data.size())) {
-        if (setAlpha) // no mask: the colours are all there is
-            std::for_each(pixels, pixels + count, [](uint32_t& p) { p |= 0xFF000000u; });
-        return;
+    for (size_t x = from; x < to; ++x) {
+        const bool transparent = bits && ((bits[x / 8] >> (7 - x % 8)) & 1) != 0;
+        if (transparent)
+            out[x] = 0;
+        else if (setAlpha)
+            out[x] |= 0xFF000000u;
     }
-    for (uint64_t row = 0; row < height; ++row) {
-        const uint8_t* bits = data.data() + maskOffset + row * stride;
-        uint32_t* out = pixels + (h.topDown ? row : height - 1 - row) * width;
-        for (uint64_t x = 0; x < width; ++x) {
-            const bool transparent = (bits[x / 8] >> (7 - x % 8)) & 1;
-            if (transparent)
-                out[x] = 0;
-            else if (setAlpha)
-                out[x] |= 0xFF000000u;
+}
+
+/// Calls `work(row, from, to)` over pixels [from, to) of every row, in pieces of at most
+/// kPiecePixels, asking the cancel flag before each; false once it says to stop.
+template <class Work>
+bool InPieces(uint64_t width, uint64_t height, const std::atomic<bool>* cancel, Work&& work)
+{
+    for (uint64_t row = 0; row < height; ++row)
+        for (uint64_t from = 0; from < width; from += kPiecePixels) {
+            if (Cancelled(cancel))
+                return false;
+            work(row, size_t(from), size_t(std::min(width, from + kPiecePixels)));
         }
-    }
+    return true;
 }
 
 void PutLe16(std::vector<uint8_t>& out, uint32_t v)
@@ -329,7 +404,7 @@ uint64_t DibHeaderBytes(Bytes dib)
     const uint64_t headerSize = Le32(dib, 0);
     if (headerSize == kCoreHeaderSize)
         return kCoreHeaderSize;
-    if (headerSize < kInfoHeaderSize)
+    if (headerSize < kInfoHeaderSize || headerSize > kV5HeaderSize)
         return 4; // no header the reader knows: the four bytes tell it
     if (dib.size() < kCompressionEnd)
         return std::max(headerSize, kCompressionEnd);
@@ -370,16 +445,38 @@ bool DibDecode(
     uint32_t* pixels = RequestPixels(target, h.size);
     if (!pixels)
         return false;
-    for (uint64_t row = 0; row < height; ++row) {
-        if (Cancelled(cancel))
-            return false;
-        const uint64_t y = h.topDown ? row : height - 1 - row;
-        ReadRow(h, palette, data.data() + row * stride, pixels + y * width);
-    }
-    if (kind == DibKind::Icon)
-        ApplyIconMask(h, data, stride * height, pixels);
-    PremultiplyPixels(pixels, size_t(width * height));
-    return true;
+    const auto pixelRow = [&](uint64_t row) { return pixels + (h.topDown ? row : height - 1 - row) * width; };
+    bool anyAlpha = false;
+    const bool read = InPieces(width, height, cancel, [&](uint64_t row, size_t from, size_t to) {
+        uint32_t* out = pixelRow(row);
+        ReadRow(h, palette, data.data() + row * stride, out, from, to);
+        if (kind == DibKind::Icon)
+            anyAlpha
+                = anyAlpha || std::any_of(out + from, out + to, [](uint32_t p) { return (p >> 24) != 0; });
+        else
+            PremultiplyPixels(out + from, to - from);
+    });
+    if (!read)
+        return false;
+    if (kind == DibKind::File)
+        return true;
+
+    // An icon's AND mask, once the colours tell whether it is needed; ignored when the data
+    // lacks it.
+    const uint64_t maskStride = RowStride(width, 1);
+    const uint64_t maskOffset = stride * height;
+    const bool hasMask = InRange(maskOffset, maskStride * height, data.size());
+    const bool setAlpha = h.bitCount == 32 && !anyAlpha;
+    if (h.bitCount == 32 && anyAlpha) // alpha of its own: the mask adds nothing
+        return InPieces(width, height, cancel, [&](uint64_t row, size_t from, size_t to) {
+            PremultiplyPixels(pixelRow(row) + from, to - from);
+        });
+    return InPieces(width, height, cancel, [&](uint64_t row, size_t from, size_t to) {
+        const uint8_t* bits = hasMask ? data.data() + maskOffset + row * maskStride : nullptr;
+        uint32_t* out = pixelRow(row);
+        ApplyIconMask(bits, out, from, to, setAlpha);
+        PremultiplyPixels(out + from, to - from);
+    });
 }
 
 std::optional<ImageSize> BmpReadSize(Bytes data)

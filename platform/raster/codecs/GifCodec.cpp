@@ -1,5 +1,7 @@
 // GIF through giflib's record-level API: only the records up to the first frame are read, so
-// a long animation costs no more than its first picture and no frame is held in memory.
+// a long animation costs no more than its first picture and no frame is held in memory. A
+// decode given a cancel flag asks it at every row of the screen it clears and of the frame it
+// reads, and every kBlocksAStep blocks of the extensions before the frame.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -58,11 +60,22 @@ DecoderPtr Open(MemoryReader& reader)
     return DecoderPtr(DGifOpen(&reader, ReadFromMemory, &error));
 }
 
-/// Reads the records up to the first image descriptor. The canvas is the logical screen,
-/// widened where the first frame reaches beyond it (some writers leave the screen at 0 x 0).
-std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif)
+/// Extension blocks (of at most 255 bytes each) read between two questions of a cancel flag.
+constexpr int kBlocksAStep = 256;
+
+/// Reads the records up to the first image descriptor, asking `cancel` as it goes through the
+/// extensions before it. The canvas is the logical screen, widened where the first frame
+/// reaches beyond it (some writers leave the screen at 0 x 0).
+std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<bool>* cancel = nullptr)
 {
     FirstFrame frame;
+    int blocks = 0;
+    const auto nextBlock = [&blocks, cancel] {
+        if (++blocks < kBlocksAStep)
+            return true;
+        blocks = 0;
+        return !Cancelled(cancel);
+    };
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
@@ -77,9 +90,11 @@ std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif)
                 && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 frame.transparent = control.TransparentColor;
             while (block) {
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                if (!nextBlock() || DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                     return std::nullopt;
             }
+            if (!nextBlock())
+                return std::nullopt;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR)
@@ -221,15 +236,29 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
     DecoderPtr gif = Open(reader);
     if (!gif)
         return false;
-    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get());
+    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get(), cancel);
     if (!frame)
         return false;
     std::vector<GifPixelType> line(size_t(frame->width));
     uint32_t* pixels = RequestPixels(target, frame->canvas);
     if (!pixels)
         return false;
-    if (frame->width != frame->canvas.width || frame->height != frame->canvas.height)
-        std::fill(pixels, pixels + PixelCount(frame->canvas), 0u);
+    // What the frame leaves of the screen is transparent; cleared a row at a time, since a
+    // small frame may lie on the largest screen.
+    const size_t canvasWidth = size_t(frame->canvas.width);
+    if (frame->width != frame->canvas.width || frame->height != frame->canvas.height) {
+        for (int32_t y = 0; y < frame->canvas.height; ++y) {
+            if (Cancelled(cancel))
+                return false;
+            uint32_t* row = pixels + size_t(y) * canvasWidth;
+            if (y < frame->top || y - frame->top >= frame->height) {
+                std::fill(row, row + canvasWidth, 0u);
+            } else {
+                std::fill(row, row + frame->left, 0u);
+                std::fill(row + frame->left + frame->width, row + canvasWidth, 0u);
+            }
+        }
+    }
 
     // Interlaced frames arrive as every 8th row from 0, every 8th from 4, every 4th from 2,
     // then every 2nd from 1.
@@ -244,7 +273,7 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
                 return false;
             if (DGifGetLine(gif.get(), line.data(), frame->width) == GIF_ERROR)
                 return false;
-            WriteRow(*frame, line.data(), pixels + size_t(frame->top + y) * size_t(frame->canvas.width));
+            WriteRow(*frame, line.data(), pixels + size_t(frame->top + y) * canvasWidth);
         }
     }
     return true;

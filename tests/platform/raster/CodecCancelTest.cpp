@@ -3,6 +3,7 @@
 // raised, however far they got: the rest of the picture is neither read nor written.
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,23 @@ std::vector<Picture> Pictures()
         { "BMP", EncodeImage(grainy, ImageFormat::Bmp).value() },
     };
     for (const char* file : { "png_interlaced.png", "jpeg_progressive.jpg", "bmp_rle8.bmp",
-             "gif_interlaced.gif", "ico_png_entry.ico" })
+             "gif_interlaced.gif", "gif_offset.gif", "ico_png_entry.ico" })
         pictures.push_back({ file, Fixture(file) });
+
+    // Run-length data that never ends a line: a run across the bottom row, then 2 MB of runs
+    // beyond the picture's right edge; or 2 MB of moves by nothing before the run.
+    constexpr size_t kLongData = size_t(2) << 20;
+    std::vector<uint8_t> runs { 100, 1 };
+    while (runs.size() < kLongData)
+        runs.insert(runs.end(), { 255, 1 });
+    runs.insert(runs.end(), { 0, 1 });
+    std::vector<uint8_t> moves;
+    while (moves.size() < kLongData)
+        moves.insert(moves.end(), { 0, 2, 0, 0 });
+    moves.insert(moves.end(), { 100, 1, 0, 1 });
+    pictures.push_back(
+        { "RLE BMP of 2 MB of runs without a line end", testsupport::BmpRle8(100, 100, runs) });
+    pictures.push_back({ "RLE BMP of 2 MB of moves by nothing", testsupport::BmpRle8(100, 100, moves) });
     return pictures;
 }
 
@@ -243,4 +259,22 @@ TEST(CodecCancel, AProgressiveJpegsStoredFormStopsWhileItReadsItsScans)
     EXPECT_FALSE(MakeStoredForm(bytes, questions.Flag()).has_value());
     EXPECT_EQ(questions.Asked(), scanQuestions / 2) << "the work went on after it was cancelled";
     EXPECT_FALSE(questions.OthersAsked()) << "rows were decoded after the work was cancelled";
+}
+
+// The records before a GIF picture's frame may be of any length (comments of a gigabyte): the
+// decode asks as it reads them, and cancelled there it stops before it asks for memory.
+TEST(CodecCancel, AGifDecodeStopsWhileItReadsTheRecordsBeforeItsFrame)
+{
+    const std::vector<uint8_t> bytes = testsupport::GifDeclaring(1, 1, size_t(2) << 20);
+    ASSERT_TRUE(DecodeImage(bytes).has_value());
+    uint32_t pixel = 0;
+    bool memoryAsked = false;
+    const PixelTarget target = [&pixel, &memoryAsked](ImageSize) {
+        memoryAsked = true;
+        return &pixel;
+    };
+    const CountedQuestions questions(1);
+    EXPECT_FALSE(DecodeImage(bytes, target, questions.Flag()));
+    EXPECT_EQ(questions.Asked(), 1) << "the decode went on after it was cancelled";
+    EXPECT_FALSE(memoryAsked) << "the comments were read to their end unasked";
 }

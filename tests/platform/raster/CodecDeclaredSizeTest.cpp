@@ -232,7 +232,9 @@ TEST(CodecDeclaredSize, AnIconIsSizedByEveryPictureItLists)
 
 // Headers that point far into the file (a TIFF value kept at 3 GB) still tell the size they
 // hold, and go on to there; in a file that ends before, the value is passed over, as libtiff
-// passes it over. A file of another kind, or damaged at its start, is known from its first bytes.
+// passes it over. A file of another kind, or damaged at its start, is known from its first bytes
+// (a bitmap's info header saying it is longer than the longest there is among them) and does not
+// decode.
 TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
 {
     std::vector<uint8_t> tiff = testsupport::TiffDeclaring(300, 200);
@@ -248,6 +250,13 @@ TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
     EXPECT_EQ(Text(shortFile.size), "300 x 200");
     EXPECT_LE(shortFile.headerBytes, 1024u);
 
+    constexpr uint32_t kHugeHeader = 0x30000000; // 768 MB
+    std::vector<uint8_t> longBmp = testsupport::BmpDeclaring(20000, 20000);
+    testsupport::PutLe32(longBmp, 14, kHugeHeader);
+    std::vector<uint8_t> longDib = testsupport::DibInfoHeader(20000, 40000);
+    testsupport::PutLe32(longDib, 0, kHugeHeader);
+    std::vector<uint8_t> longIcon = testsupport::IconOf({ longDib });
+    testsupport::PutLe32(longIcon, 6 + 8, 0x3FFFFFFF); // the picture said to take the whole file
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -259,6 +268,8 @@ TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
         { "a bitmap of no header the reader knows",
             std::vector<uint8_t> { 'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0 } },
         { "a JPEG scan before any frame", std::vector<uint8_t> { 0xFF, 0xD8, 0xFF, 0xDA, 0, 2 } },
+        { "a bitmap whose info header says it takes 768 MB", longBmp },
+        { "an icon of a bitmap whose info header says it takes 768 MB", longIcon },
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -267,5 +278,6 @@ TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
         const DeclaredImage declared = ReadDeclaredImage(std::span(bytes).first(64), uint64_t(1) << 30);
         EXPECT_FALSE(declared.size.has_value());
         EXPECT_LE(declared.headerBytes, 64u) << "known from the first bytes";
+        EXPECT_FALSE(DecodeImage(bytes).has_value());
     }
 }

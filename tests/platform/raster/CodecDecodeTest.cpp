@@ -1,4 +1,5 @@
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,42 @@ TEST(CodecDecode, RunLengthEscapesAndSkippedPixels)
         SCOPED_TRACE(c.file);
         const Image image = Decode(c.file);
         EXPECT_TRUE(PixelsMatch(image, 8, 4, [&](int x, int y) {
+            const char k = c.rows[y][x];
+            return k == '.' ? 0u : kPalette[k - '0'];
+        }));
+    }
+}
+
+// Rows and pixels no run reaches are transparent, however the data leaves them: passed over by
+// line ends or moves, or after the end marker, or after data that stops at the last row;
+// written into memory that held something else.
+TEST(CodecDecode, RunLengthPixelsNoRunReachesAreTransparent)
+{
+    constexpr uint32_t kPalette[2] = { 0xFF000000, 0xFF336699 }; // of testsupport::BmpRle8
+    const struct {
+        const char* what;
+        int32_t height; // negative: rows top-down
+        std::vector<uint8_t> runs;
+        const char* rows[4]; // top row first
+    } cases[] = {
+        { "only the end marker", 4, { 0, 1 }, { "...", "...", "...", "..." } },
+        { "a move two rows up, a run, the end", 4, { 0, 2, 1, 2, 2, 1, 0, 1 },
+            { "...", ".11", "...", "..." } },
+        { "rows passed over by line ends, no end marker", 4, { 3, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0 },
+            { "...", "1..", "...", "000" } },
+        { "a move two rows down, top-down", -4, { 0, 2, 1, 2, 2, 1, 0, 1 }, { "...", "...", ".11", "..." } },
+        { "a run beyond the right edge, then the end", 4, { 2, 0, 255, 1, 0, 1 },
+            { "...", "...", "...", "001" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> memory;
+        ASSERT_TRUE(DecodeImage(testsupport::BmpRle8(3, c.height, c.runs), [&memory](ImageSize size) {
+            memory.assign(size_t(size.width) * size_t(size.height), 0xDEADBEEF);
+            return memory.data();
+        }));
+        const Image image { 3, 4, memory };
+        EXPECT_TRUE(PixelsMatch(image, 3, 4, [&](int x, int y) {
             const char k = c.rows[y][x];
             return k == '.' ? 0u : kPalette[k - '0'];
         }));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,67 @@ TEST(CodecHostile, DeclaredSizeCheckedAgainstTheLimitBeforeAnyMemory)
         EXPECT_FALSE(DecodeImage(c.picture, target.Get()));
         // Too little data for the size it claims, or too large: no memory either way.
         EXPECT_FALSE(target.asked.has_value());
+    }
+}
+
+// The info headers of bitmaps come in a few lengths, the longest 124 bytes (version 5): one
+// that says it is longer is damaged, in a BMP file and in an icon, and refused at once; every
+// length up to the longest reads, the extra bytes unused.
+TEST(CodecHostile, BitmapInfoHeadersLongerThanTheLongestAreDamaged)
+{
+    // 2 x 2, 24 bits a pixel, bottom row first; for an icon, its height doubled and an AND mask
+    // that hides nothing.
+    const auto dib = [](uint32_t headerBytes, bool icon) {
+        std::vector<uint8_t> bytes = testsupport::DibInfoHeader(2, icon ? 4 : 2);
+        testsupport::PutLe32(bytes, 0, headerBytes);
+        bytes.resize(headerBytes, 0);
+        bytes.insert(bytes.end(), { 0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0, 0 });
+        bytes.insert(bytes.end(), { 0x90, 0x80, 0x70, 0xC0, 0xB0, 0xA0, 0, 0 });
+        if (icon)
+            bytes.resize(bytes.size() + 2 * 4, 0);
+        return bytes;
+    };
+    const std::vector<uint32_t> pixels { 0xFF708090u, 0xFFA0B0C0u, 0xFF102030u, 0xFF405060u };
+    const struct {
+        uint32_t headerBytes;
+        bool reads;
+    } cases[] = {
+        { 40, true }, // version 1
+        { 52, true }, // with colour masks
+        { 56, true }, // with an alpha mask
+        { 64, true }, // OS/2 version 2
+        { 108, true }, // version 4
+        { 124, true }, // version 5
+        { 125, false },
+        { 128, false },
+        { 4096, false },
+    };
+    for (const auto& c : cases) {
+        for (const bool icon : { false, true }) {
+            SCOPED_TRACE(
+                std::string(icon ? "icon" : "BMP") + " of a header of " + std::to_string(c.headerBytes));
+            std::vector<uint8_t> file;
+            if (icon) {
+                file = testsupport::IconOf({ dib(c.headerBytes, true) });
+            } else {
+                file = testsupport::BmpDeclaring(2, 2);
+                file.resize(14);
+                testsupport::PutLe32(file, 10, 14 + c.headerBytes);
+                const std::vector<uint8_t> bitmap = dib(c.headerBytes, false);
+                file.insert(file.end(), bitmap.begin(), bitmap.end());
+                testsupport::PutLe32(file, 2, uint32_t(file.size()));
+            }
+            EXPECT_EQ(ReadImageSize(file).has_value(), c.reads);
+            EXPECT_EQ(ReadDeclaredImageSize(file).has_value(), c.reads);
+            const std::optional<Image> image = DecodeImage(file);
+            ASSERT_EQ(image.has_value(), c.reads);
+            if (image) {
+                EXPECT_EQ(image->pixels, pixels);
+            } else {
+                const DeclaredImage declared = ReadDeclaredImage(std::span(file).first(64), file.size());
+                EXPECT_LE(declared.headerBytes, 64u) << "known from the first bytes";
+            }
+        }
     }
 }
 

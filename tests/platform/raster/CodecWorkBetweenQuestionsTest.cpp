@@ -5,6 +5,7 @@
 // system backs memory with huge pages, fewer faults are counted and less is shown.)
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/FaultsBetweenQuestions.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::raster;
@@ -41,7 +44,10 @@ std::vector<uint32_t> Noise(int32_t width, int32_t height)
 
 } // namespace
 
-TEST(CodecWorkBetweenQuestions, AStoredFormAndAReducedDecodeTouchLittleMemoryBetweenQuestions)
+// A decode, a reduced decode and a stored form, from their start to their first question and
+// on between questions: the pictures decoded whole land in memory that nothing cleared before,
+// so that what the decoders themselves touch is counted.
+TEST(CodecWorkBetweenQuestions, DecodesAndStoredFormsTouchLittleMemoryBetweenQuestions)
 {
     constexpr int32_t kSide = 4096; // 64 MB of pixels: 16384 pages
     // 16 MB: the sanitizer's shadow of a new picture's memory (an eighth of it) comes to 8.
@@ -56,25 +62,51 @@ TEST(CodecWorkBetweenQuestions, AStoredFormAndAReducedDecodeTouchLittleMemoryBet
         p = (p & 0x7F7F7F7Fu) | 0x01000000u;
     const std::vector<uint8_t> tiff
         = EncodeImage(ImageView(glass.data(), kSide, kSide / 2), ImageFormat::Tiff).value();
+    // One row of 32 MB of pixels, black: 24 bits a pixel, all 0.
+    constexpr int32_t kLongRow = int32_t(1) << 23;
+    std::vector<uint8_t> wide = testsupport::BmpDeclaring(kLongRow, 1);
+    wide.resize(wide.size() + size_t(kLongRow) * 3, 0);
     const CancelPollHook previous = SetCancelPollHook(CountFaults);
     const std::atomic<bool> never { false };
+    enum class Work { StoredForm, Reduced, Decoded };
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
-        bool reduce; // else its stored form
+        Work work;
     } cases[] = {
-        { "the stored form of a bitmap, decoded whole", bmp, false },
-        { "the stored form of a PNG picture, row by row", png, false },
-        { "the stored form of a translucent TIFF picture, decoded whole", tiff, false },
-        { "a bitmap decoded whole and reduced", bmp, true },
+        { "the stored form of a bitmap, decoded whole", bmp, Work::StoredForm },
+        { "the stored form of a PNG picture, row by row", png, Work::StoredForm },
+        { "the stored form of a translucent TIFF picture, decoded whole", tiff, Work::StoredForm },
+        { "a bitmap decoded whole and reduced", bmp, Work::Reduced },
+        // Transparent but for a pixel or none: the decoder clears the rest of their memory.
+        { "a run-length bitmap holding only its end", testsupport::BmpRle8(kSide, kSide, { 0, 1 }),
+            Work::Decoded },
+        { "a GIF frame of 1 x 1 on a large screen", testsupport::GifOnScreen(kSide, kSide, 1, 1),
+            Work::Decoded },
+        { "a bitmap of one long row", wide, Work::Decoded },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Fresh memory that nothing cleared, taken before the count starts.
+        const ImageSize size = ReadImageSize(c.bytes).value();
+        const std::unique_ptr<uint32_t[]> memory(
+            c.work == Work::Decoded ? new uint32_t[size_t(size.width) * size_t(size.height)] : nullptr);
+        const PixelTarget uncleared
+            = [&memory, size](ImageSize asked) { return asked == size ? memory.get() : nullptr; };
+        std::vector<uint8_t> bytes = c.bytes; // copied before the count starts
         FaultsBetweenQuestions::Start();
-        if (c.reduce)
+        CountFaults(&never); // from the start
+        switch (c.work) {
+        case Work::StoredForm:
+            EXPECT_TRUE(MakeStoredForm(std::move(bytes), &never).has_value());
+            break;
+        case Work::Reduced:
             EXPECT_TRUE(DecodeReduced(c.bytes, ImageSize { 1024, 1024 }, &never).has_value());
-        else
-            EXPECT_TRUE(MakeStoredForm(c.bytes, &never).has_value());
+            break;
+        case Work::Decoded:
+            EXPECT_TRUE(DecodeImage(c.bytes, uncleared, &never));
+            break;
+        }
         CountFaults(&never); // and from the last question to the end
         EXPECT_LT(FaultsBetweenQuestions::Most(), kMostPages) << "pages";
     }
