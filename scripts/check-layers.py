@@ -9,13 +9,26 @@ bench/, a file of the root) or outside it. Every library sees the whole source r
 quoted include also finds files beside the including one, so an upward include of a
 header-only file would compile: this is what keeps the layering.
 
-Includes are read as the preprocessor reads them: a leading byte-order mark dropped, continued
-lines joined, comments and raw strings skipped, any whitespace the compilers take around the
-"#"; one under an #if counts whatever the condition. Each is resolved as the compiler resolves
-it (a quoted one first beside the including file, then from the source root; an angled one from
-the source root), so `<app/X.h>`, `"../app/X.h"` and `"X.h"` all count for what they reach, and
-what they reach is judged by its real path, whatever links lie on the way. An include through a
-macro is refused: where it leads cannot be seen without the build's own macros.
+Includes are read as the compilers read them: a leading byte-order mark dropped, continued lines
+joined, the text split into tokens as GCC and clang both split it, and any whitespace the
+compilers take around the "#"; one under an #if counts whatever the condition. A comment reads as
+a space, also one that runs over lines between "#" and "include" or before the header's name; an
+apostrophe opens a character literal (don't, also in a skipped group) unless it is a digit
+separator within a number (1'000), and a literal left open runs to its line's end.
+
+Each include is resolved as the compiler resolves it (a quoted one first beside the including
+file, then from the source root; an angled one from the source root), so `<app/X.h>`,
+`"../app/X.h"` and `"X.h"` all count for what they reach, and what they reach is judged by its
+real path, whatever links lie on the way. An include through a macro is refused: where it leads
+cannot be seen without the build's own macros.
+
+Where GCC and clang, or one of them in a group it skips and where it does not, would split the
+text differently, the check cannot tell which reading the build takes, and refuses the text
+itself: a quote or a comment's start in a header's name (a backslash, between quotes), a comment
+from a #warning or #error or a raw string from any directive running on past its line, a $, a
+backslash or a character beyond ASCII outside comments and literals, a number that GCC reads on
+over more quotes or over a sign after p (1''2, 1p-2), a raw string's R right after a literal, and
+a backslash followed by whitespace with a null character before a line break.
 
 A header that is not a file of the tree must be one of the C++ or C library's or of the system
 (SYSTEM_HEADERS). Outside platform/, the libraries platform/ stands in for (GTK, cairo, pango,
@@ -37,6 +50,7 @@ new and not ignored) is checked.
 """
 
 import bisect
+import itertools
 import os
 import re
 import subprocess
@@ -127,21 +141,147 @@ INTRINSICS = re.compile(r"\w*intrin\.h")
 # character is ignored with a warning.
 SPACE = r"[ \t\f\v\0]"
 
-# A directive that includes: #include, #include_next, #import, also spelt with the digraph %:.
-DIRECTIVE = re.compile(
-    rf"^{SPACE}*(?:#|%:){SPACE}*(include_next|include|import)\b{SPACE}*(.*)$", re.MULTILINE
-)
+# A backslash that ends a line joins it to the next, also with whitespace between. A null
+# character there is whitespace to GCC, which joins the lines, but not to clang, which does not.
+SPLICE = re.compile(r"\\[ \t\f\v]*\n")
+SPLICE_OVER_NULL = re.compile(r"\\[ \t\f\v]*\0[ \t\f\v\0]*\n")
 
-# What the preprocessor reads past without seeing directives in it, and the literals whose
-# contents could look like a comment's start. A quote after a letter or digit is a digit
-# separator (1'000), not a character literal.
-SKIPPED = re.compile(
-    r"""(?P<raw>(?<!\w)(?:u8|[uUL])?R"(?P<delimiter>[^()\\\s"]{0,16})\((?s:.*?)\)(?P=delimiter)")"""
-    r"""|(?P<block>/\*(?s:.*?)(?:\*/|\Z))"""
-    r"""|(?P<line>//[^\n]*)"""
-    r"""|"(?:\\.|[^"\\\n])*"?"""
-    r"""|(?<![\w'])(?:u8|[uUL])?'(?:\\.|[^'\\\n])*'?"""
+# The tokens of a line as both compilers split it (in C++20 neither takes trigraphs). A comment
+# reads as a space, also one that runs over line breaks, and a raw string may run over them too;
+# a literal left open runs to its line's end (no error where a group is skipped). A quote in a
+# number is a digit separator (1'000; after 1'e no sign follows, and only a hexadecimal number
+# takes one after p); anywhere else it opens a character literal, also after a name (don't) or
+# where no letter or digit follows it (1'+2).
+COMMENT = r"/\*(?s:.*?)(?:\*/|\Z)|//[^\n]*"
+RAW = r'(?:u8|[uUL])?R"(?P<delimiter>[^()\\\s"]{0,16})\((?s:.*?)\)(?P=delimiter)"'
+LITERAL = r"""(?:u8|[uUL])?(?:"(?:\\.|[^"\\\n])*"?|'(?:\\.|[^'\\\n])*'?)"""
+NUMBER = r"0[xX](?:[eEpP][+-]|'?\w|\.)*|\.?\d(?:[eE][+-]|'?\w|\.)*"
+NAME = r"[A-Za-z_]\w*"
+TOKEN = re.compile(
+    rf"(?P<space>{SPACE}+|{COMMENT})|(?P<raw>{RAW})|(?P<literal>{LITERAL})|(?P<number>{NUMBER})"
+    rf"|(?P<name>{NAME})|(?P<newline>\n)|(?P<other>%:|.)",
+    re.ASCII,
 )
+# The same, fast: a line that is no directive, to its end.
+CODE = re.compile(rf"(?:{SPACE}+|{COMMENT}|{RAW}|{LITERAL}|{NUMBER}|{NAME}|[^\n])*", re.ASCII)
+# What a line has when the compilers may split it differently (see odd_token).
+ODD_HINT = re.compile(r"''|[pP][+-]|R\"|[$\\]|[^\x00-\x7f]")
+
+# A line's start: whitespace and comments, then a directive's "#" (or the digraph %:), if any.
+LINE_START = re.compile(rf"(?:{SPACE}|{COMMENT})*(?P<hash>#|%:)?")
+
+# The directives that include, and what GCC reads as a header's name after them, also in a group
+# it skips, where clang reads tokens.
+INCLUDES = {"include", "include_next", "import"}
+HEADER_NAME = re.compile(r'<[^>\n]*>|"[^"\n]*"')
+# A header's name where the compilers evaluate __has_include, and tokens where they skip it.
+HAS_INCLUDE = re.compile(rf"(?:{SPACE}|{COMMENT})*\((?:{SPACE}|{COMMENT})*({HEADER_NAME.pattern})")
+# What GCC reads a number on over and clang does not: more quotes (1''2), and a sign after p in
+# a number that is not hexadecimal (1p-2).
+NUMBER_GOES_ON = re.compile(r"''|(?<=[^'][pP])[+-]")
+# A raw string's prefix right after a literal, which GCC reads as the literal's suffix.
+RAW_PREFIX = re.compile(r'(?:u8|[uUL])?R"')
+
+
+def odd_header(name):
+    """Why a header's name could read otherwise where a compiler reads it as tokens, or None."""
+    if name[0] == "<" and re.search(r"""['"]|/[*/]""", name) or name[0] == '"' and "\\" in name:
+        return (
+            f"{name}: a quote or a comment's start in a header's name (a backslash, between quotes) "
+            "opens a literal or a comment where a compiler reads the name as tokens (clang in a group it "
+            "skips, both in a condition they do not evaluate), so the lines after could read otherwise: "
+            "rename the header"
+        )
+    return None
+
+
+def odd_token(text, token, directive):
+    """Why the two compilers could read on from a token differently, or None. directive is the name
+    of the directive whose line the token is on ("" if it has none, None on a line of code)."""
+    kind, written = token.lastgroup, token.group()
+    if kind == "number" and NUMBER_GOES_ON.match(text, token.end()):
+        return f"GCC reads the number {written} on over what follows it, clang does not"
+    if kind in ("literal", "raw") and RAW_PREFIX.match(text, token.end()):
+        return "a raw string's R right after a literal: GCC reads it as the literal's suffix, clang as a raw string"
+    if kind == "other" and (written in ("$", "\\") or not written.isascii()):
+        return (
+            f"{written!r} outside comments and literals: GCC and clang read it into numbers and names "
+            "differently, so a quote after it could open a literal for one and not the other"
+        )
+    if directive is not None and kind == "raw" and "\n" in written:
+        return "a raw string going on past its directive's line: GCC ends it at the line's end, clang does not"
+    if directive in ("warning", "error") and kind == "space" and "\n" in written:
+        return (
+            f"#{directive} with a comment going on past its line: clang takes the line's rest as the message "
+            "and reads the lines after as code, GCC reads them as the comment"
+        )
+    if directive is not None and written in ("__has_include", "__has_include_next"):
+        header = HAS_INCLUDE.match(text, token.end())
+        return header and odd_header(header.group(1))
+    return None
+
+
+def line_tokens(text, position, end=None):
+    """The tokens from a position to its line's end (or to end)."""
+    tokens = []
+    for token in TOKEN.finditer(text, position, len(text) if end is None else end):
+        if token.lastgroup == "newline":
+            break
+        tokens.append(token)
+    return tokens
+
+
+def is_comment(token):
+    return token.lastgroup == "space" and token.group()[0] == "/"
+
+
+def read(text):
+    """What the compilers read of a source: each include directive as (line, directive name, what
+    follows the name), and each place that GCC and clang, or one compiler where it skips a group
+    and where not, could read otherwise, as (line, fault)."""
+    text = text.removeprefix("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
+    odd = [
+        (text.count("\n", 0, match.start()) + 1, "a backslash, whitespace with a null character and a line break: "
+         "GCC joins the lines, clang does not")
+        for match in SPLICE_OVER_NULL.finditer(text)
+    ]
+    # Join continued lines, keeping where each join was so that lines can be told as written.
+    pieces = SPLICE.split(text)
+    joins = list(itertools.accumulate(len(piece) for piece in pieces[:-1]))
+    text = "".join(pieces)
+    breaks = [match.start() for match in re.finditer("\n", text)]
+
+    def line(position):
+        return bisect.bisect_left(breaks, position) + bisect.bisect_right(joins, position) + 1
+
+    includes = []
+    position = 0
+    while position < len(text):
+        start = LINE_START.match(text, position)
+        directive = None
+        if start.group("hash"):
+            tokens = line_tokens(text, start.end())
+            end = tokens[-1].end() if tokens else start.end()
+            words = [token for token in tokens if token.lastgroup != "space"]
+            directive = words[0].group() if words and words[0].lastgroup == "name" else ""
+            if directive in INCLUDES:
+                header = HEADER_NAME.match(text, words[1].start()) if len(words) > 1 else None
+                fault = header and odd_header(header.group())
+                # What follows the name, its comments read as spaces.
+                after = tokens[tokens.index(words[0]) + 1 :]
+                rest = "".join(" " if is_comment(token) else token.group() for token in after)
+                if fault:
+                    odd.append((line(start.start("hash")), fault))
+                else:
+                    includes.append((line(start.start("hash")), directive, rest.strip()))
+        else:
+            # A line of code, read token by token only where the compilers could read it otherwise.
+            end = CODE.match(text, start.end()).end()
+            tokens = line_tokens(text, start.end(), end) if ODD_HINT.search(text, start.end(), end) else []
+        faults = (odd_token(text, token, directive) for token in tokens)
+        odd += [(line(token.start()), fault) for token, fault in zip(tokens, faults) if fault]
+        position = end + 1
+    return includes, odd
 
 
 def floor_folder(path):
@@ -173,33 +313,6 @@ def listed_files():
         text=True,
     ).stdout.split("\0")
     return sorted(f for f in listed if f)
-
-
-def directives(text):
-    """Each include directive of a source as (line, directive name, what follows it)."""
-    text = text.removeprefix("\ufeff").replace("\r\n", "\n").replace("\r", "\n")
-    # Join continued lines, keeping where each join was so that lines can be told as written.
-    pieces = re.split(rf"\\{SPACE}*\n", text)
-    joins = []
-    position = 0
-    for piece in pieces[:-1]:
-        position += len(piece)
-        joins.append(position)
-    text = "".join(pieces)
-
-    # Comments and raw strings become blanks of the same length (their line breaks kept), so
-    # positions still tell lines; other literals stay.
-    def blank(match):
-        if match.group("raw") is None and match.group("block") is None and match.group("line") is None:
-            return match.group(0)
-        return re.sub(r"[^\n]", " ", match.group(0))
-
-    text = SKIPPED.sub(blank, text)
-    breaks = [match.start() for match in re.finditer("\n", text)]
-    for match in DIRECTIVE.finditer(text):
-        start = match.start()
-        line = bisect.bisect_left(breaks, start) + bisect.bisect_right(joins, start) + 1
-        yield line, match.group(1), match.group(2).strip()
 
 
 def header_of(rest):
@@ -282,8 +395,9 @@ def check(root, path, reached):
         text = (root / path).read_text(encoding="utf-8", errors="replace")
     except OSError as error:
         return [f"{path}: cannot be read ({error.strerror})"]
-    faults = []
-    for line, directive, rest in directives(text):
+    includes, odd = read(text)
+    faults = [f"{path}:{line}: {fault}" for line, fault in odd]
+    for line, directive, rest in includes:
         where = f"{path}:{line}:"
         written = header_of(rest)
         if not rest:

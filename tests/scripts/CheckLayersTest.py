@@ -61,7 +61,89 @@ DIRECTIVE_SPACES = [
 
 
 def case(name, files, faults=(), says=""):
-    return {"name": name, "files": files, "faults": set(faults), "says": says}
+    """A case: its files, and its faults as (file, line), each of which says says, or as (file, line,
+    what that fault says)."""
+    return {
+        "name": name,
+        "files": files,
+        "faults": {fault[:2] for fault in faults},
+        "says": {fault[:2]: fault[2] if len(fault) > 2 else says for fault in faults},
+    }
+
+
+FLOOR_ABOVE = "a floor above it"
+UP_RELATIVE = '#include "../app/MainForm.h"\n'
+
+# Upward includes that both compilers take (g++ -E and clang -E include the header from each),
+# though a reader of lines could miss them: the text, and the include's line.
+HIDDEN = [
+    ("a comment over lines between # and include", '# /*\n*/ include "app/MainForm.h"\n', 1),
+    ("a comment over lines between %: and include", "%: /*\n*/ include <app/MainForm.h>\n", 1),
+    ("a comment over lines between include and the name", '#include /*\n*/ "../app/MainForm.h"\n', 1),
+    ("an apostrophe after a letter, in a skipped group", "#if 0\ndon't /* x\n#endif\n" + UP_RELATIVE + "// */\n", 4),
+    ("an apostrophe after a letter, in a directive", "#define SAYS don't /* x\n" + UP_RELATIVE + "// */\n", 2),
+    ("an apostrophe after a number, no digit after it", "#if 0\nx = 1'+ /* x\n#endif\n" + UP_RELATIVE + "// */\n", 4),
+]
+
+# Text that GCC and clang read differently, or one of them where it skips a group and where not
+# (each checked with g++ -E and clang -E): the check refuses the text itself, and any include
+# found on its own reading. The text, and its faults as (line, what the fault says).
+READ_OTHERWISE = [
+    (
+        "a quote in an angled header's name, where clang skips it",
+        "#if 0\n#include <a'c> /*\n#endif\n" + UP_RELATIVE + "// */\n",
+        [(2, "header's name"), (4, FLOOR_ABOVE)],
+    ),
+    (
+        "a comment's start in the header's name of __has_include",
+        "#if __has_include(<x/*.h>)\n#endif\n" + UP_RELATIVE + "// */\n",
+        [(1, "header's name")],
+    ),
+    (
+        "a backslash in a quoted header's name, where clang skips it",
+        '#if 0\n#include "a\\" /*\n#endif\n' + UP_RELATIVE + "// */\n",
+        [(2, "header's name"), (4, FLOOR_ABOVE)],
+    ),
+    ("a comment from a #warning over lines", "#warning x /*\n" + UP_RELATIVE + "// */\n", [(1, "#warning")]),
+    ("a raw string from a directive over lines", '#define TEXT R"(\n' + UP_RELATIVE + ')"\n', [(1, "raw string")]),
+    ("a $ in a number", "#if 0\nx = 1$'b /*\n#endif\n" + UP_RELATIVE + "// */\n", [(2, "'$'"), (4, FLOOR_ABOVE)]),
+    (
+        "a letter beyond ASCII before an apostrophe",
+        "#if 0\nné'b /*\n#endif\n" + UP_RELATIVE + "// */\n",
+        [(2, "'é'"), (4, FLOOR_ABOVE)],
+    ),
+    (
+        "quotes on quotes after a number",
+        "#if 0\nx = 1'''b /*\n#endif\n" + UP_RELATIVE + "// */\n",
+        [(2, "GCC reads the number"), (4, FLOOR_ABOVE)],
+    ),
+    (
+        "a sign after p in a decimal number",
+        "#if 0\nx = 1p-'b /*\n#endif\n" + UP_RELATIVE + "// */\n",
+        [(2, "GCC reads the number"), (4, FLOOR_ABOVE)],
+    ),
+    (
+        "a raw string's R right after a literal",
+        '#if 0\n"a"R"(\n#endif\n' + UP_RELATIVE + '#if 0\n)"\n#endif\n',
+        [(2, "raw string's R")],
+    ),
+    (
+        "a backslash, whitespace with a null character and a line break",
+        "// a note \\\0\n" + UP_RELATIVE,
+        [(1, "null character"), (2, FLOOR_ABOVE)],
+    ),
+]
+
+# Text where both compilers find no include (g++ -E and clang -E), though a reader of lines would.
+NO_INCLUDE = [
+    ("a comment over lines between include and a library's name", "#include /*\n*/ <vector>\n"),
+    ("a # after code and a comment over lines", "int a; /*\n*/ " + UP_RELATIVE),
+    ("a # after a raw string over lines", 'const char* s = R"(\n)" ' + UP_RELATIVE),
+    (
+        "a comment after a number with a quote after its point",
+        "#define HALF 1.'5 /* one number\n" + UP_RELATIVE + "*/\n",
+    ),
+]
 
 
 REFUSED = [
@@ -227,6 +309,19 @@ REFUSED = [
             + [(header, "neither a file of this tree") for header in OTHER_HEADERS]
         )
     ],
+    *[
+        case(f"hidden: {name}", {f"graphics/Hidden{number}.cpp": text}, [(f"graphics/Hidden{number}.cpp", line)],
+             says=FLOOR_ABOVE)
+        for number, (name, text, line) in enumerate(HIDDEN)
+    ],
+    *[
+        case(
+            f"read otherwise: {name}",
+            {f"graphics/Otherwise{number}.cpp": text},
+            [(f"graphics/Otherwise{number}.cpp", line, says) for line, says in faults],
+        )
+        for number, (name, text, faults) in enumerate(READ_OTHERWISE)
+    ],
 ]
 
 ALLOWED = [
@@ -285,6 +380,10 @@ ALLOWED = [
         {"graphics/Shader.cpp": 'const char* s = R"glsl(\n' + UP + '#include FROM_A_MACRO\n)glsl";\n'},
     ),
     case("a file of no source kind", {"graphics/Notes.txt": UP, "app/images/Strip.png": UP}),
+    *[
+        case(f"no include: {name}", {f"graphics/NoInclude{number}.cpp": text})
+        for number, (name, text) in enumerate(NO_INCLUDE)
+    ],
 ]
 
 
@@ -330,7 +429,7 @@ class CheckLayersTest(unittest.TestCase):
                     self.assertEqual(found, each["faults"], output)
                     for fault in faults:
                         if fault[0] in each["files"]:
-                            self.assertIn(each["says"], fault[2])
+                            self.assertIn(each["says"].get(fault[:2], ""), fault[2])
             self.assertEqual({fault for fault in faults if fault[0] in TARGETS}, set(), output)
 
     def test_a_tree_within_the_rules_passes(self):
