@@ -78,8 +78,11 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 struct DeclaredImage {
     /// The size a decode would produce, as ReadImageSize reads it, also when it is above
     /// kMaxImagePixels, so that a picture refused for its size can be told from a damaged one
-    /// and its size named; for an icon the entry a decode picks, or the largest when the
-    /// decoders accept none. Nothing when the headers do not read, or lie beyond the bytes given.
+    /// and its size named: in every encoding the format's library reads (a TIFF picture's sides
+    /// in any integer type libtiff takes, a JPEG frame header beyond the sides libjpeg takes);
+    /// for an icon the entry a decode picks, or the largest when the decoders accept none.
+    /// Nothing when the headers do not read, or lie beyond the bytes given (but a TIFF picture's
+    /// directory tells its size while values it keeps elsewhere are still to be read).
     std::optional<ImageSize> size;
     /// How many bytes from the file's start its headers take, as far as the bytes given tell:
     /// more than were given while the headers go on beyond them (a JPEG picture's frame header
@@ -92,8 +95,10 @@ struct DeclaredImage {
 /// `fileBytes` in all. While headerBytes is above start's size (and within the file), the
 /// headers go on: read the file on to there and ask again. Once `start` reaches headerBytes or
 /// the file's end, the answer is the whole file's, and ReadImageSize over `start` reads as
-/// over the whole file. A PNG, BMP or GIF picture and a JPEG picture without large metadata
-/// tell their size from their first kilobytes.
+/// over the whole file. Headers that reach past the file's end are damaged, whatever they
+/// declare; what the libraries pass over is passed over (a TIFF value kept past the file's end,
+/// an icon's picture placed there). A PNG, BMP or GIF picture and a JPEG picture without large
+/// metadata tell their size from their first kilobytes.
 [[nodiscard]] DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes);
 
 /// The size a whole picture file's headers declare (ReadDeclaredImage over all of it).
