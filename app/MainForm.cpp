@@ -139,6 +139,7 @@ void TfrmMain::DescriptionLoaded()
     Bind(Camera1, "Camera1");
     Bind(Inspector, "Inspector");
     Bind(AboutLayout, "AboutLayout");
+    Bind(GUIObjectLayer1, "GUIObjectLayer1");
     Bind(ImageLayout, "ImageLayout");
     Bind(ToolBar, "ToolBar");
     Bind(InspectorPanel, "InspectorPanel");

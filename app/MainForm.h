@@ -184,6 +184,7 @@ public:
     ThvCamera* Camera1 = nullptr;
     ThvVisualObject* Inspector = nullptr;
     ThvVisualObject* AboutLayout = nullptr;
+    ThvVisualObject* GUIObjectLayer1 = nullptr; // the about panel, which grows inside AboutLayout
     ThvVisualObject* ImageLayout = nullptr;
     ThvVisualObject* ToolBar = nullptr;
     TwzVisualObject* InspectorPanel = nullptr;
@@ -282,6 +283,7 @@ private:
     std::unique_ptr<platform::ui::CoalescedCall>
         m_frameUpdate; // after text changes, once before the next paint
     KeptFocus m_focusBeforeAbout; // where the keyboard goes back to when the about panel goes
+    bool m_aboutLeaving = false; // the about panel shrinks away after OK
     int m_busy = 0; // nested RunAside calls
     uint32_t m_busySignTimer = 0;
     struct ChosenFile {

@@ -167,57 +167,81 @@ void KeepFromKeyboard(std::initializer_list<ThvVisualObject*> panels, bool kept)
             panel->SetCanFocused(!kept);
 }
 
+/// Where the about panel grows from and shrinks to: the window's right end of the tool bar's
+/// lower edge, in the layout's coordinates (its centre is the window's).
+ThvPoint AboutCorner(float viewWidth, float viewHeight, float toolBarHeight)
+{
+    return { viewWidth / 2, toolBarHeight - viewHeight / 2, 0 };
+}
+
 } // namespace
 
 void TfrmMain::AboutLayoutMouseWheel(rtl::TObject*, TShiftState, int32_t, const ThvPoint&, bool& handled)
 {
-    // The panel lies over the whole window while it shows: a press or a drop lands on it and
-    // goes no further, and so does the wheel, which would otherwise go on up to the view's
-    // root and zoom the view behind the panel.
+    // The layout lies over the whole window while the panel is up: a press or a drop lands on
+    // it and goes no further, and so does the wheel, which would otherwise go on up to the
+    // view's root and zoom the view behind the panel.
     handled = true;
 }
 
 void TfrmMain::btnAboutClick(rtl::TObject*)
 {
-    // The panel holds the keyboard while it shows, and gives it back when it goes. A click on
-    // the tool bar's button while it shows only restarts the zoom.
-    if (!AboutLayout || !AboutLayout->GetVisible())
-        m_focusBeforeAbout = CurrentFocus();
+    // Nothing behind the layout reaches here while the panel is up; a call meanwhile has
+    // nothing to start.
+    if (AboutLayout && AboutLayout->GetVisible())
+        return;
+    // The panel holds the keyboard from now until it has gone, and then gives it back.
+    m_focusBeforeAbout = CurrentFocus();
     KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, true);
     if (hvScene1)
         hvScene1->SetFocused(nullptr);
+    const float toolBarHeight = ToolBar ? ToolBar->GetHeight() : 0;
+    if (AboutLayout) {
+        // The layout, not the panel, is what lies over the window: it covers the whole window
+        // from this click until the panel has gone, whatever size the panel has grown to, so
+        // that a press, a drop or the wheel while the panels fade and the panel grows lands on
+        // it as it does once the panel shows.
+        AboutLayout->SetVisible(true);
+        if (GUIObjectLayer1) {
+            GUIObjectLayer1->GetScale()->SetPoint({ 0.01f, 0.01f, 1 });
+            GUIObjectLayer1->GetPosition()->SetPoint(AboutCorner(ViewWidth(), ViewHeight(), toolBarHeight));
+        }
+        // Its OK button takes Enter and Space.
+        if (auto* ok = dynamic_cast<TwzVisualObject*>(FindComponent("Button1")))
+            ok->FocusObject();
+    }
     if (ImageLayout && ImageLayout->GetVisible())
         ImageLayout->AnimateFloat("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
     if (ToolBar)
         ToolBar->AnimateFloat("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
     if (Inspector)
         Inspector->AnimateFloatWait("Opacity", 0.7f, 0.2f, wzAnimationIn, wzInterpolationLinear);
-    if (!AboutLayout)
+    // The wait ran the loop: Escape or Enter may have sent the panel away meanwhile.
+    if (!AboutLayout || !AboutLayout->GetVisible() || m_aboutLeaving || !GUIObjectLayer1)
         return;
-    const float toolBarHeight = ToolBar ? ToolBar->GetHeight() : 0;
-    AboutLayout->SetVisible(true);
-    AboutLayout->GetScale()->SetPoint({ 0.01f, 0.01f, 1 });
-    AboutLayout->GetPosition()->SetPoint({ ViewWidth(), toolBarHeight, 0 });
-    // Its OK button takes Enter and Space.
-    if (auto* ok = dynamic_cast<TwzVisualObject*>(FindComponent("Button1")))
-        ok->FocusObject();
-    AboutLayout->AnimateFloat("Scale.X", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
-    AboutLayout->AnimateFloat("Scale.Y", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
-    AboutLayout->AnimateFloat("Position.X", ViewWidth() / 2, 0.5f, wzAnimationOut, wzInterpolationBack);
-    AboutLayout->AnimateFloatWait("Position.Y", ViewHeight() / 2, 0.5f, wzAnimationOut, wzInterpolationBack);
+    GUIObjectLayer1->AnimateFloat("Scale.X", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
+    GUIObjectLayer1->AnimateFloat("Scale.Y", 1, 0.5f, wzAnimationIn, wzInterpolationLinear);
+    GUIObjectLayer1->AnimateFloat("Position.X", 0, 0.5f, wzAnimationOut, wzInterpolationBack);
+    GUIObjectLayer1->AnimateFloatWait("Position.Y", 0, 0.5f, wzAnimationOut, wzInterpolationBack);
 }
 
 void TfrmMain::Button1Click(rtl::TObject*)
 {
-    if (AboutLayout) {
-        const float toolBarHeight = ToolBar ? ToolBar->GetHeight() : 0;
-        AboutLayout->AnimateFloat("Scale.X", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
-        AboutLayout->AnimateFloat("Scale.Y", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
-        AboutLayout->AnimateFloat("Position.X", ViewWidth(), 0.5f, wzAnimationIn, wzInterpolationBack);
-        AboutLayout->AnimateFloatWait("Position.Y", toolBarHeight, 0.5f, wzAnimationIn, wzInterpolationBack);
-        if (AboutLayout)
-            AboutLayout->SetVisible(false);
+    // A second Enter or Escape while the panel shrinks away has nothing more to end.
+    if (m_aboutLeaving)
+        return;
+    m_aboutLeaving = true;
+    if (GUIObjectLayer1 && AboutLayout && AboutLayout->GetVisible()) {
+        const ThvPoint corner = AboutCorner(ViewWidth(), ViewHeight(), ToolBar ? ToolBar->GetHeight() : 0);
+        GUIObjectLayer1->AnimateFloat("Scale.X", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
+        GUIObjectLayer1->AnimateFloat("Scale.Y", 0.01f, 0.5f, wzAnimationIn, wzInterpolationLinear);
+        GUIObjectLayer1->AnimateFloat("Position.X", corner.X, 0.5f, wzAnimationIn, wzInterpolationBack);
+        GUIObjectLayer1->AnimateFloatWait("Position.Y", corner.Y, 0.5f, wzAnimationIn, wzInterpolationBack);
     }
+    // Only now, with the panel gone, does the window take input again.
+    if (AboutLayout)
+        AboutLayout->SetVisible(false);
+    m_aboutLeaving = false;
     KeepFromKeyboard({ ToolBar, Inspector, ImageLayout }, false);
     RestoreFocus(m_focusBeforeAbout);
     m_focusBeforeAbout = {};

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace apptest {
 
 class MainWindowTest : public ::testing::Test {
@@ -148,6 +150,18 @@ protected:
         platform::ui::test::SendKey(Host(), true, key, modifiers);
         platform::ui::test::SendKey(Host(), false, key, modifiers);
         Settle();
+    }
+    /// A picture file of one colour in the tests' output folder, named after `name` and this
+    /// run (two runs of a suite may go side by side); the caller removes it.
+    static std::string SolidPictureFile(const char* name, uint32_t argb)
+    {
+        const std::string file
+            = std::string(GF_TEST_OUTPUT) + "/" + name + "-" + std::to_string(getpid()) + ".png";
+        TwzBitmap picture(64, 48);
+        for (uint32_t& p : picture.Pixels())
+            p = argb;
+        picture.SaveToFile(file);
+        return file;
     }
     /// The render dialog once it is open and its first render is done; null before.
     TfrmExport* ReadyRenderDialog()

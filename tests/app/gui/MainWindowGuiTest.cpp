@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -443,6 +444,103 @@ TEST_F(MainWindow, WhileTheAboutPanelShowsNeitherAPressADropNorTheWheelReachesTh
     const Camera zoomed = camera();
     drag(view);
     EXPECT_NE(camera().turnZ, zoomed.turnZ) << "the drag does not orbit once the panel went";
+}
+
+// The panel takes what reaches the window from the click on About... until it has gone, not
+// only once it has grown: right after the click, while the panels behind fade and before the
+// panel has grown from its corner, and right after OK, as it begins to shrink away, the wheel
+// over the view zooms nothing, a click on Render... opens nothing, Tab and typed keys stay in
+// the panel (a second Escape while it shrinks ends nothing more), and a picture dropped on a
+// face's well is refused. Once the panel has gone, the keyboard is back on About..., the wheel
+// zooms and Render... opens again; Escape before the panel has grown sends it away for good.
+TEST_F(MainWindow, FromTheClickOnAboutUntilThePanelHasGoneNothingReachesTheWindowBehindIt)
+{
+    platform::ui::Application& app = *uitest::Gui();
+    const std::string picture = SolidPictureFile("about-red", 0xFFD02020u);
+    const int32_t toolBar = static_cast<int32_t>(form->ToolBar->GetHeight());
+    const platform::ui::Point view { form->GetClientWidth() / 4, toolBar + 60 };
+    auto* render = dynamic_cast<TwzVisualObject*>(form->FindComponent("btnExport"));
+    auto* panel = form->FindComponent("GUIObjectLayer1");
+    ASSERT_TRUE(render && panel);
+    const platform::ui::Point renderAt = MiddleOf(*render);
+    const platform::ui::Point wellAt = MiddleOf(*form->imageFront);
+    const std::u16string text = form->textEditor->GetText();
+    const auto press = [&](platform::ui::Point at) {
+        test::SendMotion(Host(), at.x, at.y);
+        test::SendButton(Host(), RawButtonEvent::Type::Press, 1, at.x, at.y);
+        test::SendButton(Host(), RawButtonEvent::Type::Release, 1, at.x, at.y, { .button1 = true });
+    };
+    const auto wheel = [&](platform::ui::Point at) {
+        for (int i = 0; i < 3; ++i)
+            test::SendScroll(Host(), platform::ui::RawScrollEvent::Direction::Up, 0, at.x, at.y);
+    };
+    // A render dialog that opens anyway is ended at once, so that the test goes on to say so.
+    bool rendered = false;
+    const uint32_t endRender = app.StartTimer(20, [&](uint32_t) {
+        auto* dialog = dynamic_cast<TfrmExport*>(form->FindComponent("frmExport"));
+        if (dialog && dialog->GetWindow() && dialog->GetWindow()->IsVisible()) {
+            rendered = true;
+            dialog->SetModalResult(platform::ui::kModalCancel);
+        }
+    });
+
+    const struct {
+        const char* moment;
+        const char* button; // the click that starts it
+        std::vector<const char*> keys; // typed then
+    } moments[] = {
+        { "right after the click on About...", "btnAbout", { "Tab", "x", "Tab", "y" } },
+        { "right after the click on OK", "Button1", { "Tab", "x", "Escape" } },
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.moment);
+        // Posted before the click, the checks run in the first turn of the loop that the
+        // click's handler waits in, before the panel's first frame.
+        bool checked = false;
+        app.Post([&] {
+            checked = true;
+            EXPECT_TRUE(form->AboutLayout->GetVisible());
+            const float zoom = form->Camera1->GetPosition()->GetY();
+            wheel(view);
+            EXPECT_EQ(form->Camera1->GetPosition()->GetY(), zoom) << "the wheel zoomed the view";
+            press(renderAt);
+            EXPECT_FALSE(rendered) << "Render... opened its dialog";
+            rendered = false;
+            for (const char* key : moment.keys) {
+                test::SendKey(Host(), true, key);
+                test::SendKey(Host(), false, key);
+            }
+            TwzVisualObject* focused = Focused2D();
+            EXPECT_TRUE(focused && LayerOf(*focused) == panel)
+                << "the keyboard went to " << (focused ? focused->GetName() : "nothing");
+            EXPECT_EQ(form->textEditor->GetText(), text) << "the keys reached the text";
+            EXPECT_TRUE(form->AboutLayout->GetVisible()) << "the keys ended the panel";
+            const test::DropResult dropped = test::DropUris(Host(), { "file://" + picture }, wellAt);
+            EXPECT_TRUE(dropped.completed);
+            EXPECT_FALSE(dropped.accepted) << "the well behind the panel took the drop";
+        });
+        ClickOn(moment.button);
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(uitest::RunUntil([&] { return !form->Busy(); }));
+        EXPECT_EQ(form->Text->GetMaterial()->GetBitmap(), "") << "the dropped picture reached the face";
+    }
+    EXPECT_FALSE(form->AboutLayout->GetVisible());
+    EXPECT_EQ(FocusedName(), "btnAbout");
+
+    const float zoom = form->Camera1->GetPosition()->GetY();
+    wheel(view);
+    Settle();
+    EXPECT_NE(form->Camera1->GetPosition()->GetY(), zoom) << "the wheel does not zoom once the panel went";
+    ClickOn(*render);
+    EXPECT_TRUE(rendered) << "Render... opens nothing once the panel went";
+    app.StopTimer(endRender);
+
+    app.Post([&] { Type("Escape"); });
+    ClickOn("btnAbout");
+    EXPECT_FALSE(form->AboutLayout->GetVisible()) << "the panel came back after Escape";
+    EXPECT_EQ(FocusedName(), "btnAbout");
+    std::error_code ignored;
+    std::filesystem::remove(picture, ignored);
 }
 
 // Pictures chosen for the faces, fine stripes wider than a texture on the letters' sides among

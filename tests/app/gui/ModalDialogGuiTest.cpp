@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
-        red = Picture("red", 0xFFD02020u);
-        green = Picture("green", 0xFF20A040u);
+        red = SolidPictureFile("modal-red", 0xFFD02020u);
+        green = SolidPictureFile("modal-green", 0xFF20A040u);
     }
     void TearDown() override
     {
@@ -49,17 +49,6 @@ protected:
         std::filesystem::remove(red, ignored);
         std::filesystem::remove(green, ignored);
         MainWindowTest::TearDown();
-    }
-
-    static std::string Picture(const char* name, uint32_t argb)
-    {
-        const std::string file
-            = std::string(GF_TEST_OUTPUT) + "/modal-" + name + "-" + std::to_string(getpid()) + ".png";
-        TwzBitmap picture(64, 48);
-        for (uint32_t& p : picture.Pixels())
-            p = argb;
-        picture.SaveToFile(file);
-        return file;
     }
 
     /// Opens the render dialog from the tool bar and runs `step` in its modal loop once its
