@@ -90,7 +90,7 @@ enum class SizeCheck : uint8_t { Accepted, Declared };
     return offset <= size && length <= size - offset;
 }
 
-// PNG (libpng simplified API).
+// PNG (libpng).
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
 /// The size the header declares and the chunks up to the first of the image data.
 [[nodiscard]] DeclaredImage PngReadDeclared(Bytes data);
