@@ -40,4 +40,27 @@ private:
     static inline std::atomic<size_t> s_largest { 0 };
 };
 
+/// Traps when the work of its scope asked at once for more than `ceiling` bytes (counted only
+/// where LargestAllocation counts): a fuzz target's check that holds on every way out of it.
+class AllocationCeiling {
+public:
+    explicit AllocationCeiling(size_t ceiling)
+        : m_ceiling(ceiling)
+        , m_counting(LargestAllocation::Counting())
+    {
+        LargestAllocation::Start();
+    }
+    ~AllocationCeiling()
+    {
+        if (m_counting && LargestAllocation::Largest() > m_ceiling)
+            __builtin_trap();
+    }
+    AllocationCeiling(const AllocationCeiling&) = delete;
+    AllocationCeiling& operator=(const AllocationCeiling&) = delete;
+
+private:
+    size_t m_ceiling;
+    bool m_counting;
+};
+
 } // namespace testsupport
