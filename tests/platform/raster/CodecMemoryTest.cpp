@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +122,72 @@ std::vector<uint8_t> GammaChunk(uint32_t gamma)
     return chunk;
 }
 
+/// The segments of a progressive grey JPEG picture of width x height whose first scan holds a
+/// few bytes: enough for the JPEG library to take the memory of all its coefficients.
+std::vector<uint8_t> ProgressiveJpegHeaders(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> jpeg { 0xFF, 0xD8 };
+    const auto segment = [&jpeg](uint8_t marker, const std::vector<uint8_t>& payload) {
+        jpeg.insert(
+            jpeg.end(), { 0xFF, marker, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2) });
+        jpeg.insert(jpeg.end(), payload.begin(), payload.end());
+    };
+    std::vector<uint8_t> table(65, 1);
+    table[0] = 0;
+    segment(0xDB, table); // quantisation
+    segment(0xC2,
+        { 8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0 });
+    std::vector<uint8_t> huffman(18, 0);
+    huffman[1] = 1; // one code of one bit, for a difference of 0
+    segment(0xC4, huffman);
+    segment(0xDA, { 1, 1, 0, 0, 0, 0 }); // the first scan: DC of the one component
+    jpeg.insert(jpeg.end(), 16, 0);
+    jpeg.insert(jpeg.end(), { 0xFF, 0xD9 });
+    return jpeg;
+}
+
+/// A little-endian TIFF file of a 16 x 16 grey picture in one JPEG tile of tileSide x tileSide
+/// (tiles may be larger than their picture), whose JPEG data declares the tile's size.
+std::vector<uint8_t> TiffInAJpegTile(uint16_t tileSide)
+{
+    using testsupport::AppendLe16;
+    using testsupport::AppendLe32;
+    const std::vector<uint8_t> jpeg = ProgressiveJpegHeaders(tileSide, tileSide);
+    const struct {
+        uint16_t tag;
+        uint16_t type; // 3: 16 bits, 4: 32 bits
+        uint32_t value;
+    } entries[] = {
+        { 256, 4, 16 }, // width
+        { 257, 4, 16 }, // length
+        { 258, 3, 8 }, // bits a sample
+        { 259, 3, 7 }, // JPEG
+        { 262, 3, 1 }, // black is 0
+        { 277, 3, 1 }, // samples a pixel
+        { 322, 4, tileSide },
+        { 323, 4, tileSide },
+        { 324, 4, 8 + 2 + 10 * 12 + 4 }, // the tile's data, right after the directory
+        { 325, 4, uint32_t(jpeg.size()) },
+    };
+    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
+    AppendLe32(tiff, 8);
+    AppendLe16(tiff, uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        AppendLe16(tiff, e.tag);
+        AppendLe16(tiff, e.type);
+        AppendLe32(tiff, 1);
+        if (e.type == 3) {
+            AppendLe16(tiff, e.value);
+            AppendLe16(tiff, 0);
+        } else {
+            AppendLe32(tiff, e.value);
+        }
+    }
+    AppendLe32(tiff, 0); // no next directory
+    tiff.insert(tiff.end(), jpeg.begin(), jpeg.end());
+    return tiff;
+}
+
 int ChannelDistance(uint32_t a, uint32_t b)
 {
     int most = 0;
@@ -134,7 +201,8 @@ int ChannelDistance(uint32_t a, uint32_t b)
 // libpng reads the data of a text chunk (and of a compressed or international one, a suggested
 // palette, Exif data) into memory of the length the chunk declares before it reads a byte of
 // it: a 302-byte file declaring 2 GiB of text asked for them. The chunks no decode uses are
-// passed over unread, and every way into the reader asks for what the picture needs at most.
+// passed over unread, no TIFF tile is larger than the largest picture, and every way into the
+// readers asks for what a picture needs at most.
 TEST(CodecMemory, NoFileMakesAReadAskForMoreThanTheLargestPicture)
 {
     if (!LargestAllocation::Counting())
@@ -151,6 +219,9 @@ TEST(CodecMemory, NoFileMakesAReadAskForMoreThanTheLargestPicture)
         { "2 GiB of Exif data", PngDeclaringChunk(1, "eXIf", 0x7FFFFFFF) },
         { "a colour profile of 2 GiB", PngDeclaringChunk(1, "iCCP", 0x7FFFFFFF) },
         { "a chunk of a kind no reader knows of 2 GiB", PngDeclaringChunk(1, "abCd", 0x7FFFFFFF) },
+        // The JPEG library behind libtiff took the memory of a progressive tile's coefficients
+        // before it read them, beyond libtiff's limits: half a gigabyte for this 268-byte file.
+        { "a TIFF picture in a JPEG tile of 16384 x 16384", TiffInAJpegTile(16384) },
     };
     const std::atomic<bool> never { false };
     const struct {
