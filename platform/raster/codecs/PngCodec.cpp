@@ -639,12 +639,12 @@ bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, con
     return ReadRows(&reader, row.data(), row.size(), &reducer);
 }
 
-std::unique_ptr<RowSource> PngRows(Bytes data)
+std::unique_ptr<RowSource> PngRows(Bytes data, const std::atomic<bool>* cancel)
 {
     const std::optional<PngHeader> header = PngReadHeader(data);
     if (!header || header->interlaced || !HasPlausibleData(data, *header))
         return nullptr;
-    auto reader = std::make_unique<RowReader>(data, nullptr);
+    auto reader = std::make_unique<RowReader>(data, cancel);
     if (!StartRows(reader.get()) || !HasSize(*reader, header->size))
         return nullptr;
     return std::make_unique<PngRowSource>(std::move(reader), header->size);

@@ -336,25 +336,40 @@ void CountQuestion(const std::atomic<bool>*)
 
 } // namespace
 
-// A picture's rows come with whatever data the file puts between them: here a single pixel
-// after 4 MB of empty image data chunks. The decode asks its flag after each 64 KB of the file
-// as well as between rows, so that it stops within a piece however the file is cut.
+// A picture's rows come with whatever data the file puts between them: here two pixels after
+// 4 MB of empty image data chunks. Every way of decoding it asks its flag after each 64 KB of
+// the file as well as between rows, so that it stops within a piece however the file is cut.
 TEST(CodecMemory, APngDecodeAsksItsFlagBetweenPiecesOfDataThatMakeNoRow)
 {
     std::vector<uint8_t> empty;
     while (empty.size() < (size_t(4) << 20))
         AppendPngChunk(empty, "IDAT", {});
     const Sample white = [](uint32_t, uint32_t, int) -> uint16_t { return 0xFF; };
-    const std::vector<uint8_t> png = PngOf(1, 1, 6, 8, false, white, {});
+    const std::vector<uint8_t> png = PngOf(2, 1, 6, 8, false, white, {});
     std::vector<uint8_t> padded(png.begin(), png.begin() + 33); // signature and header
     padded.insert(padded.end(), empty.begin(), empty.end());
     padded.insert(padded.end(), png.begin() + 33, png.end());
     ASSERT_TRUE(DecodeImage(padded).has_value());
 
+    const struct {
+        const char* name;
+        std::function<bool(const std::atomic<bool>*)> decode;
+    } ways[] = {
+        { "whole", [&](const std::atomic<bool>* flag) { return DecodeImage(padded, flag).has_value(); } },
+        { "reduced",
+            [&](const std::atomic<bool>* flag) {
+                return DecodeReduced(padded, ImageSize { 1, 1 }, flag).has_value();
+            } },
+        { "stored form",
+            [&](const std::atomic<bool>* flag) { return MakeStoredForm(padded, flag).has_value(); } },
+    };
     const CancelPollHook previous = SetCancelPollHook(CountQuestion);
-    std::atomic<bool> flag { false };
-    g_questions = 0;
-    EXPECT_TRUE(DecodeImage(padded, &flag).has_value());
-    EXPECT_GE(g_questions.load(), 4 * 16) << "questions over 4 MB of data";
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::atomic<bool> flag { false };
+        g_questions = 0;
+        EXPECT_TRUE(way.decode(&flag));
+        EXPECT_GE(g_questions.load(), 4 * 16) << "questions over 4 MB of data";
+    }
     SetCancelPollHook(previous);
 }
