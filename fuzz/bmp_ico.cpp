@@ -1,8 +1,11 @@
-// BMP and ICO readers over arbitrary bytes: the size query and the decoder must agree, and no
-// picture beyond the accepted maximum may be asked for.
+// BMP and ICO readers over arbitrary bytes: the size query and the decoder must agree, no
+// picture beyond the accepted maximum may be asked for, nor more memory at once than such a
+// picture takes.
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/LargestAllocation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,6 +23,9 @@ constexpr uint64_t kFuzzMaxPixels = uint64_t(1) << 22;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
+    // No read, nor the library behind it, asks at once for more than the largest picture's memory
+    // (or the input's own size).
+    const testsupport::AllocationCeiling ceiling(std::max<size_t>(size_t(kMaxImagePixels) * 4, size));
     const ImageFormat format = DetectImageFormat(bytes);
     if (format != ImageFormat::Bmp && format != ImageFormat::Ico)
         return 0;

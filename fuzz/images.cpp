@@ -1,12 +1,14 @@
 // Every image decoder over arbitrary bytes (PNG, JPEG, GIF, TIFF, BMP, ICO, picked by the
 // magic number as the library picks them): the size query and the decoder agree, no picture
-// beyond the accepted maximum is asked for, what decodes is premultiplied (also when reduced as
-// it decodes), a decode that may be cancelled (PNG then reads through a stream of its own)
-// gives the same answer and pixels, and what decodes encodes again in every format with an
-// encoder.
+// beyond the accepted maximum is asked for, nor more memory at once than such a picture takes
+// (by the decoders or the libraries behind them), what decodes is premultiplied (also when
+// reduced as it decodes), a decode that may be cancelled gives the same answer and pixels, and
+// what decodes encodes again in every format with an encoder.
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/LargestAllocation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> bytes(data, size);
     if (DetectImageFormat(bytes) == ImageFormat::Unknown)
         return 0;
+    // No read, nor the library behind it, asks at once for more than the largest picture's memory
+    // (or the input's own size).
+    const testsupport::AllocationCeiling ceiling(std::max<size_t>(size_t(kMaxImagePixels) * 4, size));
     const std::optional<ImageSize> reported = ReadImageSize(bytes);
     if (reported && uint64_t(reported->width) * uint64_t(reported->height) > kMaxImagePixels)
         Fail();

@@ -1,10 +1,13 @@
 // Thumbnail decoding over arbitrary bytes: the Exif block search of a JPEG (its thumbnail must
 // lie inside the picture's bytes), the scaled JPEG decode, and the thumbnail decode of every
 // other format, at a wanted size taken from the input's last bytes. What decodes is
-// premultiplied, and no larger than the whole picture unless a stored thumbnail was taken.
+// premultiplied, and no larger than the whole picture unless a stored thumbnail was taken; no
+// read asks at once for more memory than the largest picture takes.
 
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/LargestAllocation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::span<const uint8_t> bytes(data, size);
     if (DetectImageFormat(bytes) == ImageFormat::Unknown)
         return 0;
+    // No read, nor the library behind it, asks at once for more than the largest picture's memory
+    // (or the input's own size).
+    const testsupport::AllocationCeiling ceiling(std::max<size_t>(size_t(kMaxImagePixels) * 4, size));
 
     if (const std::optional<std::span<const uint8_t>> thumbnail = FindExifThumbnail(bytes)) {
         if (thumbnail->data() < data || thumbnail->data() + thumbnail->size() > data + size)

@@ -90,7 +90,7 @@ enum class SizeCheck : uint8_t { Accepted, Declared };
     return offset <= size && length <= size - offset;
 }
 
-// PNG (libpng simplified API).
+// PNG (libpng).
 [[nodiscard]] std::optional<ImageSize> PngReadSize(Bytes data);
 /// The size the header declares and the chunks up to the first of the image data.
 [[nodiscard]] DeclaredImage PngReadDeclared(Bytes data);
@@ -133,8 +133,8 @@ public:
 /// picture reads all its scans before its first row, asking `cancel` as it goes.
 [[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel);
 /// A PNG picture that is not interlaced row by row; null for an interlaced one or headers that
-/// do not read.
-[[nodiscard]] std::unique_ptr<RowSource> PngRows(Bytes data);
+/// do not read. A row fails once `cancel` turns true, asked after each 64 KB of the file.
+[[nodiscard]] std::unique_ptr<RowSource> PngRows(Bytes data, const std::atomic<bool>* cancel);
 
 /// A JPEG file written row by row from premultiplied rows (their colours unpremultiplied,
 /// alpha dropped), as JpegEncode writes it whole.

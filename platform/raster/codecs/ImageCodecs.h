@@ -11,7 +11,9 @@
 // top-down rows with a stride of width x 4 bytes: the layout of the system's bitmaps and of
 // cairo's ARGB32 surfaces. Every call owns its codec objects and shares no state, so pictures
 // may be decoded on worker threads. Bad input (wrong magic, truncated data, zero or absurd
-// sizes) gives a clean failure, never a crash or an unbounded allocation.
+// sizes) gives a clean failure, never a crash or an unbounded allocation: no file makes a
+// decoder, or the library behind it, ask at once for more memory than the largest picture
+// takes (kMaxImagePixels x 4 bytes), unless the file is that large itself.
 namespace platform::raster {
 
 enum class ImageFormat : uint8_t { Unknown, Png, Jpeg, Gif, Tiff, Bmp, Ico };
@@ -107,8 +109,8 @@ struct DeclaredImage {
 /// Decodes the first frame of a PNG, JPEG, GIF, TIFF, BMP or ICO picture into the memory
 /// `target` provides. False on any failure, including a cancelling target. A decode given
 /// `cancel` asks it between rows (JPEG scanlines and the scans of a progressive JPEG, the rows
-/// of PNG, GIF and BMP pictures) or between pieces of data (TIFF strips, the data of a PNG
-/// picture decoded whole), and fails at the first answer of true: it stops within a row or a
+/// of PNG, GIF and BMP pictures) or between pieces of data (TIFF strips, each 64 KB of a PNG
+/// file), and fails at the first answer of true: it stops within a row or a
 /// piece of its work however large the picture, and its memory may hold part of it.
 [[nodiscard]] bool DecodeImage(
     std::span<const uint8_t> data, const PixelTarget& target, const std::atomic<bool>* cancel = nullptr);

@@ -1,7 +1,7 @@
-// PNG read through libpng's simplified API, which handles every bit depth, palette,
-// transparency chunk and gamma, and keeps libpng's longjmp error handling inside the library.
-// Written as 8-bit RGBA with zlib directly: the picture is cut into strips of rows, each
-// filtered and compressed on its own thread, and the strips make one zlib stream.
+// PNG read through libpng's row API, set up as its simplified API sets itself up (every bit
+// depth, palette, transparency chunk and gamma to 8-bit BGRA), which alone lets us bound what
+// libpng allocates. Written as 8-bit RGBA with zlib directly: the picture is cut into strips of
+// rows, each filtered and compressed on its own thread, and the strips make one zlib stream.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -17,7 +17,6 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -35,67 +34,6 @@ constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // Deflate cannot expand data by more than this factor (258-byte matches in a few bits).
 constexpr uint64_t kMaxDeflateRatio = 1032;
-
-class ImageGuard {
-public:
-    explicit ImageGuard(png_image& image)
-        : m_image(image)
-    { }
-    ~ImageGuard() { png_image_free(&m_image); }
-    ImageGuard(const ImageGuard&) = delete;
-    ImageGuard& operator=(const ImageGuard&) = delete;
-
-private:
-    png_image& m_image;
-};
-
-png_image NewImage()
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    return image;
-}
-
-// libpng's whole-picture decode reads only from memory or from a stdio stream: a decode that
-// may be cancelled reads through a stream of our own, whose reads fail once the work is
-// cancelled, so libpng gives up between pieces of the picture's data.
-constexpr size_t kCancellablePieceBytes = size_t(64) << 10;
-
-struct CancellableBytes {
-    Bytes data;
-    size_t at = 0;
-    const std::atomic<bool>* cancel = nullptr;
-};
-
-ssize_t ReadCancellable(void* cookie, char* buffer, size_t size)
-{
-    auto* source = static_cast<CancellableBytes*>(cookie);
-    if (Cancelled(source->cancel))
-        return -1;
-    const size_t n = std::min(size, source->data.size() - source->at);
-    if (n > 0)
-        std::memcpy(buffer, source->data.data() + source->at, n);
-    source->at += n;
-    return ssize_t(n);
-}
-
-struct FileClose {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileClose>;
-
-/// The stdio stream over `source`; null when none can be made.
-FilePtr OpenCancellable(CancellableBytes& source)
-{
-    const cookie_io_functions_t functions { ReadCancellable, nullptr, nullptr, nullptr };
-    FilePtr file(fopencookie(&source, "rb", functions));
-    // The stream reads the data a piece of this many bytes at a time, each read asking the
-    // flag; unbuffered, it would read byte by byte.
-    if (file && std::setvbuf(file.get(), nullptr, _IOFBF, kCancellablePieceBytes) != 0)
-        return nullptr;
-    return file;
-}
 
 /// Sum of the IDAT lengths up to IEND, without reading past the data.
 uint64_t CompressedBytes(Bytes data)
@@ -126,7 +64,33 @@ bool HasPlausibleData(Bytes data, const PngHeader& header)
     return CompressedBytes(data) * kMaxDeflateRatio + 64 >= raw;
 }
 
-// ---- reading row by row ----------------------------------------------------------------------
+// ---- reading ----------------------------------------------------------------------------------
+
+// What libpng may take for itself whatever a file declares, set here rather than left to how the
+// system's library was built: pictures of at most a million pixels a side, its usual limit (it
+// holds two rows of up to 8 bytes a pixel), and 8 MB for the data of one chunk it keeps, which
+// only a colour profile still is once the chunks we never use are passed over.
+constexpr png_uint_32 kMaxLibraryRowPixels = 1000000;
+constexpr png_uint_32 kMaxLibraryRows = 1000000;
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
+
+// The ancillary chunks that shape the pixels, processed as the simplified API processes them.
+// libpng reads any other chunk it knows (text, compressed text, suggested palettes, Exif ...)
+// into memory of the length the chunk declares before it reads the chunk's bytes, and inflates
+// compressed text to up to its chunk limit: a small file could ask for gigabytes. Passed over,
+// they are read through a small buffer of libpng's own, as unknown chunks are.
+constexpr png_byte kChunksUsed[] = {
+    'b', 'K', 'G', 'D', 0, // background
+    'c', 'H', 'R', 'M', 0, // chromaticities
+    'g', 'A', 'M', 'A', 0, // gamma
+    'i', 'C', 'C', 'P', 0, // colour profile
+    's', 'B', 'I', 'T', 0, // significant bits
+    's', 'R', 'G', 'B', 0, // sRGB
+};
+
+// A read given a cancel flag also asks it after each this many bytes of the file: a row can
+// take many chunks of data that make no pixel.
+constexpr size_t kCancellablePieceBytes = size_t(64) << 10;
 
 // libpng reports errors by longjmp: the steps that can fail run in small functions whose
 // frames hold nothing with a destructor, and the reader lives in the caller.
@@ -135,9 +99,13 @@ struct RowReader {
     png_infop info = nullptr;
     Bytes data;
     size_t at = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    size_t unasked = 0; // bytes read since the flag was last asked
+    int passes = 1;
 
-    explicit RowReader(Bytes bytes)
+    RowReader(Bytes bytes, const std::atomic<bool>* cancelFlag)
         : data(bytes)
+        , cancel(cancelFlag)
     { }
     ~RowReader() { png_destroy_read_struct(&png, &info, nullptr); }
     RowReader(const RowReader&) = delete;
@@ -156,29 +124,75 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count)
     auto* reader = static_cast<RowReader*>(png_get_io_ptr(png));
     if (count > reader->data.size() - reader->at)
         png_error(png, "the data ends early");
+    reader->unasked += count;
+    if (reader->unasked >= kCancellablePieceBytes) {
+        reader->unasked = 0;
+        if (Cancelled(reader->cancel))
+            png_error(png, "cancelled");
+    }
     std::memcpy(out, reader->data.data() + reader->at, count);
     reader->at += count;
 }
 
-/// Reads the headers and sets up 8-bit straight BGRA rows, as the whole-picture decode gives.
-bool StartRows(RowReader* r)
+/// Sets the reader's limits and reads the chunks up to the picture's data.
+bool ReadChunks(RowReader* r)
 {
     if (setjmp(png_jmpbuf(r->png)))
         return false;
+    png_set_user_limits(r->png, kMaxLibraryRowPixels, kMaxLibraryRows);
+    png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
+    png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_keep_unknown_chunks(
+        r->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kChunksUsed, int(sizeof kChunksUsed / 5));
+    // Damage in an ancillary chunk is passed over, as the simplified API passes it over.
+    png_set_benign_errors(r->png, 1);
     png_set_read_fn(r->png, r, ReadFromMemory);
     png_read_info(r->png, r->info);
+    return true;
+}
+
+/// Makes the library's reader and reads the chunks up to the picture's data.
+bool ReadInfo(RowReader* r)
+{
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
+    if (!r->png)
+        return false;
+    r->info = png_create_info_struct(r->png);
+    if (!r->info)
+        return false;
+    return ReadChunks(r);
+}
+
+/// Reads the headers and sets up 8-bit straight BGRA rows with the simplified API's transforms
+/// for them: the file's gamma (sRGB when it names none, also for 16-bit samples, which every
+/// other viewer reads so; libpng's default of linear light would show them far too bright)
+/// brought to sRGB, 16-bit samples scaled, and an interlaced picture's passes put in place.
+bool StartRows(RowReader* r)
+{
+    if (!ReadInfo(r))
+        return false;
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
     const png_byte type = png_get_color_type(r->png, r->info);
     png_set_expand(r->png);
-    if (png_get_bit_depth(r->png, r->info) == 16)
-        png_set_scale_16(r->png);
     if ((type & PNG_COLOR_MASK_COLOR) == 0)
         png_set_gray_to_rgb(r->png);
-    png_set_bgr(r->png);
+    png_set_alpha_mode_fixed(r->png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    if (png_get_bit_depth(r->png, r->info) == 16)
+        png_set_scale_16(r->png);
     if ((type & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(r->png, r->info, PNG_INFO_tRNS))
-        png_set_filler(r->png, 0xFF, PNG_FILLER_AFTER);
-    png_set_gamma(r->png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+        png_set_add_alpha(r->png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(r->png);
+    r->passes = png_set_interlace_handling(r->png);
     png_read_update_info(r->png, r->info);
     return png_get_rowbytes(r->png, r->info) == size_t(png_get_image_width(r->png, r->info)) * 4;
+}
+
+/// True when the reader's picture is `size`.
+bool HasSize(const RowReader& r, ImageSize size)
+{
+    return png_get_image_width(r.png, r.info) == png_uint_32(size.width)
+        && png_get_image_height(r.png, r.info) == png_uint_32(size.height);
 }
 
 bool ReadOneRow(RowReader* r, uint32_t* row, size_t width)
@@ -187,6 +201,26 @@ bool ReadOneRow(RowReader* r, uint32_t* row, size_t width)
         return false;
     png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
     PremultiplyPixels(row, width);
+    return true;
+}
+
+/// Every row of every pass into `pixels`, asking `cancel` before each; a row is premultiplied
+/// once its last pass has written it.
+bool ReadPicture(RowReader* r, uint32_t* pixels, ImageSize size)
+{
+    if (setjmp(png_jmpbuf(r->png)))
+        return false;
+    const size_t width = size_t(size.width);
+    for (int pass = 0; pass < r->passes; ++pass) {
+        for (int32_t y = 0; y < size.height; ++y) {
+            if (Cancelled(r->cancel))
+                return false;
+            uint32_t* row = pixels + size_t(y) * width;
+            png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
+            if (pass == r->passes - 1)
+                PremultiplyPixels(row, width);
+        }
+    }
     return true;
 }
 
@@ -211,12 +245,12 @@ private:
     int32_t m_read = 0;
 };
 
-bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer, const std::atomic<bool>* cancel)
+bool ReadRows(RowReader* r, uint32_t* row, size_t width, RowReducer* reducer)
 {
     if (setjmp(png_jmpbuf(r->png)))
         return false;
     while (!reducer->Done()) {
-        if (Cancelled(cancel))
+        if (Cancelled(r->cancel))
             return false;
         png_read_row(r->png, reinterpret_cast<png_bytep>(row), nullptr);
         PremultiplyPixels(row, width);
@@ -286,13 +320,14 @@ DeclaredImage PngReadDeclared(Bytes data)
 
 std::optional<ImageSize> PngReadSize(Bytes data)
 {
-    png_image image = NewImage();
-    ImageGuard guard(image);
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
+    RowReader reader(data, nullptr);
+    if (!ReadInfo(&reader))
         return std::nullopt;
-    if (!IsAcceptedSize(image.width, image.height))
+    const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+    const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+    if (!IsAcceptedSize(width, height))
         return std::nullopt;
-    return ImageSize { int32_t(image.width), int32_t(image.height) };
+    return ImageSize { int32_t(width), int32_t(height) };
 }
 
 bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
@@ -300,34 +335,11 @@ bool PngDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
     const std::optional<PngHeader> header = PngReadHeader(data);
     if (!header || !HasPlausibleData(data, *header))
         return false;
-    CancellableBytes source { data, 0, cancel };
-    FilePtr file;
-    if (cancel) {
-        file = OpenCancellable(source);
-        if (!file)
-            return false;
-    }
-    // NOTE: the stream outlives the image, which reads from it until freed.
-    png_image image = NewImage();
-    ImageGuard guard(image);
-    if (!(file ? png_image_begin_read_from_stdio(&image, file.get())
-               : png_image_begin_read_from_memory(&image, data.data(), data.size())))
+    RowReader reader(data, cancel);
+    if (!StartRows(&reader) || !HasSize(reader, header->size))
         return false;
-    // The stride is counted in components and must fit png_int_32.
-    if (!IsAcceptedSize(image.width, image.height) || image.width > INT32_MAX / 4)
-        return false;
-    const ImageSize size { int32_t(image.width), int32_t(image.height) };
-    image.format = PNG_FORMAT_BGRA; // straight alpha; BGRA bytes are ARGB words here
-    // 16-bit samples without colour chunks are sRGB-encoded like 8-bit ones, as every other
-    // viewer reads them; libpng's default of linear light would show them far too bright.
-    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    uint32_t* pixels = RequestPixels(target, size);
-    if (!pixels)
-        return false;
-    if (!png_image_finish_read(&image, nullptr, pixels, png_int_32(size.width * 4), nullptr))
-        return false;
-    PremultiplyPixels(pixels, PixelCount(size));
-    return true;
+    uint32_t* pixels = RequestPixels(target, header->size);
+    return pixels && ReadPicture(&reader, pixels, header->size);
 }
 
 namespace {
@@ -616,38 +628,24 @@ bool PngDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, con
     const ImageSize full = header->size;
     if (header->interlaced || size.width > full.width || size.height > full.height)
         return false;
-    RowReader reader(data);
-    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
-    if (!reader.png)
-        return false;
-    reader.info = png_create_info_struct(reader.png);
-    if (!reader.info || !StartRows(&reader))
-        return false;
-    if (png_get_image_width(reader.png, reader.info) != png_uint_32(full.width)
-        || png_get_image_height(reader.png, reader.info) != png_uint_32(full.height))
+    RowReader reader(data, cancel);
+    if (!StartRows(&reader) || !HasSize(reader, full))
         return false;
     std::vector<uint32_t> row(size_t(full.width));
     uint32_t* pixels = RequestPixels(target, size);
     if (!pixels)
         return false;
     RowReducer reducer(full, size, pixels);
-    return ReadRows(&reader, row.data(), row.size(), &reducer, cancel);
+    return ReadRows(&reader, row.data(), row.size(), &reducer);
 }
 
-std::unique_ptr<RowSource> PngRows(Bytes data)
+std::unique_ptr<RowSource> PngRows(Bytes data, const std::atomic<bool>* cancel)
 {
     const std::optional<PngHeader> header = PngReadHeader(data);
     if (!header || header->interlaced || !HasPlausibleData(data, *header))
         return nullptr;
-    auto reader = std::make_unique<RowReader>(data);
-    reader->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, RowError, RowWarning);
-    if (!reader->png)
-        return nullptr;
-    reader->info = png_create_info_struct(reader->png);
-    if (!reader->info || !StartRows(reader.get()))
-        return nullptr;
-    if (png_get_image_width(reader->png, reader->info) != png_uint_32(header->size.width)
-        || png_get_image_height(reader->png, reader->info) != png_uint_32(header->size.height))
+    auto reader = std::make_unique<RowReader>(data, cancel);
+    if (!StartRows(reader.get()) || !HasSize(*reader, header->size))
         return nullptr;
     return std::make_unique<PngRowSource>(std::move(reader), header->size);
 }

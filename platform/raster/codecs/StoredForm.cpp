@@ -190,7 +190,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
         source = detail::JpegRows(data, cancel);
         break;
     case ImageFormat::Png:
-        source = detail::PngRows(data);
+        source = detail::PngRows(data, cancel);
         break;
     default:
         break;

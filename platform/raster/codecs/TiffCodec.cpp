@@ -143,6 +143,14 @@ std::optional<ImageSize> DecodableSize(TIFF* tif)
         return std::nullopt;
     if (!IsAcceptedSize(width, height))
         return std::nullopt;
+    // A tile is decoded whole, and may be larger than its picture: the JPEG library behind a
+    // JPEG tile takes memory for all of it before it reads a byte, beyond libtiff's limits. No
+    // tile may be larger than the largest picture.
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (TIFFIsTiled(tif)
+        && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
+            || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || !IsAcceptedSize(tileWidth, tileLength)))
+        return std::nullopt;
     char message[1024];
     if (!TIFFRGBAImageOK(tif, message))
         return std::nullopt;

@@ -1,0 +1,375 @@
+// What reading a picture may cost, whatever its file declares: no decoder, and no library behind
+// one, asks at once for more memory than the largest picture the decoders take; and a PNG
+// picture reads to the same pixels whichever way it is decoded (whole, reduced as its rows
+// arrive, row by row into its stored form, interlaced or not).
+
+#include "platform/raster/codecs/ImageCodecs.h"
+#include "tests/support/CraftedPictures.h"
+#include "tests/support/LargestAllocation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform::raster;
+using testsupport::AppendBe32;
+using testsupport::AppendPngChunk;
+using testsupport::LargestAllocation;
+
+namespace {
+
+/// The memory of the largest picture the decoders accept.
+constexpr size_t kLargestPictureBytes = size_t(kMaxImagePixels) * 4;
+
+const std::vector<uint8_t> kSignature { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+
+std::vector<uint8_t> Header(
+    uint32_t width, uint32_t height, uint8_t colourType, uint8_t depth, bool interlaced)
+{
+    std::vector<uint8_t> header;
+    AppendBe32(header, width);
+    AppendBe32(header, height);
+    header.insert(header.end(), { depth, colourType, 0, 0, uint8_t(interlaced ? 1 : 0) });
+    return header;
+}
+
+/// A PNG file's signature and header chunk, then a chunk of `type` that declares `declared`
+/// bytes of data, of which the file holds a few: 302 bytes in all.
+std::vector<uint8_t> PngDeclaringChunk(uint32_t side, const char (&type)[5], uint32_t declared)
+{
+    std::vector<uint8_t> png = kSignature;
+    AppendPngChunk(png, "IHDR", Header(side, side, 6, 8, false));
+    AppendBe32(png, declared);
+    png.insert(png.end(), type, type + 4);
+    png.resize(302, 'x');
+    return png;
+}
+
+/// `raw` as a zlib stream of stored blocks.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw)
+{
+    std::vector<uint8_t> zlib { 0x78, 0x01 };
+    size_t at = 0;
+    do {
+        const auto length = uint16_t(std::min<size_t>(raw.size() - at, 0xFFFF));
+        zlib.push_back(at + length == raw.size() ? 1 : 0);
+        zlib.insert(zlib.end(),
+            { uint8_t(length), uint8_t(length >> 8), uint8_t(~length & 0xFF),
+                uint8_t((~length >> 8) & 0xFF) });
+        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
+        at += length;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (const uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    AppendBe32(zlib, (b << 16) | a);
+    return zlib;
+}
+
+using Sample = std::function<uint16_t(uint32_t x, uint32_t y, int channel)>;
+
+/// A PNG picture of 8- or 16-bit samples, unfiltered and stored uncompressed, interlaced in
+/// seven passes or not; `extra` chunks go before its data.
+std::vector<uint8_t> PngOf(uint32_t width, uint32_t height, uint8_t colourType, uint8_t depth,
+    bool interlaced, const Sample& sample, const std::vector<uint8_t>& extra = {})
+{
+    const int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : 4;
+    struct Pass {
+        uint32_t x, y, dx, dy;
+    };
+    const std::vector<Pass> passes = interlaced ? std::vector<Pass> { { 0, 0, 8, 8 }, { 4, 0, 8, 8 },
+        { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } }
+                                                : std::vector<Pass> { { 0, 0, 1, 1 } };
+    std::vector<uint8_t> raw;
+    for (const Pass& pass : passes) {
+        if (pass.x >= width || pass.y >= height)
+            continue; // a pass of no pixels has no rows
+        for (uint32_t y = pass.y; y < height; y += pass.dy) {
+            raw.push_back(0); // no filter
+            for (uint32_t x = pass.x; x < width; x += pass.dx)
+                for (int c = 0; c < channels; ++c) {
+                    const uint16_t value = sample(x, y, c);
+                    if (depth == 16)
+                        raw.push_back(uint8_t(value >> 8));
+                    raw.push_back(uint8_t(value));
+                }
+        }
+    }
+    std::vector<uint8_t> png = kSignature;
+    AppendPngChunk(png, "IHDR", Header(width, height, colourType, depth, interlaced));
+    png.insert(png.end(), extra.begin(), extra.end());
+    AppendPngChunk(png, "IDAT", StoredZlib(raw));
+    AppendPngChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> GammaChunk(uint32_t gamma)
+{
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> value;
+    AppendBe32(value, gamma);
+    AppendPngChunk(chunk, "gAMA", value);
+    return chunk;
+}
+
+/// The segments of a progressive grey JPEG picture of width x height whose first scan holds a
+/// few bytes: enough for the JPEG library to take the memory of all its coefficients.
+std::vector<uint8_t> ProgressiveJpegHeaders(uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> jpeg { 0xFF, 0xD8 };
+    const auto segment = [&jpeg](uint8_t marker, const std::vector<uint8_t>& payload) {
+        jpeg.insert(
+            jpeg.end(), { 0xFF, marker, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2) });
+        jpeg.insert(jpeg.end(), payload.begin(), payload.end());
+    };
+    std::vector<uint8_t> table(65, 1);
+    table[0] = 0;
+    segment(0xDB, table); // quantisation
+    segment(0xC2,
+        { 8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0 });
+    std::vector<uint8_t> huffman(18, 0);
+    huffman[1] = 1; // one code of one bit, for a difference of 0
+    segment(0xC4, huffman);
+    segment(0xDA, { 1, 1, 0, 0, 0, 0 }); // the first scan: DC of the one component
+    jpeg.insert(jpeg.end(), 16, 0);
+    jpeg.insert(jpeg.end(), { 0xFF, 0xD9 });
+    return jpeg;
+}
+
+/// A little-endian TIFF file of a 16 x 16 grey picture in one JPEG tile of tileSide x tileSide
+/// (tiles may be larger than their picture), whose JPEG data declares the tile's size.
+std::vector<uint8_t> TiffInAJpegTile(uint16_t tileSide)
+{
+    using testsupport::AppendLe16;
+    using testsupport::AppendLe32;
+    const std::vector<uint8_t> jpeg = ProgressiveJpegHeaders(tileSide, tileSide);
+    const struct {
+        uint16_t tag;
+        uint16_t type; // 3: 16 bits, 4: 32 bits
+        uint32_t value;
+    } entries[] = {
+        { 256, 4, 16 }, // width
+        { 257, 4, 16 }, // length
+        { 258, 3, 8 }, // bits a sample
+        { 259, 3, 7 }, // JPEG
+        { 262, 3, 1 }, // black is 0
+        { 277, 3, 1 }, // samples a pixel
+        { 322, 4, tileSide },
+        { 323, 4, tileSide },
+        { 324, 4, 8 + 2 + 10 * 12 + 4 }, // the tile's data, right after the directory
+        { 325, 4, uint32_t(jpeg.size()) },
+    };
+    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
+    AppendLe32(tiff, 8);
+    AppendLe16(tiff, uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        AppendLe16(tiff, e.tag);
+        AppendLe16(tiff, e.type);
+        AppendLe32(tiff, 1);
+        if (e.type == 3) {
+            AppendLe16(tiff, e.value);
+            AppendLe16(tiff, 0);
+        } else {
+            AppendLe32(tiff, e.value);
+        }
+    }
+    AppendLe32(tiff, 0); // no next directory
+    tiff.insert(tiff.end(), jpeg.begin(), jpeg.end());
+    return tiff;
+}
+
+int ChannelDistance(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+} // namespace
+
+// libpng reads the data of a text chunk (and of a compressed or international one, a suggested
+// palette, Exif data) into memory of the length the chunk declares before it reads a byte of
+// it: a 302-byte file declaring 2 GiB of text asked for them. The chunks no decode uses are
+// passed over unread, no TIFF tile is larger than the largest picture, and every way into the
+// readers asks for what a picture needs at most.
+TEST(CodecMemory, NoFileMakesAReadAskForMoreThanTheLargestPicture)
+{
+    if (!LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    } const cases[] = {
+        { "100 x 100 declaring 2 GiB of text", PngDeclaringChunk(100, "tEXt", 0x7FFFFFFF) },
+        { "1 x 1 declaring 2 GiB of text", PngDeclaringChunk(1, "tEXt", 0x7FFFFFFF) },
+        { "2 GiB of compressed text", PngDeclaringChunk(1, "zTXt", 0x7FFFFFFF) },
+        { "2 GiB of international text", PngDeclaringChunk(1, "iTXt", 0x7FFFFFFF) },
+        { "a suggested palette of 2 GiB", PngDeclaringChunk(1, "sPLT", 0x7FFFFFFF) },
+        { "2 GiB of Exif data", PngDeclaringChunk(1, "eXIf", 0x7FFFFFFF) },
+        { "a colour profile of 2 GiB", PngDeclaringChunk(1, "iCCP", 0x7FFFFFFF) },
+        { "a chunk of a kind no reader knows of 2 GiB", PngDeclaringChunk(1, "abCd", 0x7FFFFFFF) },
+        // The JPEG library behind libtiff took the memory of a progressive tile's coefficients
+        // before it read them, beyond libtiff's limits: half a gigabyte for this 268-byte file.
+        { "a TIFF picture in a JPEG tile of 16384 x 16384", TiffInAJpegTile(16384) },
+    };
+    const std::atomic<bool> never { false };
+    const struct {
+        const char* name;
+        std::function<void(const std::vector<uint8_t>&)> read;
+    } reads[] = {
+        { "size", [](const std::vector<uint8_t>& file) { (void)ReadImageSize(file); } },
+        { "declared size", [](const std::vector<uint8_t>& file) { (void)ReadDeclaredImageSize(file); } },
+        { "whole", [](const std::vector<uint8_t>& file) { (void)DecodeImage(file); } },
+        { "cancellable", [&never](const std::vector<uint8_t>& file) { (void)DecodeImage(file, &never); } },
+        { "reduced",
+            [](const std::vector<uint8_t>& file) {
+                (void)DecodeReduced(file, ImageSize { 1, 1 });
+            } },
+        { "thumbnail",
+            [](const std::vector<uint8_t>& file) {
+                (void)DecodeThumbnail(file, ImageSize { 16, 16 }, EmbeddedThumbnail::Use);
+            } },
+        { "stored form", [](const std::vector<uint8_t>& file) { (void)MakeStoredForm(file); } },
+    };
+    for (const Case& c : cases) {
+        for (const auto& read : reads) {
+            SCOPED_TRACE(std::string(c.what) + ", " + read.name);
+            LargestAllocation::Start();
+            read.read(c.file);
+            EXPECT_LE(LargestAllocation::Largest(), kLargestPictureBytes) << "bytes asked for at once";
+        }
+    }
+}
+
+// The whole decode went through libpng's simplified API and the row-by-row reads through its
+// row API, which overrode the file's gamma with sRGB: a picture with a gamma chunk showed
+// darker reduced and in its stored form than whole. All now read as the simplified API reads.
+TEST(CodecMemory, APngPicturesGammaReadsTheSameWholeReducedAndInItsStoredForm)
+{
+    const struct {
+        const char* what;
+        std::vector<uint8_t> extra;
+        bool changes; // the grey differs from what its samples say
+    } cases[] = {
+        { "no gamma chunk (sRGB)", {}, false },
+        { "gamma of sRGB", GammaChunk(45455), false },
+        { "linear samples", GammaChunk(100000), true },
+        { "gamma of 0.3", GammaChunk(30000), true },
+    };
+    const Sample grey = [](uint32_t, uint32_t, int) -> uint16_t { return 0x60; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> png = PngOf(4, 2, 2, 8, false, grey, c.extra);
+        const std::optional<Image> whole = DecodeImage(png);
+        ASSERT_TRUE(whole.has_value());
+        const uint32_t shown = whole->pixels[0];
+        EXPECT_EQ(shown != 0xFF606060u, c.changes) << std::hex << shown;
+
+        const std::optional<Image> reduced = DecodeReduced(png, ImageSize { 2, 1 });
+        ASSERT_TRUE(reduced.has_value());
+        for (const uint32_t p : reduced->pixels)
+            EXPECT_EQ(p, shown) << std::hex << p;
+
+        const std::optional<StoredForm> form = MakeStoredForm(png);
+        ASSERT_TRUE(form.has_value());
+        const std::optional<Image> stored = DecodeImage(form->bytes);
+        ASSERT_TRUE(stored.has_value());
+        for (const uint32_t p : stored->pixels)
+            EXPECT_LE(ChannelDistance(p, shown), 2) << std::hex << p << " for " << shown;
+    }
+}
+
+// libpng's simplified API put the rows of an interlaced picture of 16-bit samples in the wrong
+// places; its row API puts each pass's pixels where they belong.
+TEST(CodecMemory, AnInterlacedPngPictureDecodesToThePixelsOfTheSamePictureNotInterlaced)
+{
+    const struct {
+        const char* what;
+        uint8_t colourType;
+        uint8_t depth;
+    } cases[] = {
+        { "16-bit colour", 2, 16 },
+        { "16-bit colour with alpha", 6, 16 },
+        { "16-bit grey", 0, 16 },
+        { "16-bit grey with alpha", 4, 16 },
+        { "8-bit colour with alpha", 6, 8 },
+        { "8-bit grey", 0, 8 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint16_t top = c.depth == 16 ? 0xFFFF : 0xFF;
+        // Every pixel tells its place; alpha is opaque, but for a few translucent ones.
+        const Sample sample = [&](uint32_t x, uint32_t y, int channel) -> uint16_t {
+            const bool alpha = channel == (c.colourType == 4 ? 1 : 3) && (c.colourType & 4) != 0;
+            if (alpha)
+                return (x + y) % 5 == 0 ? uint16_t(top / 3) : top;
+            return uint16_t((x * 23 + y * 41 + uint32_t(channel) * 67) % 256 * (top / 255));
+        };
+        const std::optional<Image> plain = DecodeImage(PngOf(13, 11, c.colourType, c.depth, false, sample));
+        const std::optional<Image> interlaced
+            = DecodeImage(PngOf(13, 11, c.colourType, c.depth, true, sample));
+        ASSERT_TRUE(plain.has_value());
+        ASSERT_TRUE(interlaced.has_value());
+        EXPECT_TRUE(interlaced->pixels == plain->pixels);
+    }
+}
+
+namespace {
+
+std::atomic<int> g_questions { 0 };
+
+void CountQuestion(const std::atomic<bool>*)
+{
+    ++g_questions;
+}
+
+} // namespace
+
+// A picture's rows come with whatever data the file puts between them: here two pixels after
+// 4 MB of empty image data chunks. Every way of decoding it asks its flag after each 64 KB of
+// the file as well as between rows, so that it stops within a piece however the file is cut.
+TEST(CodecMemory, APngDecodeAsksItsFlagBetweenPiecesOfDataThatMakeNoRow)
+{
+    std::vector<uint8_t> empty;
+    while (empty.size() < (size_t(4) << 20))
+        AppendPngChunk(empty, "IDAT", {});
+    const Sample white = [](uint32_t, uint32_t, int) -> uint16_t { return 0xFF; };
+    const std::vector<uint8_t> png = PngOf(2, 1, 6, 8, false, white, {});
+    std::vector<uint8_t> padded(png.begin(), png.begin() + 33); // signature and header
+    padded.insert(padded.end(), empty.begin(), empty.end());
+    padded.insert(padded.end(), png.begin() + 33, png.end());
+    ASSERT_TRUE(DecodeImage(padded).has_value());
+
+    const struct {
+        const char* name;
+        std::function<bool(const std::atomic<bool>*)> decode;
+    } ways[] = {
+        { "whole", [&](const std::atomic<bool>* flag) { return DecodeImage(padded, flag).has_value(); } },
+        { "reduced",
+            [&](const std::atomic<bool>* flag) {
+                return DecodeReduced(padded, ImageSize { 1, 1 }, flag).has_value();
+            } },
+        { "stored form",
+            [&](const std::atomic<bool>* flag) { return MakeStoredForm(padded, flag).has_value(); } },
+    };
+    const CancelPollHook previous = SetCancelPollHook(CountQuestion);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::atomic<bool> flag { false };
+        g_questions = 0;
+        EXPECT_TRUE(way.decode(&flag));
+        EXPECT_GE(g_questions.load(), 4 * 16) << "questions over 4 MB of data";
+    }
+    SetCancelPollHook(previous);
+}
