@@ -5,6 +5,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::raster::detail {
@@ -57,12 +58,16 @@ std::optional<Entry> ReadEntry(Bytes data, size_t index, SizeCheck check)
 /// bytes, tell: a PNG file's signature and header chunk, or a bitmap's info header.
 uint64_t PictureHeaderBytes(Bytes given)
 {
-    constexpr size_t kMagic = 4; // enough to tell a PNG file from a bitmap's header
+    constexpr size_t kMagic = 4; // enough to tell a PNG file from a bitmap's header, mostly
     if (given.size() < kMagic)
         return kMagic;
     if (std::memcmp(given.data(), kPngSignature, kMagic) != 0)
         return DibHeaderBytes(given);
-    return given.size() < sizeof kPngSignature || IsPng(given) ? kPngHeaderBytes : DibHeaderBytes(given);
+    // The start of a PNG file's signature: the whole of it tells, also when it turns out to be a
+    // bitmap's header that needs fewer bytes.
+    if (given.size() < sizeof kPngSignature)
+        return sizeof kPngSignature;
+    return IsPng(given) ? kPngHeaderBytes : std::max<uint64_t>(sizeof kPngSignature, DibHeaderBytes(given));
 }
 
 /// The entries the directory lists and `fileBytes` can hold; nothing when it is no icon's.
