@@ -150,42 +150,26 @@ std::vector<uint8_t> ProgressiveJpegHeaders(uint16_t width, uint16_t height)
 /// (tiles may be larger than their picture), whose JPEG data declares the tile's size.
 std::vector<uint8_t> TiffInAJpegTile(uint16_t tileSide)
 {
-    using testsupport::AppendLe16;
-    using testsupport::AppendLe32;
+    namespace ts = testsupport;
     const std::vector<uint8_t> jpeg = ProgressiveJpegHeaders(tileSide, tileSide);
-    const struct {
-        uint16_t tag;
-        uint16_t type; // 3: 16 bits, 4: 32 bits
-        uint32_t value;
-    } entries[] = {
-        { 256, 4, 16 }, // width
-        { 257, 4, 16 }, // length
-        { 258, 3, 8 }, // bits a sample
-        { 259, 3, 7 }, // JPEG
-        { 262, 3, 1 }, // black is 0
-        { 277, 3, 1 }, // samples a pixel
-        { 322, 4, tileSide },
-        { 323, 4, tileSide },
-        { 324, 4, 8 + 2 + 10 * 12 + 4 }, // the tile's data, right after the directory
-        { 325, 4, uint32_t(jpeg.size()) },
+    const auto entry = [](uint16_t tag, ts::TiffType type, uint32_t value) {
+        return ts::TiffEntry { tag, type, 1, ts::LeBytes(value, type == ts::kTiffShort ? 2 : 4) };
     };
-    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
-    AppendLe32(tiff, 8);
-    AppendLe16(tiff, uint16_t(std::size(entries)));
-    for (const auto& e : entries) {
-        AppendLe16(tiff, e.tag);
-        AppendLe16(tiff, e.type);
-        AppendLe32(tiff, 1);
-        if (e.type == 3) {
-            AppendLe16(tiff, e.value);
-            AppendLe16(tiff, 0);
-        } else {
-            AppendLe32(tiff, e.value);
-        }
-    }
-    AppendLe32(tiff, 0); // no next directory
-    tiff.insert(tiff.end(), jpeg.begin(), jpeg.end());
-    return tiff;
+    // The tile's data at offset 8, the directory after it.
+    return ts::TiffOf(
+        {
+            entry(256, ts::kTiffLong, 16), // width
+            entry(257, ts::kTiffLong, 16), // length
+            entry(258, ts::kTiffShort, 8), // bits a sample
+            entry(259, ts::kTiffShort, 7), // JPEG
+            entry(262, ts::kTiffShort, 1), // black is 0
+            entry(277, ts::kTiffShort, 1), // samples a pixel
+            entry(322, ts::kTiffLong, tileSide),
+            entry(323, ts::kTiffLong, tileSide),
+            entry(324, ts::kTiffLong, 8), // the tile's data
+            entry(325, ts::kTiffLong, uint32_t(jpeg.size())),
+        },
+        jpeg);
 }
 
 int ChannelDistance(uint32_t a, uint32_t b)
