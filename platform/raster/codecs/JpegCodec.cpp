@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace platform::raster::detail {
@@ -545,8 +546,11 @@ DeclaredImage JpegReadDeclared(Bytes data)
     std::optional<ImageSize> size;
     uint64_t at = 2; // after the start of image
     for (;;) {
-        while (at < data.size() && data[at] != 0xFF)
-            ++at;
+        // Bytes that are no marker are passed over at memchr's pace: a file may hold a gigabyte.
+        if (at < data.size()) {
+            const void* marker = std::memchr(data.data() + at, 0xFF, size_t(data.size() - at));
+            at = marker ? uint64_t(static_cast<const uint8_t*>(marker) - data.data()) : data.size();
+        }
         while (at < data.size() && data[at] == 0xFF)
             ++at;
         if (at >= data.size())

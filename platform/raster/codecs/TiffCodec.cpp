@@ -203,10 +203,10 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
 
 DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes)
 {
-    // The header, the first directory and every value it keeps outside it that lies within the
-    // file: what libtiff reads before it tells the size. Walked by hand in the file's byte order.
-    // libtiff reads a missing offset of the next directory as none, and passes over a tag whose
-    // value lies beyond the file's end (or fails on it, whatever the bytes before hold).
+    // The header, the first directory and every value it keeps outside it, as far as the file
+    // holds it: what libtiff reads before it tells the size. Walked by hand in the file's byte
+    // order. libtiff reads a missing offset of the next directory as none, and passes over a tag
+    // whose value starts beyond the file's end (or fails on it, whatever the bytes before hold).
     constexpr uint64_t kHeaderBytes = 8;
     constexpr uint64_t kEntryBytes = 12;
     constexpr uint16_t kImageWidth = 256;
@@ -233,12 +233,13 @@ DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes)
         const uint16_t type = u16(at + 2);
         const uint64_t values = u32(at + 4);
         const uint64_t bytes = values * TypeBytes(type);
-        uint64_t valueAt = at + 8;
-        const bool kept = bytes <= 4 || InRange(u32(at + 8), bytes, fileBytes);
-        if (bytes > 4 && kept) { // kept elsewhere in the file
-            valueAt = u32(at + 8);
-            end = std::max(end, valueAt + bytes);
-        }
+        const uint64_t valueAt = bytes > 4 ? u32(at + 8) : at + 8;
+        const bool kept = InRange(valueAt, bytes, fileBytes);
+        // A value kept elsewhere: libtiff reads as much of it as it needs (of a long list of
+        // strip offsets, the picture's strips' worth), so to the file's end where it runs past
+        // it, and passes over one that starts there.
+        if (bytes > 4 && valueAt < fileBytes)
+            end = std::max(end, std::min(valueAt + bytes, fileBytes));
         if (tag != kImageWidth && tag != kImageLength)
             continue;
         // The sides as libtiff takes them: the first entry of the tag, of one value of an integer
