@@ -6,6 +6,7 @@
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/LargestAllocation.h"
+#include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -172,14 +173,6 @@ std::vector<uint8_t> TiffInAJpegTile(uint16_t tileSide)
         jpeg);
 }
 
-int ChannelDistance(uint32_t a, uint32_t b)
-{
-    int most = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return most;
-}
-
 } // namespace
 
 // libpng reads the data of a text chunk (and of a compressed or international one, a suggested
@@ -270,7 +263,7 @@ TEST(CodecMemory, APngPicturesGammaReadsTheSameWholeReducedAndInItsStoredForm)
         const std::optional<Image> stored = DecodeImage(form->bytes);
         ASSERT_TRUE(stored.has_value());
         for (const uint32_t p : stored->pixels)
-            EXPECT_LE(ChannelDistance(p, shown), 2) << std::hex << p << " for " << shown;
+            EXPECT_LE(testsupport::ChannelDistance(p, shown), 2) << std::hex << p << " for " << shown;
     }
 }
 
