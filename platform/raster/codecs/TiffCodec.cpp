@@ -15,18 +15,45 @@
 namespace platform::raster::detail {
 namespace {
 
+/// A first directory of our own, read as if it followed a file and the file's header pointed to
+/// it instead of to the file's own (see TilesAsStrips).
+struct Appendix {
+    uint64_t at = 0; // where it starts: at or after the file's end
+    std::vector<uint8_t> directory;
+    std::array<uint8_t, 4> offset {}; // `at` in the file's byte order, as the header holds it
+};
+
 struct MemoryFile {
-    // Reading: `source` is the file, mapped for libtiff to read in place; writing: `sink` grows
-    // as libtiff writes and seeks.
+    // Reading: `source` is the file, mapped for libtiff to read in place (unless it has an
+    // appendix); writing: `sink` grows as libtiff writes and seeks.
     Bytes source;
     std::vector<uint8_t>* sink = nullptr;
+    std::shared_ptr<const Appendix> appendix;
+    // Reads through an appendix fail once it turns true (see ReadProc).
+    const std::atomic<bool>* cancel = nullptr;
     uint64_t position = 0;
     bool failed = false; // an error was reported for this handle
 };
 
 uint64_t FileSize(const MemoryFile& file)
 {
-    return file.sink ? file.sink->size() : file.source.size();
+    if (file.sink)
+        return file.sink->size();
+    return file.appendix ? file.appendix->at + file.appendix->directory.size() : file.source.size();
+}
+
+/// A read of a file that is not mapped copies this much at most between two questions of the
+/// cancel flag.
+constexpr uint64_t kReadPieceBytes = uint64_t(1) << 20;
+
+/// Copies the part of `block`, which lies at `blockAt` of the file, that falls in the `count`
+/// bytes at `at` to where they go in `to`.
+void CopyOverlap(Bytes block, uint64_t blockAt, uint64_t at, uint64_t count, uint8_t* to)
+{
+    const uint64_t begin = std::max(at, blockAt);
+    const uint64_t end = std::min(at + count, blockAt + block.size());
+    if (begin < end)
+        std::memcpy(to + (begin - at), block.data() + (begin - blockAt), size_t(end - begin));
 }
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
@@ -36,8 +63,30 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
     if (count <= 0 || file->position >= size)
         return 0;
     const uint64_t n = std::min<uint64_t>(uint64_t(count), size - file->position);
-    const uint8_t* from = file->sink ? file->sink->data() : file->source.data();
-    std::memcpy(buffer, from + file->position, size_t(n));
+    auto* to = static_cast<uint8_t*>(buffer);
+    if (file->sink) {
+        std::memcpy(to, file->sink->data() + file->position, size_t(n));
+    } else if (!file->appendix) {
+        std::memcpy(to, file->source.data() + file->position, size_t(n));
+    } else {
+        // Not mapped: libtiff reads a strip's data whole into a buffer of its own, and it may be
+        // hundreds of megabytes. A piece at a time, asking between pieces.
+        for (uint64_t done = 0; done < n;) {
+            // A short read, not an error: libtiff clears the rest of its buffer from the count
+            // read, and a count of -1 would clear a byte before it.
+            if (Cancelled(file->cancel)) {
+                file->position += done;
+                return tmsize_t(done);
+            }
+            const uint64_t at = file->position + done;
+            const uint64_t piece = std::min(n - done, kReadPieceBytes);
+            std::memset(to + done, 0, size_t(piece)); // between the file's end and the appendix
+            CopyOverlap(file->source, 0, at, piece, to + done);
+            CopyOverlap(file->appendix->directory, file->appendix->at, at, piece, to + done);
+            CopyOverlap(file->appendix->offset, 4, at, piece, to + done);
+            done += piece;
+        }
+    }
     file->position += n;
     return tmsize_t(n);
 }
@@ -92,7 +141,7 @@ int MapProc(thandle_t handle, void** base, toff_t* size)
     // bounds it keeps for a mapped file, instead of copying each into a buffer of its own.
     // It never writes to a file opened for reading.
     auto* file = static_cast<MemoryFile*>(handle);
-    if (file->sink || file->source.empty())
+    if (file->sink || file->appendix || file->source.empty())
         return 0;
     *base = const_cast<uint8_t*>(file->source.data());
     *size = file->source.size();
@@ -155,6 +204,90 @@ std::optional<ImageSize> DecodableSize(TIFF* tif)
     if (!TIFFRGBAImageOK(tif, message))
         return std::nullopt;
     return ImageSize { int32_t(width), int32_t(height) };
+}
+
+/// The tiles of one column lie in the file as the strips of a picture of the tiles' width would:
+/// a directory that says so reads them a scanline at a time, where libtiff decodes a tile whole
+/// between two questions. It is the file's first directory with its tile entries turned into
+/// strip entries (the offsets and counts kept where they are) and its width the tiles', read
+/// after the file's end; nothing for a file it cannot turn so.
+std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, uint32_t tileLength)
+{
+    constexpr uint64_t kHeaderBytes = 8;
+    constexpr size_t kEntryBytes = 12;
+    constexpr uint16_t kImageWidth = 256, kStripOffsets = 273, kRowsPerStrip = 278, kStripByteCounts = 279;
+    constexpr uint16_t kTileWidth = 322, kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325;
+    if (data.size() < kHeaderBytes || !(data[0] == 'I' || data[0] == 'M'))
+        return nullptr;
+    const bool little = data[0] == 'I';
+    const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
+    const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
+    if (u16(2) != 42)
+        return nullptr; // BigTIFF's entries are of another size
+    const auto put = [little](uint8_t* to, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to[i] = uint8_t(value >> (8 * (little ? i : bytes - 1 - i)));
+    };
+    using Entry = std::array<uint8_t, kEntryBytes>;
+    const auto longEntry = [&put](uint16_t tag, uint32_t value) {
+        Entry entry {};
+        put(entry.data(), tag, 2);
+        put(entry.data() + 2, TIFF_LONG, 2);
+        put(entry.data() + 4, 1, 4);
+        put(entry.data() + 8, value, 4);
+        return entry;
+    };
+    const uint64_t directory = u32(4);
+    if (!InRange(directory, 2, data.size()))
+        return nullptr;
+    const uint64_t count = u16(directory);
+    if (!InRange(directory + 2, count * kEntryBytes, data.size()))
+        return nullptr;
+    std::vector<std::pair<uint16_t, Entry>> entries { { kRowsPerStrip,
+        longEntry(kRowsPerStrip, tileLength) } };
+    int turned = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = directory + 2 + i * kEntryBytes;
+        uint16_t tag = u16(at);
+        Entry entry {};
+        std::copy_n(data.begin() + std::ptrdiff_t(at), kEntryBytes, entry.begin());
+        switch (tag) {
+        case kImageWidth:
+            entry = longEntry(kImageWidth, tileWidth);
+            break;
+        case kTileWidth:
+        case kTileLength:
+            continue;
+        case kTileOffsets:
+        case kTileByteCounts:
+            tag = tag == kTileOffsets ? kStripOffsets : kStripByteCounts;
+            put(entry.data(), tag, 2);
+            ++turned;
+            break;
+        case kStripOffsets:
+        case kRowsPerStrip:
+        case kStripByteCounts:
+            return nullptr; // strips and tiles at once: libtiff's own reading decides
+        default:
+            break;
+        }
+        entries.emplace_back(tag, entry);
+    }
+    if (turned != 2)
+        return nullptr;
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto appendix = std::make_shared<Appendix>();
+    appendix->at = (data.size() + 1) / 2 * 2; // on a word
+    if (appendix->at + 2 + entries.size() * kEntryBytes + 4 > UINT32_MAX)
+        return nullptr;
+    appendix->directory.resize(2 + entries.size() * kEntryBytes + 4, 0); // no next directory
+    put(appendix->directory.data(), uint32_t(entries.size()), 2);
+    for (size_t i = 0; i < entries.size(); ++i)
+        std::copy(entries[i].second.begin(), entries[i].second.end(),
+            appendix->directory.begin() + std::ptrdiff_t(2 + i * kEntryBytes));
+    put(appendix->offset.data(), uint32_t(appendix->at), 4);
+    return appendix;
 }
 
 /// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
@@ -262,9 +395,11 @@ using Planes = std::array<unsigned char*, 4>;
 /// its alpha is associated may still carry colour above it, which is no premultiplied pixel.
 class Canvas {
 public:
-    Canvas(TIFFRGBAImage& image, uint32_t* pixels)
+    Canvas(TIFFRGBAImage& image, uint32_t* pixels, ImageSize size)
         : m_image(image)
         , m_pixels(pixels)
+        , m_width(uint32_t(size.width))
+        , m_height(uint32_t(size.height))
         , m_grey(GreyAlphaOf(image))
         , m_flips(FlipsOf(image.orientation))
     { }
@@ -282,13 +417,12 @@ public:
         else
             m_image.put.separate(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0], planes[1],
                 planes[2], planes[3]);
-        const uint32_t pictureWidth = m_image.width;
         for (uint32_t i = 0; i < rows; ++i) {
-            const uint32_t row = m_flips.vertical ? m_image.height - 1 - (y + i) : y + i;
-            uint32_t* to = m_pixels + size_t(row) * pictureWidth;
+            const uint32_t row = m_flips.vertical ? m_height - 1 - (y + i) : y + i;
+            uint32_t* to = m_pixels + size_t(row) * m_width;
             const uint32_t* from = band + size_t(i) * width;
             for (uint32_t j = 0; j < width; ++j) {
-                const uint32_t column = m_flips.horizontal ? pictureWidth - 1 - (x + j) : x + j;
+                const uint32_t column = m_flips.horizontal ? m_width - 1 - (x + j) : x + j;
                 to[column] = Argb(from[j]);
             }
         }
@@ -345,6 +479,8 @@ private:
 
     TIFFRGBAImage& m_image;
     uint32_t* m_pixels;
+    uint32_t m_width; // the picture's, which a column of tiles read as strips exceeds
+    uint32_t m_height;
     std::optional<GreyAlpha> m_grey;
     Flips m_flips;
     std::vector<uint32_t> m_scratch;
@@ -383,10 +519,12 @@ Planes BandPlanes(
 
 /// A decode in progress: the file's handle, its RGBA reader, where its rows go.
 struct Decode {
-    Bytes data;
+    const MemoryFile* file = nullptr; // what another handle of the file reads
+    const char* mode = "r";
     TIFF* tif = nullptr;
     TIFFRGBAImage* image = nullptr;
     Canvas* canvas = nullptr;
+    ImageSize size;
     tmsize_t memoryLimit = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::vector<uint16_t> samples; // PlaneSamples
@@ -433,23 +571,26 @@ uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
 
 /// A picture in strips, read a scanline at a time (libtiff decodes a strip of any codec so) and
 /// converted a band of rows at a time, asking between bands: a strip may hold the whole picture.
-/// Planar data is read through a handle a plane, each reading its own strips in order.
+/// Planar data is read through a handle a plane, each reading its own strips in order. A row
+/// of the data may be wider than the picture (a column of tiles read as strips).
 bool ReadScanlines(const Decode& d)
 {
     std::vector<std::unique_ptr<MemoryFile>> files;
     std::vector<TiffPtr> others;
     std::vector<TIFF*> handles { d.tif };
     for (size_t plane = 1; plane < d.samples.size(); ++plane) {
-        files.push_back(std::make_unique<MemoryFile>(MemoryFile { d.data }));
-        others.push_back(Open(*files.back(), "r", d.memoryLimit));
+        files.push_back(std::make_unique<MemoryFile>(
+            MemoryFile { d.file->source, nullptr, d.file->appendix, d.file->cancel }));
+        others.push_back(Open(*files.back(), d.mode, d.memoryLimit));
         if (!others.back())
             return false;
         handles.push_back(others.back().get());
     }
-    const uint32_t width = d.image->width;
-    const uint32_t height = d.image->height;
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    const uint32_t rowWidth = d.image->width;
     const tmsize_t scanline = TIFFScanlineSize(d.tif);
-    const uint32_t bandRows = std::clamp<uint32_t>(kBandPixels / width, 1, height);
+    const uint32_t bandRows = std::clamp<uint32_t>(kBandPixels / rowWidth, 1, height);
     if (scanline <= 0 || scanline > d.memoryLimit / tmsize_t(bandRows))
         return false;
     std::vector<std::vector<unsigned char>> buffers;
@@ -465,7 +606,7 @@ bool ReadScanlines(const Decode& d)
                         y + row, d.samples[plane])
                     < 0)
                     return false;
-        d.canvas->Put(0, y, width, rows, 0, BandPlanes(buffers, 0, d.oneChannel, d.alpha));
+        d.canvas->Put(0, y, width, rows, rowWidth - width, BandPlanes(buffers, 0, d.oneChannel, d.alpha));
     }
     return true;
 }
@@ -474,8 +615,8 @@ bool ReadScanlines(const Decode& d)
 /// whole, asking between strips, and converts a band of blocks at a time.
 bool ReadStrips(const Decode& d, uint32_t blockRows)
 {
-    const uint32_t width = d.image->width;
-    const uint32_t height = d.image->height;
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
@@ -490,7 +631,8 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
                 d.tif, TIFFComputeStrip(d.tif, y, 0), buffers[0].data(), tmsize_t(buffers[0].size()))
             < 0)
             return false;
-        if (!d.PutBlock(buffers, 0, y, width, std::min(rowsPerStrip, height - y), 0, blockRows, blockBytes))
+        if (!d.PutBlock(buffers, 0, y, width, std::min(rowsPerStrip, height - y), d.image->width - width,
+                blockRows, blockBytes))
             return false;
     }
     return true;
@@ -501,8 +643,8 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
 /// bands it converts of one.
 bool ReadTiles(const Decode& d, uint32_t blockRows)
 {
-    const uint32_t width = d.image->width;
-    const uint32_t height = d.image->height;
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
     uint32_t tileWidth = 0, tileLength = 0;
     if (!TIFFGetField(d.tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(d.tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
@@ -651,15 +793,32 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     TiffPtr tif = Open(file, "r");
     if (!tif)
         return false;
-    std::optional<ImageSize> size = DecodableSize(tif.get());
+    const std::optional<ImageSize> size = DecodableSize(tif.get());
     if (!size)
         return false;
     const tmsize_t memoryLimit = LayoutMemoryLimit(tif.get());
-    if (memoryLimit > kDefaultMemoryLimit) {
+    const char* mode = "r";
+    // A column of tiles larger than a band is read as strips.
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (TIFFIsTiled(tif.get()) && TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth)
+        && TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileLength) && tileWidth >= uint32_t(size->width)
+        && uint64_t(tileWidth) * tileLength > kBandPixels) {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        if (compression != COMPRESSION_OJPEG) {
+            if (std::shared_ptr<const Appendix> strips = TilesAsStrips(data, tileWidth, tileLength)) {
+                file.appendix = std::move(strips);
+                file.cancel = cancel;
+                mode = "rm";
+            }
+        }
+    }
+    if (file.appendix || memoryLimit > kDefaultMemoryLimit) {
         tif.reset();
-        file = MemoryFile { data };
-        tif = Open(file, "r", memoryLimit);
-        if (!tif || !(size = DecodableSize(tif.get())))
+        file.position = 0;
+        file.failed = false;
+        tif = Open(file, mode, memoryLimit);
+        if (!tif)
             return false;
     }
     TIFFRGBAImage image;
@@ -676,13 +835,16 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
                 image.UaToAa[alpha * 256 + value] = uint8_t(value * alpha / 255);
         }
     }
+    if (image.width < uint32_t(size->width) || image.height != uint32_t(size->height))
+        return false;
     uint32_t* pixels = RequestPixels(target, *size);
     if (!pixels)
         return false;
-    Canvas canvas(image, pixels);
+    Canvas canvas(image, pixels, *size);
     if (!canvas.CanPut())
         return false;
-    Decode decode { data, tif.get(), &image, &canvas, memoryLimit, cancel, PlaneSamples(image) };
+    Decode decode { &file, mode, tif.get(), &image, &canvas, *size, memoryLimit, cancel,
+        PlaneSamples(image) };
     decode.oneChannel = !image.isContig && decode.samples.size() - (image.alpha != 0 ? 1 : 0) == 1;
     decode.alpha = !image.isContig && image.alpha != 0;
     const uint32_t blockRows = SubsampledRows(tif.get(), image);

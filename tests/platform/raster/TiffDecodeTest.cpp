@@ -247,83 +247,72 @@ TEST(TiffDecode, EveryLayoutOfAPictureDecodesToThePixelsItsSamplesSay)
         const uint16_t a = greyAlpha(x, y, 1);
         return s == 1 ? a : uint16_t((x + y) % 9 == 0 ? 255 : greyAlpha(x, y, 0) * a / 255);
     };
-    const ts::TiffLayout grey { .width = kWidth, .height = kHeight };
-    const ts::TiffLayout rgb { .width = kWidth, .height = kHeight, .photometric = 2, .samples = 3 };
-    const ts::TiffLayout rgba {
-        .width = kWidth, .height = kHeight, .photometric = 2, .samples = 4, .extra = { 2 }
-    };
-    const ts::TiffLayout ga { .width = kWidth, .height = kHeight, .samples = 2, .extra = { 2 } };
-    const auto with = [](ts::TiffLayout layout, const std::function<void(ts::TiffLayout&)>& change) {
-        change(layout);
-        return layout;
-    };
+    constexpr uint32_t w = kWidth, h = kHeight;
     const auto stored = [](const std::vector<uint8_t>& raw) { return StoredDeflate(raw); };
     const struct {
         const char* what;
         ts::TiffLayout layout;
         ts::TiffSample sample;
     } cases[] = {
-        { "grey in one strip", grey, eight },
+        { "grey in one strip", { .width = w, .height = h }, eight },
         { "grey in strips of 5 rows, Deflate",
-            with(grey,
-                [&](auto& l) {
-                    l.rowsPerStrip = 5;
-                    l.compression = kDeflate;
-                    l.compress = stored;
-                }),
+            { .width = w, .height = h, .rowsPerStrip = 5, .compression = kDeflate, .compress = stored },
             eight },
-        { "grey in tiles of 16 x 16", with(grey, [](auto& l) { l.tileSide = 16; }), eight },
-        { "RGB in tiles of 16 x 16", with(rgb, [](auto& l) { l.tileSide = 16; }), eight },
-        { "RGB in tiles of 32 x 32", with(rgb, [](auto& l) { l.tileSide = 32; }), eight },
-        { "RGBA in tiles of 16 x 16", with(rgba, [](auto& l) { l.tileSide = 16; }), eight },
-        { "RGB a plane a sample", with(rgb, [](auto& l) { l.planar = true; }), eight },
+        { "grey in tiles of 16 x 16", { .width = w, .height = h, .tileSide = 16 }, eight },
+        { "RGB in tiles of 16 x 16",
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .tileSide = 16 }, eight },
+        { "RGB in tiles of 32 x 32",
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .tileSide = 32 }, eight },
+        { "RGBA in tiles of 16 x 16",
+            { .width = w, .height = h, .photometric = 2, .samples = 4, .extra = { 2 }, .tileSide = 16 },
+            eight },
+        { "RGB a plane a sample", { .width = w, .height = h, .photometric = 2, .samples = 3, .planar = true },
+            eight },
         { "RGBA a plane a sample, in tiles",
-            with(rgba,
-                [](auto& l) {
-                    l.planar = true;
-                    l.tileSide = 16;
-                }),
+            { .width = w,
+                .height = h,
+                .photometric = 2,
+                .samples = 4,
+                .extra = { 2 },
+                .planar = true,
+                .tileSide = 16 },
             eight },
-        { "RGB bottom up, right to left", with(rgb, [](auto& l) { l.orientation = 3; }), eight },
+        { "RGB bottom up, right to left",
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .orientation = 3 }, eight },
         { "RGB bottom up in tiles",
-            with(rgb,
-                [](auto& l) {
-                    l.orientation = 4;
-                    l.tileSide = 16;
-                }),
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .tileSide = 16, .orientation = 4 },
             eight },
-        { "RGBA of 16 bits", with(rgba, [](auto& l) { l.bits = 16; }), even(eight) },
-        { "grey of 16 bits", with(grey, [](auto& l) { l.bits = 16; }), wide(eight) },
-        { "grey with unassociated alpha", ga, greyAlpha },
-        { "grey with associated alpha", with(ga, [](auto& l) { l.extra = { 1 }; }), greyBelowAlpha },
-        { "grey with unassociated alpha of 16 bits", with(ga, [](auto& l) { l.bits = 16; }),
-            wide(greyAlpha) },
+        // Tiles in one column, read as strips.
+        { "RGB in one tile of 256 x 256",
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .tileSide = 256 }, eight },
+        { "RGB right to left in one tile",
+            { .width = w, .height = h, .photometric = 2, .samples = 3, .tileSide = 256, .orientation = 2 },
+            eight },
+        { "RGBA of 16 bits",
+            { .width = w, .height = h, .photometric = 2, .samples = 4, .bits = 16, .extra = { 2 } },
+            even(eight) },
+        { "grey of 16 bits", { .width = w, .height = h, .bits = 16 }, wide(eight) },
+        { "grey with unassociated alpha", { .width = w, .height = h, .samples = 2, .extra = { 2 } },
+            greyAlpha },
+        { "grey with associated alpha", { .width = w, .height = h, .samples = 2, .extra = { 1 } },
+            greyBelowAlpha },
+        { "grey with unassociated alpha of 16 bits",
+            { .width = w, .height = h, .samples = 2, .bits = 16, .extra = { 2 } }, wide(greyAlpha) },
         { "grey with associated alpha of 16 bits",
-            with(ga,
-                [](auto& l) {
-                    l.bits = 16;
-                    l.extra = { 1 };
-                }),
-            wide(greyBelowAlpha) },
-        { "white-is-zero grey with unassociated alpha", with(ga, [](auto& l) { l.photometric = 0; }),
-            greyAlpha },
+            { .width = w, .height = h, .samples = 2, .bits = 16, .extra = { 1 } }, wide(greyBelowAlpha) },
+        { "white-is-zero grey with unassociated alpha",
+            { .width = w, .height = h, .photometric = 0, .samples = 2, .extra = { 2 } }, greyAlpha },
         { "grey with unassociated alpha, then a sample of no kind",
-            with(ga,
-                [](auto& l) {
-                    l.samples = 3;
-                    l.extra = { 2, 0 };
-                }),
+            { .width = w, .height = h, .samples = 3, .extra = { 2, 0 } }, greyAlpha },
+        { "grey with unassociated alpha a plane a sample",
+            { .width = w, .height = h, .samples = 2, .extra = { 2 }, .planar = true }, greyAlpha },
+        { "grey with unassociated alpha a plane a sample, in one tile",
+            { .width = w, .height = h, .samples = 2, .extra = { 2 }, .planar = true, .tileSide = 256 },
             greyAlpha },
-        { "grey with unassociated alpha a plane a sample", with(ga, [](auto& l) { l.planar = true; }),
-            greyAlpha },
-        { "grey with unassociated alpha in tiles of 16 x 16", with(ga, [](auto& l) { l.tileSide = 16; }),
-            greyAlpha },
+        { "grey with unassociated alpha in tiles of 16 x 16",
+            { .width = w, .height = h, .samples = 2, .extra = { 2 }, .tileSide = 16 }, greyAlpha },
         { "grey with unassociated alpha, right to left, bottom up in tiles",
-            with(ga,
-                [](auto& l) {
-                    l.orientation = 3;
-                    l.tileSide = 16;
-                }),
+            { .width = w, .height = h, .samples = 2, .extra = { 2 }, .tileSide = 16, .orientation = 3 },
             greyAlpha },
     };
     for (const auto& c : cases) {
@@ -435,6 +424,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> OnePiecePictures(uint3
     auto tile = rgb;
     tile.tileSide = std::max(width, height);
     add("RGB in one tile", tile);
+    auto deflateTile = deflate;
+    deflateTile.tileSide = tile.tileSide;
+    add("RGB in one tile, Deflate", deflateTile);
+    auto tiles = rgb;
+    tiles.tileSide = std::max(width, height) / 2;
+    add("RGB in four tiles", tiles);
     return pictures;
 }
 
@@ -467,11 +462,7 @@ TEST(TiffDecode, ADecodeOfOneStripOrTileStopsWithinItsRows)
         ASSERT_TRUE(DecodeImage(file, target, &flag));
         AskAndCount(&flag); // and from the last question to the end
         const int asked = g_asked.load() - 2;
-        const bool tiled = what.find("tile") != std::string::npos;
-        // libtiff decodes a tile whole between two questions.
-        if (!tiled) {
-            EXPECT_LT(ts::FaultsBetweenQuestions::Most(), kMostPages) << "pages";
-        }
+        EXPECT_LT(ts::FaultsBetweenQuestions::Most(), kMostPages) << "pages";
         ASSERT_GE(asked, 8) << "questions";
 
         // Raised halfway: the decode stops at that question, the rest of the picture unwritten.
