@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // (or the input's own size); a TIFF picture's, in the layout of its file's samples: 16-bit
     // RGBA's at most.
     const size_t pixelBytes = DetectImageFormat(bytes) == ImageFormat::Tiff ? 8 : 4;
-    const testsupport::AllocationCeiling ceiling(std::max<size_t>(size_t(kMaxImagePixels) * pixelBytes, size));
+    const testsupport::AllocationCeiling ceiling(
+        std::max<size_t>(size_t(kMaxImagePixels) * pixelBytes, size));
     const std::optional<ImageSize> reported = ReadImageSize(bytes);
     if (reported && uint64_t(reported->width) * uint64_t(reported->height) > kMaxImagePixels)
         Fail();

@@ -818,6 +818,16 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         file.position = 0;
         file.failed = false;
         tif = Open(file, mode, memoryLimit);
+        char message[1024];
+        if (file.appendix && !(tif && TIFFRGBAImageOK(tif.get(), message))) {
+            // The tiles as they are, then; unless a read failed as the flag was found raised.
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
+            tif.reset();
+            file = MemoryFile { data };
+            mode = "r";
+            tif = Open(file, mode, memoryLimit);
+        }
         if (!tif)
             return false;
     }
