@@ -72,8 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DetectImageFormat(bytes) == ImageFormat::Unknown)
         return 0;
     // No read, nor the library behind it, asks at once for more than the largest picture's memory
-    // (or the input's own size).
-    const testsupport::AllocationCeiling ceiling(std::max<size_t>(size_t(kMaxImagePixels) * 4, size));
+    // (or the input's own size); a TIFF picture's, in the layout of its file's samples: 16-bit
+    // RGBA's at most.
+    const size_t pixelBytes = DetectImageFormat(bytes) == ImageFormat::Tiff ? 8 : 4;
+    const testsupport::AllocationCeiling ceiling(
+        std::max<size_t>(size_t(kMaxImagePixels) * pixelBytes, size));
     const std::optional<ImageSize> reported = ReadImageSize(bytes);
     if (reported && uint64_t(reported->width) * uint64_t(reported->height) > kMaxImagePixels)
         Fail();

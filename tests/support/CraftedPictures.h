@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -373,6 +374,100 @@ inline std::vector<uint8_t> TiffOf(
         AppendLe32(tiff, 0);
     tiff.insert(tiff.end(), values.begin(), values.end());
     return tiff;
+}
+
+/// How a crafted TIFF picture lays out its samples: in strips of `rowsPerStrip` rows (0: one
+/// strip) or square tiles of `tileSide`, contiguous or a plane a sample, uncompressed or through
+/// `compress` (its data as Deflate, say, with `compression` the scheme's number).
+struct TiffLayout {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint16_t photometric = 1; // 0 white is zero, 1 black is zero, 2 RGB
+    uint16_t samples = 1;
+    uint16_t bits = 8; // 8 or 16
+    /// The kind of the samples beyond the colour's (one each): 1 associated alpha, 2
+    /// unassociated alpha, 0 unspecified.
+    std::vector<uint16_t> extra = {};
+    bool planar = false;
+    uint32_t rowsPerStrip = 0;
+    uint32_t tileSide = 0;
+    uint16_t orientation = 1;
+    uint16_t compression = 1;
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> compress = {};
+};
+
+/// A sample's value (of `bits` bits) at (x, y) of the file's picture, as the file stores it.
+using TiffSample = std::function<uint16_t(uint32_t x, uint32_t y, uint16_t sample)>;
+
+/// A little-endian TIFF file of `layout` whose samples are `sample`: its strips or tiles right
+/// after the header, in the order the directory lists them, then the directory (entries sorted
+/// by tag) and the values it does not hold. A tile's samples beyond the picture are 0.
+inline std::vector<uint8_t> TiffPicture(const TiffLayout& layout, const TiffSample& sample)
+{
+    const bool tiled = layout.tileSide > 0;
+    const uint32_t pieceWidth = tiled ? layout.tileSide : layout.width;
+    const uint32_t pieceLength = tiled ? layout.tileSide
+        : layout.rowsPerStrip > 0      ? std::min(layout.rowsPerStrip, layout.height)
+                                       : layout.height;
+    const uint32_t across = (layout.width + pieceWidth - 1) / pieceWidth;
+    const uint32_t down = (layout.height + pieceLength - 1) / pieceLength;
+    const uint16_t planes = layout.planar ? layout.samples : 1;
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> counts;
+    for (uint16_t plane = 0; plane < planes; ++plane)
+        for (uint32_t row = 0; row < down; ++row)
+            for (uint32_t column = 0; column < across; ++column) {
+                // A strip ends with the picture; a tile does not.
+                const uint32_t rows
+                    = tiled ? pieceLength : std::min(pieceLength, layout.height - row * pieceLength);
+                std::vector<uint8_t> piece;
+                for (uint32_t y = row * pieceLength; y < row * pieceLength + rows; ++y)
+                    for (uint32_t x = column * pieceWidth; x < (column + 1) * pieceWidth; ++x)
+                        for (uint16_t s = 0; s < layout.samples; ++s) {
+                            if (layout.planar && s != plane)
+                                continue;
+                            const bool inside = x < layout.width && y < layout.height;
+                            const uint16_t v = inside ? sample(x, y, s) : 0;
+                            piece.push_back(uint8_t(v));
+                            if (layout.bits == 16)
+                                piece.push_back(uint8_t(v >> 8));
+                        }
+                if (layout.compress)
+                    piece = layout.compress(piece);
+                offsets.push_back(uint32_t(8 + data.size()));
+                counts.push_back(uint32_t(piece.size()));
+                data.insert(data.end(), piece.begin(), piece.end());
+            }
+    const auto shorts = [](uint16_t tag, const std::vector<uint16_t>& values) {
+        std::vector<uint8_t> bytes;
+        for (const uint16_t v : values)
+            AppendLe16(bytes, v);
+        return TiffEntry { tag, kTiffShort, uint32_t(values.size()), bytes };
+    };
+    const auto longs = [](uint16_t tag, const std::vector<uint32_t>& values) {
+        std::vector<uint8_t> bytes;
+        for (const uint32_t v : values)
+            AppendLe32(bytes, v);
+        return TiffEntry { tag, kTiffLong, uint32_t(values.size()), bytes };
+    };
+    std::vector<TiffEntry> entries { longs(256, { layout.width }), longs(257, { layout.height }),
+        shorts(258, std::vector<uint16_t>(layout.samples, layout.bits)), shorts(259, { layout.compression }),
+        shorts(262, { layout.photometric }), shorts(274, { layout.orientation }),
+        shorts(277, { layout.samples }), shorts(284, { uint16_t(layout.planar ? 2 : 1) }) };
+    if (tiled) {
+        entries.insert(entries.end(),
+            { longs(322, { layout.tileSide }), longs(323, { layout.tileSide }), longs(324, offsets),
+                longs(325, counts) });
+    } else {
+        entries.insert(
+            entries.end(), { longs(273, offsets), longs(278, { pieceLength }), longs(279, counts) });
+    }
+    if (!layout.extra.empty())
+        entries.push_back(shorts(338, layout.extra));
+    std::sort(
+        entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    return TiffOf(entries, data);
 }
 
 /// An icon of the given pictures (each a PNG file or an icon's bitmap, as its own bytes), the

@@ -13,7 +13,8 @@
 // may be decoded on worker threads. Bad input (wrong magic, truncated data, zero or absurd
 // sizes) gives a clean failure, never a crash or an unbounded allocation: no file makes a
 // decoder, or the library behind it, ask at once for more memory than the largest picture
-// takes (kMaxImagePixels x 4 bytes), unless the file is that large itself.
+// takes (kMaxImagePixels x 4 bytes; a TIFF decode, in the layout of its file's samples, up to
+// 16-bit RGBA's 8 bytes a pixel), unless the file is that large itself.
 namespace platform::raster {
 
 enum class ImageFormat : uint8_t { Unknown, Png, Jpeg, Gif, Tiff, Bmp, Ico };

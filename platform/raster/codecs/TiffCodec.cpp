@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -14,24 +15,46 @@
 namespace platform::raster::detail {
 namespace {
 
+/// A first directory of our own, read as if it followed a file and the file's header pointed to
+/// it instead of to the file's own (see TilesAsStrips).
+struct Appendix {
+    uint64_t at = 0; // where it starts: at or after the file's end
+    std::vector<uint8_t> directory;
+    std::array<uint8_t, 4> offset {}; // `at` in the file's byte order, as the header holds it
+};
+
 struct MemoryFile {
-    // Reading: `source` is the file; writing: `sink` grows as libtiff writes and seeks.
+    // Reading: `source` is the file, mapped for libtiff to read in place (unless it has an
+    // appendix); writing: `sink` grows as libtiff writes and seeks.
     Bytes source;
     std::vector<uint8_t>* sink = nullptr;
+    std::shared_ptr<const Appendix> appendix;
+    // Reads through an appendix fail once it turns true (see ReadProc).
+    const std::atomic<bool>* cancel = nullptr;
     uint64_t position = 0;
     bool failed = false; // an error was reported for this handle
-    // Reads fail once it turns true: libtiff reads a strip or a tile at a time, and gives up.
-    const std::atomic<bool>* cancel = nullptr;
 };
 
 uint64_t FileSize(const MemoryFile& file)
 {
-    return file.sink ? file.sink->size() : file.source.size();
+    if (file.sink)
+        return file.sink->size();
+    return file.appendix ? file.appendix->at + file.appendix->directory.size() : file.source.size();
 }
 
-/// A read copies this much at most between two questions of the cancel flag: a strip's data
-/// may be hundreds of megabytes.
+/// A read of a file that is not mapped copies this much at most between two questions of the
+/// cancel flag.
 constexpr uint64_t kReadPieceBytes = uint64_t(1) << 20;
+
+/// Copies the part of `block`, which lies at `blockAt` of the file, that falls in the `count`
+/// bytes at `at` to where they go in `to`.
+void CopyOverlap(Bytes block, uint64_t blockAt, uint64_t at, uint64_t count, uint8_t* to)
+{
+    const uint64_t begin = std::max(at, blockAt);
+    const uint64_t end = std::min(at + count, blockAt + block.size());
+    if (begin < end)
+        std::memcpy(to + (begin - at), block.data() + (begin - blockAt), size_t(end - begin));
+}
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
 {
@@ -40,17 +63,31 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
     if (count <= 0 || file->position >= size)
         return 0;
     const uint64_t n = std::min<uint64_t>(uint64_t(count), size - file->position);
-    const uint8_t* from = file->sink ? file->sink->data() : file->source.data();
-    for (uint64_t done = 0; done < n;) {
-        // A short read, not an error: libtiff clears the rest of its buffer from the count
-        // read, and a count of -1 would clear a byte before it.
-        if (Cancelled(file->cancel))
-            return tmsize_t(done);
-        const uint64_t piece = std::min(n - done, kReadPieceBytes);
-        std::memcpy(static_cast<uint8_t*>(buffer) + done, from + file->position, size_t(piece));
-        file->position += piece;
-        done += piece;
+    auto* to = static_cast<uint8_t*>(buffer);
+    if (file->sink) {
+        std::memcpy(to, file->sink->data() + file->position, size_t(n));
+    } else if (!file->appendix) {
+        std::memcpy(to, file->source.data() + file->position, size_t(n));
+    } else {
+        // Not mapped: libtiff reads a strip's data whole into a buffer of its own, and it may be
+        // hundreds of megabytes. A piece at a time, asking between pieces.
+        for (uint64_t done = 0; done < n;) {
+            // A short read, not an error: libtiff clears the rest of its buffer from the count
+            // read, and a count of -1 would clear a byte before it.
+            if (Cancelled(file->cancel)) {
+                file->position += done;
+                return tmsize_t(done);
+            }
+            const uint64_t at = file->position + done;
+            const uint64_t piece = std::min(n - done, kReadPieceBytes);
+            std::memset(to + done, 0, size_t(piece)); // between the file's end and the appendix
+            CopyOverlap(file->source, 0, at, piece, to + done);
+            CopyOverlap(file->appendix->directory, file->appendix->at, at, piece, to + done);
+            CopyOverlap(file->appendix->offset, 4, at, piece, to + done);
+            done += piece;
+        }
     }
+    file->position += n;
     return tmsize_t(n);
 }
 
@@ -98,9 +135,17 @@ toff_t SizeProc(thandle_t handle)
 {
     return FileSize(*static_cast<MemoryFile*>(handle));
 }
-int MapProc(thandle_t, void**, toff_t*)
+int MapProc(thandle_t handle, void** base, toff_t* size)
 {
-    return 0;
+    // The file is in memory already: libtiff reads its strips and tiles in place, with the
+    // bounds it keeps for a mapped file, instead of copying each into a buffer of its own.
+    // It never writes to a file opened for reading.
+    auto* file = static_cast<MemoryFile*>(handle);
+    if (file->sink || file->appendix || file->source.empty())
+        return 0;
+    *base = const_cast<uint8_t*>(file->source.data());
+    *size = file->source.size();
+    return 1;
 }
 void UnmapProc(thandle_t, void*, toff_t) { }
 
@@ -123,15 +168,19 @@ struct TiffClose {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffClose>;
 
-TiffPtr Open(MemoryFile& file, const char* mode)
+/// What libtiff may take at once unless a file's layout asks for more: the memory of the largest
+/// picture we accept as 32-bit pixels. A strip or tile larger than that is a damaged file.
+constexpr tmsize_t kDefaultMemoryLimit = tmsize_t(kMaxImagePixels * 4);
+
+/// Opens `file`: "r" maps it, "rm" reads it through ReadProc, "w" writes it.
+TiffPtr Open(MemoryFile& file, const char* mode, tmsize_t memoryLimit = kDefaultMemoryLimit)
 {
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &file);
-    // A strip or tile larger than the largest picture we accept is a damaged file.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxImagePixels * 4));
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), memoryLimit);
     return TiffPtr(TIFFClientOpenExt("image", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
         MapProc, UnmapProc, options.get()));
 }
@@ -155,6 +204,90 @@ std::optional<ImageSize> DecodableSize(TIFF* tif)
     if (!TIFFRGBAImageOK(tif, message))
         return std::nullopt;
     return ImageSize { int32_t(width), int32_t(height) };
+}
+
+/// The tiles of one column lie in the file as the strips of a picture of the tiles' width would:
+/// a directory that says so reads them a scanline at a time, where libtiff decodes a tile whole
+/// between two questions. It is the file's first directory with its tile entries turned into
+/// strip entries (the offsets and counts kept where they are) and its width the tiles', read
+/// after the file's end; nothing for a file it cannot turn so.
+std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, uint32_t tileLength)
+{
+    constexpr uint64_t kHeaderBytes = 8;
+    constexpr size_t kEntryBytes = 12;
+    constexpr uint16_t kImageWidth = 256, kStripOffsets = 273, kRowsPerStrip = 278, kStripByteCounts = 279;
+    constexpr uint16_t kTileWidth = 322, kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325;
+    if (data.size() < kHeaderBytes || !(data[0] == 'I' || data[0] == 'M'))
+        return nullptr;
+    const bool little = data[0] == 'I';
+    const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
+    const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
+    if (u16(2) != 42)
+        return nullptr; // BigTIFF's entries are of another size
+    const auto put = [little](uint8_t* to, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to[i] = uint8_t(value >> (8 * (little ? i : bytes - 1 - i)));
+    };
+    using Entry = std::array<uint8_t, kEntryBytes>;
+    const auto longEntry = [&put](uint16_t tag, uint32_t value) {
+        Entry entry {};
+        put(entry.data(), tag, 2);
+        put(entry.data() + 2, TIFF_LONG, 2);
+        put(entry.data() + 4, 1, 4);
+        put(entry.data() + 8, value, 4);
+        return entry;
+    };
+    const uint64_t directory = u32(4);
+    if (!InRange(directory, 2, data.size()))
+        return nullptr;
+    const uint64_t count = u16(directory);
+    if (!InRange(directory + 2, count * kEntryBytes, data.size()))
+        return nullptr;
+    std::vector<std::pair<uint16_t, Entry>> entries { { kRowsPerStrip,
+        longEntry(kRowsPerStrip, tileLength) } };
+    int turned = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t at = directory + 2 + i * kEntryBytes;
+        uint16_t tag = u16(at);
+        Entry entry {};
+        std::copy_n(data.begin() + std::ptrdiff_t(at), kEntryBytes, entry.begin());
+        switch (tag) {
+        case kImageWidth:
+            entry = longEntry(kImageWidth, tileWidth);
+            break;
+        case kTileWidth:
+        case kTileLength:
+            continue;
+        case kTileOffsets:
+        case kTileByteCounts:
+            tag = tag == kTileOffsets ? kStripOffsets : kStripByteCounts;
+            put(entry.data(), tag, 2);
+            ++turned;
+            break;
+        case kStripOffsets:
+        case kRowsPerStrip:
+        case kStripByteCounts:
+            return nullptr; // strips and tiles at once: libtiff's own reading decides
+        default:
+            break;
+        }
+        entries.emplace_back(tag, entry);
+    }
+    if (turned != 2)
+        return nullptr;
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto appendix = std::make_shared<Appendix>();
+    appendix->at = (data.size() + 1) / 2 * 2; // on a word
+    if (appendix->at + 2 + entries.size() * kEntryBytes + 4 > UINT32_MAX)
+        return nullptr;
+    appendix->directory.resize(2 + entries.size() * kEntryBytes + 4, 0); // no next directory
+    put(appendix->directory.data(), uint32_t(entries.size()), 2);
+    for (size_t i = 0; i < entries.size(); ++i)
+        std::copy(entries[i].second.begin(), entries[i].second.end(),
+            appendix->directory.begin() + std::ptrdiff_t(2 + i * kEntryBytes));
+    put(appendix->offset.data(), uint32_t(appendix->at), 4);
+    return appendix;
 }
 
 /// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
@@ -190,12 +323,369 @@ struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
 
+/// The most bytes a pixel of a file's layout counts for in the memory a decode may take at once:
+/// 16-bit RGBA's.
+constexpr uint64_t kWidestPixelBytes = 8;
+
+/// What a decode, and libtiff under it, may take at once: the memory of the largest picture we
+/// accept in the layout of the file's samples, and no less than as 32-bit pixels. A strip or tile
+/// larger than that is a damaged file.
+tmsize_t LayoutMemoryLimit(TIFF* tif)
+{
+    uint16_t bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint64_t pixelBytes = (uint64_t(bits) * samples + 7) / 8;
+    return tmsize_t(kMaxImagePixels * std::clamp<uint64_t>(pixelBytes, 4, kWidestPixelBytes));
+}
+
+/// The pixels converted between two questions of the cancel flag, as far as the data's blocks
+/// of rows allow.
+constexpr uint32_t kBandPixels = uint32_t(1) << 16;
+
+struct Flips {
+    bool horizontal = false;
+    bool vertical = false;
+};
+
+/// How a file's rows and columns turn to come out from the top left, as libtiff's RGBA reader
+/// turns them: a transposed orientation reads as its twin that is not.
+Flips FlipsOf(uint16_t orientation)
+{
+    switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+    case ORIENTATION_RIGHTTOP:
+        return { true, false };
+    case ORIENTATION_BOTRIGHT:
+    case ORIENTATION_RIGHTBOT:
+        return { true, true };
+    case ORIENTATION_BOTLEFT:
+    case ORIENTATION_LEFTBOT:
+        return { false, true };
+    default:
+        return {};
+    }
+}
+
+/// Grey with alpha in 8- or 16-bit samples. libtiff's RGBA reader hands such alpha over as the
+/// file holds it, premultiplied or not, and drops it at 16 bits: these pixels convert here.
+struct GreyAlpha {
+    bool wide = false; // 16 bits a sample
+    bool whiteIsZero = false;
+    bool unassociated = false;
+    uint32_t stride = 1; // samples from a pixel to the next in its plane
+};
+
+std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
+{
+    if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
+        || image.alpha == 0 || (image.bitspersample != 8 && image.bitspersample != 16))
+        return std::nullopt;
+    return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
+        image.alpha == EXTRASAMPLE_UNASSALPHA, image.isContig ? uint32_t(image.samplesperpixel) : 1u };
+}
+
+/// The data of a band of rows: one pointer a plane, as libtiff's put routines take them (red,
+/// green, blue and alpha; a grey picture's colour is one plane). Contiguous data is the first.
+using Planes = std::array<unsigned char*, 4>;
+
+/// Where the decoded rows go: each band of the file's rows is converted by libtiff's own put
+/// routine (or, for grey with alpha, here) into a scratch band, then turned to come out from
+/// the top left into the picture, its channels in our order and held at alpha: a file that says
+/// its alpha is associated may still carry colour above it, which is no premultiplied pixel.
+class Canvas {
+public:
+    Canvas(TIFFRGBAImage& image, uint32_t* pixels, ImageSize size)
+        : m_image(image)
+        , m_pixels(pixels)
+        , m_width(uint32_t(size.width))
+        , m_height(uint32_t(size.height))
+        , m_grey(GreyAlphaOf(image))
+        , m_flips(FlipsOf(image.orientation))
+    { }
+
+    /// Converts `rows` rows of `width` pixels at (x, y) of the file's picture, whose data starts
+    /// at `planes`; a row of data spans `width + skew` pixels.
+    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes)
+    {
+        m_scratch.resize(size_t(width) * rows);
+        uint32_t* band = m_scratch.data();
+        if (m_grey)
+            PutGreyAlpha(band, width, rows, skew, planes);
+        else if (m_image.isContig)
+            m_image.put.contig(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0]);
+        else
+            m_image.put.separate(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0], planes[1],
+                planes[2], planes[3]);
+        for (uint32_t i = 0; i < rows; ++i) {
+            const uint32_t row = m_flips.vertical ? m_height - 1 - (y + i) : y + i;
+            uint32_t* to = m_pixels + size_t(row) * m_width;
+            const uint32_t* from = band + size_t(i) * width;
+            for (uint32_t j = 0; j < width; ++j) {
+                const uint32_t column = m_flips.horizontal ? m_width - 1 - (x + j) : x + j;
+                to[column] = Argb(from[j]);
+            }
+        }
+    }
+
+    /// Whether libtiff's routine or ours converts the data.
+    [[nodiscard]] bool CanPut() const { return m_grey || m_image.put.any != nullptr; }
+
+private:
+    /// libtiff's A, B, G, R from the high byte down as our A, R, G, B, each colour at most alpha.
+    static uint32_t Argb(uint32_t p)
+    {
+        const uint32_t a = p >> 24;
+        const uint32_t r = std::min(p & 0xFFu, a);
+        const uint32_t g = std::min((p >> 8) & 0xFFu, a);
+        const uint32_t b = std::min((p >> 16) & 0xFFu, a);
+        return (a << 24) | (r << 16) | (g << 8) | b;
+    }
+
+    /// A sample of 8 bits, or the high byte of one of 16 as libtiff takes it for grey.
+    uint32_t Sample(const unsigned char* at) const
+    {
+        if (!m_grey->wide)
+            return *at;
+        uint16_t wide = 0;
+        std::memcpy(&wide, at, sizeof wide);
+        return uint32_t(wide >> 8);
+    }
+
+    void PutGreyAlpha(
+        uint32_t* band, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes) const
+    {
+        const GreyAlpha& grey = *m_grey;
+        const size_t sampleBytes = grey.wide ? 2 : 1;
+        const size_t pixelBytes = sampleBytes * grey.stride;
+        // Contiguous: alpha is the pixel's second sample; separate: its own plane.
+        const unsigned char* greys = planes[0];
+        const unsigned char* alphas = m_image.isContig ? planes[0] + sampleBytes : planes[3];
+        for (uint32_t i = 0; i < rows; ++i) {
+            const size_t rowStart = size_t(i) * (width + skew) * pixelBytes;
+            for (uint32_t j = 0; j < width; ++j) {
+                const size_t at = rowStart + size_t(j) * pixelBytes;
+                uint32_t value = Sample(greys + at);
+                const uint32_t alpha = Sample(alphas + at);
+                if (grey.whiteIsZero)
+                    value = 255 - value;
+                // Premultiplied by truncation, as the rest of the system premultiplies.
+                if (grey.unassociated)
+                    value = value * alpha / 255;
+                band[size_t(i) * width + j] = (alpha << 24) | (value << 16) | (value << 8) | value;
+            }
+        }
+    }
+
+    TIFFRGBAImage& m_image;
+    uint32_t* m_pixels;
+    uint32_t m_width; // the picture's, which a column of tiles read as strips exceeds
+    uint32_t m_height;
+    std::optional<GreyAlpha> m_grey;
+    Flips m_flips;
+    std::vector<uint32_t> m_scratch;
+};
+
+/// The planes of samples a band of the picture is drawn from, and which sample each holds:
+/// the colour channels' (one for grey or a palette) and then alpha's, as libtiff's reader
+/// takes planar data. Contiguous data is one plane of every sample.
+std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
+{
+    if (image.isContig)
+        return { 0 };
+    const bool oneChannel = image.photometric == PHOTOMETRIC_MINISWHITE
+        || image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE;
+    std::vector<uint16_t> samples { 0 };
+    if (!oneChannel)
+        samples.insert(samples.end(), { 1, 2 });
+    if (image.alpha != 0)
+        samples.push_back(uint16_t(samples.size()));
+    return samples;
+}
+
+/// The pointers to a band's data in each plane's buffer, `offset` bytes in.
+Planes BandPlanes(
+    std::vector<std::vector<unsigned char>>& buffers, size_t offset, bool oneChannel, bool alpha)
+{
+    Planes planes {};
+    planes[0] = buffers[0].data() + offset;
+    const bool colourPlanes = !oneChannel && buffers.size() >= 3;
+    planes[1] = colourPlanes ? buffers[1].data() + offset : planes[0];
+    planes[2] = colourPlanes ? buffers[2].data() + offset : planes[0];
+    if (alpha)
+        planes[3] = buffers.back().data() + offset;
+    return planes;
+}
+
+/// A decode in progress: the file's handle, its RGBA reader, where its rows go.
+struct Decode {
+    const MemoryFile* file = nullptr; // what another handle of the file reads
+    const char* mode = "r";
+    TIFF* tif = nullptr;
+    TIFFRGBAImage* image = nullptr;
+    Canvas* canvas = nullptr;
+    ImageSize size;
+    tmsize_t memoryLimit = 0;
+    const std::atomic<bool>* cancel = nullptr;
+    std::vector<uint16_t> samples; // PlaneSamples
+    bool oneChannel = false;
+    bool alpha = false;
+
+    /// Buffers of `bytes` for each plane; false when that is more than the decode may take.
+    [[nodiscard]] bool Buffers(std::vector<std::vector<unsigned char>>& buffers, tmsize_t bytes) const
+    {
+        if (bytes <= 0 || bytes > memoryLimit)
+            return false;
+        buffers.assign(samples.size(), std::vector<unsigned char>(size_t(bytes)));
+        return true;
+    }
+
+    /// Converts the rows [0, rows) of a block of decoded data at (x, y) of the picture, `width`
+    /// of each row's `width + skew` pixels, in bands that start on a block of rows (`blockRows`
+    /// of them in `blockBytes` of each plane), asking between bands.
+    [[nodiscard]] bool PutBlock(std::vector<std::vector<unsigned char>>& buffers, uint32_t x, uint32_t y,
+        uint32_t width, uint32_t rows, uint32_t skew, uint32_t blockRows, tmsize_t blockBytes) const
+    {
+        const uint32_t bandRows = std::max(blockRows, kBandPixels / width / blockRows * blockRows);
+        for (uint32_t row = 0; row < rows; row += bandRows) {
+            if (row > 0 && Cancelled(cancel))
+                return false;
+            const size_t offset = size_t(row / blockRows) * size_t(blockBytes);
+            canvas->Put(x, y + row, width, std::min(bandRows, rows - row), skew,
+                BandPlanes(buffers, offset, oneChannel, alpha));
+        }
+        return true;
+    }
+};
+
+/// The vertical subsampling of YCbCr data that libtiff's reader converts from its blocks of
+/// rows (JPEG data it reads as RGB is not), else 1.
+uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
+{
+    if (image.photometric != PHOTOMETRIC_YCBCR)
+        return 1;
+    uint16_t horizontal = 1, vertical = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical);
+    return horizontal == 1 && vertical == 1 ? 1 : std::max<uint32_t>(vertical, 1);
+}
+
+/// A picture in strips, read a scanline at a time (libtiff decodes a strip of any codec so) and
+/// converted a band of rows at a time, asking between bands: a strip may hold the whole picture.
+/// Planar data is read through a handle a plane, each reading its own strips in order. A row
+/// of the data may be wider than the picture (a column of tiles read as strips).
+bool ReadScanlines(const Decode& d)
+{
+    std::vector<std::unique_ptr<MemoryFile>> files;
+    std::vector<TiffPtr> others;
+    std::vector<TIFF*> handles { d.tif };
+    for (size_t plane = 1; plane < d.samples.size(); ++plane) {
+        files.push_back(std::make_unique<MemoryFile>(
+            MemoryFile { d.file->source, nullptr, d.file->appendix, d.file->cancel }));
+        others.push_back(Open(*files.back(), d.mode, d.memoryLimit));
+        if (!others.back())
+            return false;
+        handles.push_back(others.back().get());
+    }
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    const uint32_t rowWidth = d.image->width;
+    const tmsize_t scanline = TIFFScanlineSize(d.tif);
+    const uint32_t bandRows = std::clamp<uint32_t>(kBandPixels / rowWidth, 1, height);
+    if (scanline <= 0 || scanline > d.memoryLimit / tmsize_t(bandRows))
+        return false;
+    std::vector<std::vector<unsigned char>> buffers;
+    if (!d.Buffers(buffers, scanline * tmsize_t(bandRows)))
+        return false;
+    for (uint32_t y = 0; y < height; y += bandRows) {
+        if (Cancelled(d.cancel))
+            return false;
+        const uint32_t rows = std::min(bandRows, height - y);
+        for (uint32_t row = 0; row < rows; ++row)
+            for (size_t plane = 0; plane < handles.size(); ++plane)
+                if (TIFFReadScanline(handles[plane], buffers[plane].data() + size_t(row) * size_t(scanline),
+                        y + row, d.samples[plane])
+                    < 0)
+                    return false;
+        d.canvas->Put(0, y, width, rows, rowWidth - width, BandPlanes(buffers, 0, d.oneChannel, d.alpha));
+    }
+    return true;
+}
+
+/// Subsampled YCbCr in strips: scanlines do not hold its blocks of rows, so a strip decodes
+/// whole, asking between strips, and converts a band of blocks at a time.
+bool ReadStrips(const Decode& d, uint32_t blockRows)
+{
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    const tmsize_t blockBytes = TIFFVStripSize(d.tif, blockRows);
+    std::vector<std::vector<unsigned char>> buffers;
+    if (blockBytes <= 0 || !d.Buffers(buffers, TIFFStripSize(d.tif)))
+        return false;
+    for (uint32_t y = 0; y < height; y += rowsPerStrip) {
+        if (Cancelled(d.cancel))
+            return false;
+        if (TIFFReadEncodedStrip(
+                d.tif, TIFFComputeStrip(d.tif, y, 0), buffers[0].data(), tmsize_t(buffers[0].size()))
+            < 0)
+            return false;
+        if (!d.PutBlock(buffers, 0, y, width, std::min(rowsPerStrip, height - y), d.image->width - width,
+                blockRows, blockBytes))
+            return false;
+    }
+    return true;
+}
+
+/// A picture in tiles: libtiff decodes a tile whole (no tile is larger than the largest
+/// picture), or its rows that the picture shows; the decode asks between tiles and between the
+/// bands it converts of one.
+bool ReadTiles(const Decode& d, uint32_t blockRows)
+{
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (!TIFFGetField(d.tif, TIFFTAG_TILEWIDTH, &tileWidth)
+        || !TIFFGetField(d.tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
+        return false;
+    const tmsize_t blockBytes = blockRows > 1 ? TIFFVTileSize(d.tif, blockRows) : TIFFTileRowSize(d.tif);
+    if (blockBytes <= 0)
+        return false;
+    // The bytes of a tile's first `rows` rows, in whole blocks of rows.
+    const auto rowBytes = [&](uint32_t rows) {
+        const uint64_t blocks = (uint64_t(rows) + blockRows - 1) / blockRows;
+        return std::min<uint64_t>(blocks * uint64_t(blockBytes), uint64_t(INT64_MAX));
+    };
+    const uint32_t mostRows = std::min(tileLength, height);
+    std::vector<std::vector<unsigned char>> buffers;
+    if (rowBytes(mostRows) > uint64_t(d.memoryLimit) || !d.Buffers(buffers, tmsize_t(rowBytes(mostRows))))
+        return false;
+    for (uint32_t y = 0; y < height; y += tileLength) {
+        const uint32_t rows = std::min(tileLength, height - y);
+        const auto bytes = tmsize_t(rowBytes(rows));
+        for (uint32_t x = 0; x < width; x += tileWidth) {
+            if (Cancelled(d.cancel))
+                return false;
+            for (size_t plane = 0; plane < buffers.size(); ++plane)
+                if (TIFFReadEncodedTile(d.tif, TIFFComputeTile(d.tif, x, y, 0, d.samples[plane]),
+                        buffers[plane].data(), bytes)
+                    != bytes)
+                    return false;
+            const uint32_t columns = std::min(tileWidth, width - x);
+            if (!d.PutBlock(buffers, x, y, columns, rows, tileWidth - columns, blockRows, blockBytes))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<ImageSize> TiffReadSize(Bytes data)
 {
     MemoryFile file { data };
-    TiffPtr tif = Open(file, "rm");
+    TiffPtr tif = Open(file, "r");
     if (!tif)
         return std::nullopt;
     return DecodableSize(tif.get());
@@ -300,20 +790,53 @@ DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes)
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
     MemoryFile file { data };
-    file.cancel = cancel;
-    TiffPtr tif = Open(file, "rm");
+    TiffPtr tif = Open(file, "r");
     if (!tif)
         return false;
     const std::optional<ImageSize> size = DecodableSize(tif.get());
     if (!size)
         return false;
+    const tmsize_t memoryLimit = LayoutMemoryLimit(tif.get());
+    const char* mode = "r";
+    // A column of tiles larger than a band is read as strips.
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (TIFFIsTiled(tif.get()) && TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth)
+        && TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileLength) && tileWidth >= uint32_t(size->width)
+        && uint64_t(tileWidth) * tileLength > kBandPixels) {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+        if (compression != COMPRESSION_OJPEG) {
+            if (std::shared_ptr<const Appendix> strips = TilesAsStrips(data, tileWidth, tileLength)) {
+                file.appendix = std::move(strips);
+                file.cancel = cancel;
+                mode = "rm";
+            }
+        }
+    }
+    if (file.appendix || memoryLimit > kDefaultMemoryLimit) {
+        tif.reset();
+        file.position = 0;
+        file.failed = false;
+        tif = Open(file, mode, memoryLimit);
+        char message[1024];
+        if (file.appendix && !(tif && TIFFRGBAImageOK(tif.get(), message))) {
+            // The tiles as they are, then; unless a read failed as the flag was found raised.
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                return false;
+            tif.reset();
+            file = MemoryFile { data };
+            mode = "r";
+            tif = Open(file, mode, memoryLimit);
+        }
+        if (!tif)
+            return false;
+    }
     TIFFRGBAImage image;
     std::memset(&image, 0, sizeof image);
     char message[1024];
     if (!TIFFRGBAImageBegin(&image, tif.get(), 1, message))
         return false;
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
-    image.req_orientation = ORIENTATION_TOPLEFT;
     // libtiff premultiplies unassociated alpha with rounding; the rest of the system
     // truncates, so its table is rewritten to agree.
     if (image.UaToAa) {
@@ -322,29 +845,24 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
                 image.UaToAa[alpha * 256 + value] = uint8_t(value * alpha / 255);
         }
     }
+    if (image.width < uint32_t(size->width) || image.height != uint32_t(size->height))
+        return false;
     uint32_t* pixels = RequestPixels(target, *size);
     if (!pixels)
         return false;
-    if (!TIFFRGBAImageGet(&image, pixels, uint32_t(size->width), uint32_t(size->height)))
+    Canvas canvas(image, pixels, *size);
+    if (!canvas.CanPut())
         return false;
-    // libtiff packs A, B, G, R from the high byte down; ours is A, R, G, B. A file that says
-    // its alpha is associated may still carry colour above alpha, which is no premultiplied
-    // pixel: such channels are held at alpha. A row at a time, asking between.
-    const size_t width = size_t(size->width);
-    for (size_t y = 0; y < size_t(size->height); ++y) {
-        if (Cancelled(cancel))
-            return false;
-        uint32_t* row = pixels + y * width;
-        for (size_t x = 0; x < width; ++x) {
-            const uint32_t p = row[x];
-            const uint32_t a = p >> 24;
-            const uint32_t r = std::min(p & 0xFFu, a);
-            const uint32_t g = std::min((p >> 8) & 0xFFu, a);
-            const uint32_t b = std::min((p >> 16) & 0xFFu, a);
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-        }
-    }
-    return true;
+    Decode decode { &file, mode, tif.get(), &image, &canvas, *size, memoryLimit, cancel,
+        PlaneSamples(image) };
+    decode.oneChannel = !image.isContig && decode.samples.size() - (image.alpha != 0 ? 1 : 0) == 1;
+    decode.alpha = !image.isContig && image.alpha != 0;
+    const uint32_t blockRows = SubsampledRows(tif.get(), image);
+    if (TIFFIsTiled(tif.get()))
+        return ReadTiles(decode, blockRows);
+    if (blockRows > 1)
+        return ReadStrips(decode, blockRows);
+    return ReadScanlines(decode);
 }
 
 EncodedBytes TiffEncode(ImageView view)
