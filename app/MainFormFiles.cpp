@@ -243,13 +243,17 @@ std::string ValueName(const std::string& key)
     return "value of \"" + key + "\"";
 }
 
-// A stored picture that did not decode: too large for the program (naming its size and the
-// limit, as a picture chosen for a face does), or damaged.
+// A stored picture that did not decode: too large for the program, or with a side longer than
+// its format's library reads (naming its size and the limit, as a picture chosen for a face
+// does), or damaged.
 [[noreturn]] void PictureRefused(const std::string& key, const std::vector<uint8_t>& bytes)
 {
     const std::optional<platform::raster::ImageSize> size = platform::raster::ReadDeclaredImageSize(bytes);
     if (size && !platform::raster::IsAcceptedImageSize(*size))
         throw rtl::ReadError(controls::PictureTooLargeText(ValueName(key), *size));
+    if (const std::optional<platform::raster::SideLimit> side
+        = size ? platform::raster::FindSideBeyondLibrary(bytes, *size) : std::nullopt)
+        throw rtl::ReadError(controls::PictureSideTooLongText(ValueName(key), *size, *side));
     if (size)
         throw rtl::ReadError("The design file is damaged: the " + ValueName(key) + ", of "
             + std::to_string(size->width) + " x " + std::to_string(size->height)
@@ -601,6 +605,13 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
             return chosen;
         if (start.Refused()) {
             chosen.why = controls::WhyNotAPicture(start);
+            return chosen;
+        }
+        // A picture the face could not keep: its stored form holds no side that long.
+        if (const std::optional<platform::raster::SideLimit> side = start.declared.size
+                ? platform::raster::FindSideBeyondStoredForm(*start.declared.size)
+                : std::nullopt) {
+            chosen.why = controls::PictureSideTooLongText("picture", *start.declared.size, *side);
             return chosen;
         }
         if (!ReadPictureRest(file, start, cancelled)) {

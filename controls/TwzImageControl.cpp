@@ -63,6 +63,42 @@ std::string PictureSizeLimitText()
         + ")";
 }
 
+/// "a JPEG picture", "a PNG picture of 16 bits a sample", or "a picture" for a limit of every
+/// format.
+std::string PictureOfLimit(const platform::raster::SideLimit& limit)
+{
+    using platform::raster::ImageFormat;
+    const char* format = nullptr;
+    switch (limit.format) {
+    case ImageFormat::Png:
+        format = "PNG";
+        break;
+    case ImageFormat::Jpeg:
+        format = "JPEG";
+        break;
+    case ImageFormat::Gif:
+        format = "GIF";
+        break;
+    case ImageFormat::Tiff:
+        format = "TIFF";
+        break;
+    case ImageFormat::Bmp:
+        format = "BMP";
+        break;
+    case ImageFormat::Ico:
+        format = "icon";
+        break;
+    case ImageFormat::Unknown:
+        return "a picture";
+    }
+    std::string text = std::string("a ") + format + " picture";
+    if (limit.bitsPerSample > 8)
+        text += " of " + std::to_string(limit.bitsPerSample) + " bits a sample";
+    else if (limit.bitsPerSample > 0)
+        text += " of up to " + std::to_string(limit.bitsPerSample) + " bits a sample";
+    return text;
+}
+
 } // namespace
 
 namespace controls {
@@ -72,6 +108,16 @@ std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSi
     return "The " + std::string(what) + " is too large: " + std::to_string(size.width) + " x "
         + std::to_string(size.height) + " pixels, where a picture may have at most " + PictureSizeLimitText()
         + ".";
+}
+
+std::string PictureSideTooLongText(
+    std::string_view what, platform::raster::ImageSize size, const platform::raster::SideLimit& limit)
+{
+    const bool wide = limit.side == platform::raster::SideLimit::Side::Width;
+    return "The " + std::string(what) + (wide ? " is too wide: " : " is too high: ")
+        + std::to_string(size.width) + " x " + std::to_string(size.height) + " pixels, where "
+        + PictureOfLimit(limit) + " may be at most " + std::to_string(limit.pixels)
+        + (wide ? " pixels wide." : " pixels high.");
 }
 
 std::string WhyNoPictureFile(const std::string& fileName)
@@ -119,6 +165,9 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
             + "), or its header is damaged.";
     if (!platform::raster::IsAcceptedImageSize(*size))
         return PictureTooLargeText("picture", *size);
+    if (const std::optional<platform::raster::SideLimit> side
+        = platform::raster::FindSideBeyondLibrary(start.bytes, *size))
+        return PictureSideTooLongText("picture", *size, *side);
     const std::string picture
         = "The picture of " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels";
     if (start.HeadersPastTheEnd())

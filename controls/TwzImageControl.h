@@ -27,6 +27,12 @@ namespace controls {
 /// pixels (8192 x 8192)."
 [[nodiscard]] std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size);
 
+/// "The <what> is too wide: 65535 x 1 pixels, where a JPEG picture may be at most 65500 pixels
+/// wide." ("too high" for a height; "a PNG picture of 16 bits a sample", or "a picture" for a
+/// limit of every format, as `limit` says).
+[[nodiscard]] std::string PictureSideTooLongText(
+    std::string_view what, platform::raster::ImageSize size, const platform::raster::SideLimit& limit);
+
 /// Why the file `fileName` is no picture file to read at all, for the person who chose it: it
 /// does not exist, is no regular file, is empty, or is larger than any picture file. Empty when
 /// it may be read. Reads nothing of the file; safe on worker threads.
@@ -37,8 +43,9 @@ namespace controls {
 
 /// Why the picture whose file's start is `start` (ReadPictureStart) does not load, for the person
 /// who chose it, from that alone: the file is too large to be a picture, or its headers declare
-/// more pixels than the codec takes, or no picture the codec reads, or reach past the file's end,
-/// or (when they declare a picture the codec takes) its pixels do not decode.
+/// more pixels than the codec takes, or a side longer than the format's library reads, or no
+/// picture the codec reads, or reach past the file's end, or (when they declare a picture the
+/// codec takes) its pixels do not decode.
 [[nodiscard]] std::string WhyNotAPicture(const TwzPictureStart& start);
 
 /// Why a picture file whose read began did not read to its end: "The file could not be read to

@@ -1,6 +1,7 @@
 #include "graphics/TwzBitmap.h"
 
 #include "graphics/TwzFilter.h"
+#include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/rtl/ClassInfo.h"
 #include "platform/rtl/Component.h"
 #include "platform/rtl/Exceptions.h"
@@ -372,7 +373,9 @@ void TwzBitmap::SaveToStream(rtl::TStream& stream)
     std::unique_ptr<TwzFilter> filter = DefaultFilterClass->Create();
     if (!filter)
         return;
-    if (HasTransparency())
+    // A JPEG picture has no side longer than kMaxJpegSide: the encoder would write nothing.
+    using platform::raster::kMaxJpegSide;
+    if (HasTransparency() || m_width > kMaxJpegSide || m_height > kMaxJpegSide)
         filter->SaveToStream(stream, *this, "png", "");
     else
         filter->SaveToStream(stream, *this, "jpeg", "quality=100");

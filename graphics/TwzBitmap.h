@@ -147,7 +147,8 @@ public:
     /// decoding it; (0, 0) when they do not read, declare a size no decoder takes, or no
     /// filter is installed. The stream's position is kept.
     [[nodiscard]] static TwzPoint GetStreamImageSize(rtl::TStream& stream);
-    /// PNG when any pixel's alpha is below 255, else JPEG at quality 100. No event.
+    /// PNG when any pixel's alpha is below 255 or a side is longer than a JPEG picture's may
+    /// be (65500 pixels), else JPEG at quality 100. No event.
     void SaveToStream(rtl::TStream& stream);
     /// True when some pixel's alpha is not 255 (the test that picks PNG over JPEG).
     [[nodiscard]] bool HasTransparency() const;

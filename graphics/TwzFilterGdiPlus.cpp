@@ -486,7 +486,9 @@ bool TwzPictureStart::Refused() const
 {
     if (FileTooLarge())
         return true;
-    if (declared.size && !raster::IsAcceptedImageSize(*declared.size))
+    if (declared.size
+        && (!raster::IsAcceptedImageSize(*declared.size)
+            || raster::FindSideBeyondLibrary(bytes, *declared.size)))
         return true;
     if (HeadersPastTheEnd())
         return true;

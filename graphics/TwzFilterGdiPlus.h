@@ -83,7 +83,8 @@ struct TwzPictureStart {
     /// The headers reach past the file's end: the file is damaged, whatever size they declare.
     [[nodiscard]] bool HeadersPastTheEnd() const { return declared.headerBytes > fileBytes; }
     /// The file is refused from its start: too large a file, headers that declare more pixels
-    /// than the codec takes or no picture it reads at all, or that reach past the file's end.
+    /// than the codec takes, a side longer than the format's library reads (FindSideBeyondLibrary)
+    /// or no picture it reads at all, or that reach past the file's end.
     [[nodiscard]] bool Refused() const;
 };
 

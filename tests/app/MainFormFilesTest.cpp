@@ -559,6 +559,20 @@ TEST_F(MainFormTest, APictureThatDoesNotDecodeRefusesTheDesignNamingTheKey)
             "backbitmap", "is too large: 65535 x 65535 pixels" },
         { "a TIFF declaring 20000 x 20000 in SSHORT sides", { { "leftbitmap", ShortSidedTiff(20000) } },
             "leftbitmap", "is too large: 20000 x 20000 pixels" },
+        // Within the pixel limit, a side longer than the format's library reads.
+        { "a JPEG declaring 65535 x 1", { { "backbitmap", testsupport::JpegDeclaring(65535, 1) } },
+            "backbitmap",
+            "The picture of the lettering's back face (\"backbitmap\") is too wide: 65535 x 1 pixels, where "
+            "a "
+            "JPEG picture may be at most 65500 pixels wide." },
+        { "a JPEG declaring 8 x 65501", { { "framefrontbitmap", testsupport::JpegDeclaring(8, 65501) } },
+            "framefrontbitmap",
+            "is too high: 8 x 65501 pixels, where a JPEG picture may be at most 65500 pixels high." },
+        { "a PNG of 16 bits a sample declaring 33554425 x 1",
+            { { "frontbitmap", testsupport::PngHeaderDeclaring(33554425, 1, 16, 6, 300000) } }, "frontbitmap",
+            "is too wide: 33554425 x 1 pixels, where a PNG picture of 16 bits a sample may be at most "
+            "33554424 "
+            "pixels wide." },
         { "not a picture", { { "frontbitmap", { 1, 2, 3, 4, 5, 6, 7, 8 } } }, "frontbitmap",
             "is no picture the program reads: its header is damaged or its format unknown." },
     };

@@ -445,6 +445,95 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
     FakeDialogs::Reset();
 }
 
+// A chosen picture within the pixel limit is taken however long a side: an opaque picture with a
+// side longer than JPEG holds had no stored form and was said to be damaged, and a PNG picture
+// of more than a million rows, or pixels a row, did not decode. Each is now kept as PNG, shows on
+// its face, and comes back the same from a design saved and loaded, which writes it back as it
+// was. A side longer than its library reads, or than a stored form holds, is refused from the
+// file's header, naming the side and the limit.
+TEST_F(MainFormTest, AChosenPictureOfALongSideIsTakenOrRefusedFromItsHeaderNamingTheSide)
+{
+    namespace ts = testsupport;
+    const fs::path folder = Folder();
+    const auto write = [&folder](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string file = (folder / name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    };
+    for (const ts::LongSidedPicture& picture : ts::LongSidedPictures()) {
+        SCOPED_TRACE(picture.name);
+        const std::string file = write(picture.name, picture.bytes);
+        FakeDialogs::Reset();
+        form->colorBack->SetColor("#FF726F69");
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        EXPECT_TRUE(FakeDialogs::Messages().empty()) << ::testing::PrintToString(FakeDialogs::Messages());
+        EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "Back");
+        const TwzBitmap* shown = app::PictureOf(form->imageBack);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(std::max(shown->GetWidth(), shown->GetHeight()), hvMaxTextureWidth)
+            << "reduced for the face";
+        EXPECT_EQ(shown->GetWidth() > shown->GetHeight(), picture.size.width > picture.size.height);
+
+        const std::string design = (folder / "long.qgf").string();
+        form->SaveDesign(design);
+        const std::vector<uint8_t> block = BackBlock(design);
+        // Lossless: the raster tests see it read back to the very pixels.
+        EXPECT_EQ(raster::DetectImageFormat(block), raster::ImageFormat::Png);
+        const std::vector<uint32_t> texture = BackTexture(*form);
+        rtl::TOwned<TfrmMain> loaded(TfrmMain::Create(nullptr));
+        ASSERT_TRUE(loaded->OpenDesign(design)) << ::testing::PrintToString(FakeDialogs::Messages());
+        EXPECT_TRUE(BackTexture(*loaded) == texture) << "the texture differs after saving and loading";
+        const std::string again = (folder / "again.qgf").string();
+        loaded->SaveDesign(again);
+        EXPECT_TRUE(BackBlock(again) == block) << "the loaded picture is not written back as it was";
+    }
+
+    constexpr std::uintmax_t kFileBytes = std::uintmax_t(64) << 20;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> header;
+        const char* why;
+    } cases[] = {
+        { "wide.jpg", ts::JpegDeclaring(65535, 1),
+            "The picture is too wide: 65535 x 1 pixels, where a JPEG picture may be at most 65500 pixels "
+            "wide." },
+        { "wider.jpg", ts::JpegDeclaring(65501, 8),
+            "The picture is too wide: 65501 x 8 pixels, where a JPEG picture may be at most 65500 pixels "
+            "wide." },
+        { "high.jpg", ts::JpegDeclaring(8, 65501),
+            "The picture is too high: 8 x 65501 pixels, where a JPEG picture may be at most 65500 pixels "
+            "high." },
+        { "wide-16-bit.png", ts::PngHeaderDeclaring(33554425, 1, 16, 0),
+            "The picture is too wide: 33554425 x 1 pixels, where a PNG picture of 16 bits a sample may be at "
+            "most 33554424 pixels wide." },
+        // Its stored form would be a PNG picture of 8 bits a sample, which is no wider.
+        { "widest.bmp", ts::BmpDeclaring(67108864, 1),
+            "The picture is too wide: 67108864 x 1 pixels, where a picture may be at most 67108848 pixels "
+            "wide." },
+    };
+    const std::vector<uint32_t> texture = BackTexture(*form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write(c.name, c.header);
+        fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
+        FakeDialogs::Reset();
+        const uint64_t before = testsupport::BytesReadSoFar();
+        bool handled = false;
+        form->PictureFileChosen(form->imageBack, file, handled);
+        const uint64_t read = testsupport::BytesReadSoFar() - before;
+        ASSERT_EQ(FakeDialogs::Messages().size(), 1u);
+        const std::string& message = FakeDialogs::Messages().front();
+        EXPECT_NE(message.find("The picture " + file + " could not be loaded."), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_LT(read, kFileBytes / 16) << "the file was read beyond its header";
+        EXPECT_TRUE(BackTexture(*form) == texture);
+    }
+    FakeDialogs::Reset();
+}
+
 // A chosen picture is read and decoded in steps that each ask whether the work goes on, and
 // none touches more than a few megabytes of fresh memory between two questions, on any thread:
 // closing the window stops the work at once, also for the largest picture, where clearing the

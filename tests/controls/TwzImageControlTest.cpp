@@ -356,6 +356,82 @@ TEST_F(ImageControl, EveryPictureItsLibraryReadsLoadsReadingItsFileOnce)
     }
 }
 
+// A picture within the pixel limit loads however long a side, as far as the library of its
+// format reads it: a PNG picture of 1 x 2000000 or 1000001 x 1 did not, and a JPEG picture of
+// 65535 x 1 was said to be damaged. A side longer than the library reads is refused from the
+// file's header (the rest of a 64 MB file is never read), naming the side and the limit.
+TEST_F(ImageControl, APictureOfALongSideLoadsOrItsHeaderNamesTheSideAndTheLimit)
+{
+    namespace ts = testsupport;
+    const fs::path dir = FreshFolder("image-control-long-sides");
+    const auto write = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string file = (dir / name).string();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    };
+    TwzImageControl* well = AddWell();
+    for (const ts::LongSidedPicture& picture : ts::LongSidedPictures()) {
+        SCOPED_TRACE(picture.name);
+        const std::string file = write(picture.name, picture.bytes);
+        platform::ui::FakeDialogs::Reset();
+        well->DragDrop(FileDrag(file), { 50, 50 });
+        EXPECT_TRUE(platform::ui::FakeDialogs::Messages().empty())
+            << ::testing::PrintToString(platform::ui::FakeDialogs::Messages());
+        ASSERT_EQ(well->GetBitmap()->GetWidth(), picture.size.width);
+        ASSERT_EQ(well->GetBitmap()->GetHeight(), picture.size.height);
+        const int32_t x = picture.size.width - 1;
+        const int32_t y = picture.size.height - 1;
+        const uint32_t expected = picture.name == std::string("strip-a-row.tif")
+            ? 0xFF000000u | uint32_t(y % 256) * 0x010101u
+            : ts::LongSidePixel(uint32_t(x), uint32_t(y));
+        EXPECT_EQ(well->GetBitmap()->GetScanline(y)[x], expected) << "the last pixel";
+    }
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> header;
+        const char* why;
+    } const cases[] = {
+        { "wide.jpg", ts::JpegDeclaring(65535, 1),
+            "The picture is too wide: 65535 x 1 pixels, where a JPEG picture may be at most 65500 pixels "
+            "wide." },
+        { "wider.jpg", ts::JpegDeclaring(65501, 8),
+            "The picture is too wide: 65501 x 8 pixels, where a JPEG picture may be at most 65500 pixels "
+            "wide." },
+        { "high.jpg", ts::JpegDeclaring(8, 65501),
+            "The picture is too high: 8 x 65501 pixels, where a JPEG picture may be at most 65500 pixels "
+            "high." },
+        { "wide-16-bit.png", ts::PngHeaderDeclaring(33554425, 1, 16, 2),
+            "The picture is too wide: 33554425 x 1 pixels, where a PNG picture of 16 bits a sample may be at "
+            "most 33554424 pixels wide." },
+        { "wide-8-bit.png", ts::PngHeaderDeclaring(67108849, 1, 8, 6),
+            "The picture is too wide: 67108849 x 1 pixels, where a PNG picture of up to 8 bits a sample may "
+            "be at most 67108848 pixels wide." },
+    };
+    TwzBitmap start(7, 5);
+    well->SetBitmap(&start);
+    constexpr std::uintmax_t kFileBytes = std::uintmax_t(64) << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write(c.name, c.header);
+        fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
+        platform::ui::FakeDialogs::Reset();
+        form->log.clear();
+        const uint64_t before = testsupport::BytesReadSoFar();
+        well->DragDrop(FileDrag(file), { 50, 50 });
+        const uint64_t read = testsupport::BytesReadSoFar() - before;
+        ASSERT_EQ(platform::ui::FakeDialogs::Messages().size(), 1u);
+        const std::string& message = platform::ui::FakeDialogs::Messages().front();
+        EXPECT_NE(message.find(file), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+        EXPECT_LT(read, kFileBytes / 16) << "the file was read beyond its header";
+        EXPECT_EQ(well->GetBitmap()->GetWidth(), 7);
+        EXPECT_EQ(well->GetBitmap()->GetHeight(), 5);
+        EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "change:well"), 0);
+    }
+}
+
 // A handler that frees the well and leaves the file to it: the freed well reads nothing and
 // says nothing about a file it could not read.
 TEST_F(ImageControl, AWellItsPictureFileHandlerFreedTakesNoFile)

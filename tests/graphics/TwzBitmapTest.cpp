@@ -377,18 +377,24 @@ TEST_F(TwzBitmapTest, StoredAsPngWhenTranslucentElseAsJpeg)
         uint32_t lastPixel;
         const char* format;
         const char* params;
+        int32_t width = 2;
+        int32_t height = 2;
     };
     const Case cases[] = {
         { "fully opaque", 0xFF123456, "jpeg", "quality=100" },
         { "one pixel of alpha 254", 0xFE123456, "png", "" },
         { "one transparent pixel", 0, "png", "" },
+        // A JPEG picture may have no side longer: the JPEG encoder wrote nothing for these.
+        { "opaque, as wide as JPEG holds", 0xFF123456, "jpeg", "quality=100", 65500, 1 },
+        { "opaque, wider than JPEG holds", 0xFF123456, "png", "", 65501, 1 },
+        { "opaque, higher than JPEG holds", 0xFF123456, "png", "", 1, 65501 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TEvents events;
-        TwzBitmap b(2, 2);
+        TwzBitmap b(c.width, c.height);
         b.Clear(0xFF000000);
-        b.Bits()[3] = c.lastPixel;
+        b.Bits()[b.Pixels().size() - 1] = c.lastPixel;
         events.Watch(b);
         rtl::TMemoryStream stream;
         b.SaveToStream(stream);

@@ -65,6 +65,26 @@ inline void AppendPngChunk(std::vector<uint8_t>& png, const char (&type)[5], con
     AppendBe32(png, Crc32(&png[start], png.size() - start));
 }
 
+/// A PNG file declaring width x height of `depth`-bit samples in colour type `colourType` (a
+/// palette of one colour for type 3), then `dataBytes` of image data that is no zlib stream,
+/// and its end: a decoder that weighs the data against the size before it starts takes it.
+inline std::vector<uint8_t> PngHeaderDeclaring(
+    uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, size_t dataBytes = 0)
+{
+    std::vector<uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    std::vector<uint8_t> header(13);
+    PutBe32(header, 0, width);
+    PutBe32(header, 4, height);
+    header[8] = depth;
+    header[9] = colourType;
+    AppendPngChunk(png, "IHDR", header);
+    if (colourType == 3)
+        AppendPngChunk(png, "PLTE", { 0x33, 0x66, 0x99 });
+    AppendPngChunk(png, "IDAT", std::vector<uint8_t>(dataBytes));
+    AppendPngChunk(png, "IEND", {});
+    return png;
+}
+
 /// A real opaque PNG of width x height (8-bit RGBA, every alpha 255, its rows stored
 /// uncompressed) whose first pixel's alpha then turned 0, as damage in a copy turns a byte:
 /// its first row reads as translucent, and the picture does not decode (its data no longer
@@ -468,6 +488,59 @@ inline std::vector<uint8_t> TiffPicture(const TiffLayout& layout, const TiffSamp
     std::sort(
         entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
     return TiffOf(entries, data);
+}
+
+/// The opaque colour of pixel (x, y) in the pictures of long sides below (their greys aside).
+inline uint32_t LongSidePixel(uint32_t x, uint32_t y)
+{
+    return 0xFF000000u | (((x * 7 + y) & 0xFF) << 16) | (((y * 13) & 0xFF) << 8) | (((x + y * 3) * 5) & 0xFF);
+}
+
+/// A picture file within the pixel limit that has a side longer than a JPEG picture may have,
+/// or than libpng reads unless told otherwise.
+struct LongSidedPicture {
+    const char* name; // a file name, whose extension names the format
+    std::vector<uint8_t> bytes;
+    platform::raster::ImageSize size;
+};
+
+/// Opaque pictures of long sides, each read by its own library and by other programs: BMP
+/// pictures of 70000 x 4 and 4 x 70000 (840 KB each), a grey TIFF picture of 1 x 1048576 in a
+/// strip a row (each strip a byte of a ramp of 256), and PNG pictures of 1 x 2000000 and
+/// 1000001 x 1.
+inline std::vector<LongSidedPicture> LongSidedPictures()
+{
+    namespace raster = platform::raster;
+    const auto encoded = [](raster::ImageFormat format, int32_t width, int32_t height) {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = LongSidePixel(uint32_t(x), uint32_t(y));
+        return raster::EncodeImage(raster::ImageView(pixels.data(), width, height), format).value();
+    };
+    constexpr uint32_t kTiffRows = uint32_t(1) << 20;
+    std::vector<uint8_t> ramp(256);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint8_t(i);
+    // Every row's strip is one byte of the ramp, which lies at offset 8: offsets and counts of
+    // SHORT type keep the file at 4 MB.
+    std::vector<uint8_t> offsets;
+    std::vector<uint8_t> counts;
+    for (uint32_t y = 0; y < kTiffRows; ++y) {
+        AppendLe16(offsets, 8 + y % 256);
+        AppendLe16(counts, 1);
+    }
+    std::vector<TiffEntry> entries = GreyTiffEntries(1, kTiffRows);
+    entries[5] = { 273, kTiffShort, kTiffRows, offsets };
+    entries[7] = { 278, kTiffLong, 1, LeBytes(1, 4) };
+    entries[8] = { 279, kTiffShort, kTiffRows, counts };
+    std::vector<LongSidedPicture> pictures;
+    pictures.push_back({ "wide.bmp", encoded(raster::ImageFormat::Bmp, 70000, 4), { 70000, 4 } });
+    pictures.push_back({ "high.bmp", encoded(raster::ImageFormat::Bmp, 4, 70000), { 4, 70000 } });
+    pictures.push_back({ "strip-a-row.tif", TiffOf(entries, ramp), { 1, int32_t(kTiffRows) } });
+    pictures.push_back({ "high.png", encoded(raster::ImageFormat::Png, 1, 2000000), { 1, 2000000 } });
+    pictures.push_back({ "wide.png", encoded(raster::ImageFormat::Png, 1000001, 1), { 1000001, 1 } });
+    return pictures;
 }
 
 /// An icon of the given pictures (each a PNG file or an icon's bitmap, as its own bytes), the

@@ -226,8 +226,12 @@ struct PngHeader {
     ImageSize size;
     int32_t bitsPerPixel = 0;
     bool interlaced = false;
+    int32_t bitDepth = 0; // bits a sample
 };
 [[nodiscard]] std::optional<PngHeader> PngReadHeader(Bytes data, SizeCheck check = SizeCheck::Accepted);
+/// The widest PNG picture of `bitDepth` bits a sample libpng is let read: the two rows it keeps
+/// take at most the largest picture's memory (kMaxImagePixels x 4 bytes) at once.
+[[nodiscard]] uint32_t PngWidthLimit(int32_t bitDepth);
 /// The bytes a PNG file's signature and header chunk take.
 inline constexpr size_t kPngHeaderBytes = 8 + 8 + 13;
 

@@ -3,12 +3,17 @@
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/RowReducer.h"
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace platform::raster {
 namespace {
+
+static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION, "the side libjpeg reads and writes");
 
 using detail::Bytes;
 
@@ -127,6 +132,39 @@ bool IsAcceptedImageSize(ImageSize size)
 {
     return size.width > 0 && size.height > 0
         && detail::IsAcceptedSize(uint64_t(size.width), uint64_t(size.height));
+}
+
+std::optional<SideLimit> FindSideBeyondLibrary(std::span<const uint8_t> start, ImageSize size)
+{
+    switch (DetectImageFormat(start)) {
+    case ImageFormat::Jpeg:
+        if (size.width > kMaxJpegSide)
+            return SideLimit { SideLimit::Side::Width, kMaxJpegSide, ImageFormat::Jpeg };
+        if (size.height > kMaxJpegSide)
+            return SideLimit { SideLimit::Side::Height, kMaxJpegSide, ImageFormat::Jpeg };
+        break;
+    case ImageFormat::Png:
+        if (const std::optional<detail::PngHeader> header
+            = detail::PngReadHeader(start, detail::SizeCheck::Declared)) {
+            const uint32_t widest = detail::PngWidthLimit(header->bitDepth);
+            if (size.width > 0 && uint32_t(size.width) > widest)
+                return SideLimit { SideLimit::Side::Width, int32_t(widest), ImageFormat::Png,
+                    header->bitDepth > 8 ? 16 : 8 };
+        }
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<SideLimit> FindSideBeyondStoredForm(ImageSize size)
+{
+    // A picture that wide is kept as PNG, of 8 bits a sample.
+    const uint32_t widest = detail::PngWidthLimit(8);
+    if (size.width > 0 && uint32_t(size.width) > widest)
+        return SideLimit { SideLimit::Side::Width, int32_t(widest) };
+    return std::nullopt;
 }
 
 DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes)

@@ -77,6 +77,35 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 /// True for a size the decoders accept: both sides above 0 and at most kMaxImagePixels in all.
 [[nodiscard]] bool IsAcceptedImageSize(ImageSize size);
 
+/// The longest side of a JPEG picture, read or written: libjpeg's own limit.
+inline constexpr int32_t kMaxJpegSide = 65500;
+
+/// A side of a picture longer than what reads or keeps it takes, for a refusal to name.
+struct SideLimit {
+    enum class Side : uint8_t { Width, Height };
+    Side side = Side::Width;
+    /// The most pixels the side may have.
+    int32_t pixels = 0;
+    /// The format whose library sets the limit; Unknown for a limit on pictures of any format.
+    ImageFormat format = ImageFormat::Unknown;
+    /// The bits a sample the limit is for, where it depends on them (a PNG picture's width);
+    /// else 0.
+    int32_t bitsPerSample = 0;
+};
+
+/// The side of an accepted size (IsAcceptedImageSize) that the library of the picture's format
+/// does not read, told from `start`, the first bytes of the file whose headers declare `size`:
+/// a JPEG picture's side beyond kMaxJpegSide, or a PNG picture's width beyond what libpng's two
+/// rows of the file's layout take within the largest picture's memory (kMaxImagePixels x 4
+/// bytes): 67108848 pixels of up to 8 bits a sample, 33554424 of 16. A PNG picture may have as
+/// many rows as pixels. Nothing when the library reads both sides.
+[[nodiscard]] std::optional<SideLimit> FindSideBeyondLibrary(std::span<const uint8_t> start, ImageSize size);
+
+/// The side of a picture of `size` that its stored form (MakeStoredForm) cannot hold: a picture
+/// with a side beyond kMaxJpegSide is kept as PNG, of 8 bits a sample, which libpng reads only
+/// as wide as FindSideBeyondLibrary says. Nothing when the form holds both sides.
+[[nodiscard]] std::optional<SideLimit> FindSideBeyondStoredForm(ImageSize size);
+
 /// What the headers at the start of a picture file declare.
 struct DeclaredImage {
     /// The size a decode would produce, as ReadImageSize reads it, also when it is above
@@ -164,10 +193,12 @@ struct EncoderOptions {
     ImageView image, ImageFormat format, EncoderOptions options = {});
 
 /// The form in which a picture is kept where its pixels must come back as they were shown:
-/// PNG when any pixel is translucent, else JPEG at quality 100.
+/// PNG when any pixel is translucent or a side is longer than JPEG holds (kMaxJpegSide), else
+/// JPEG at quality 100.
 struct StoredForm {
-    /// The picture's own bytes are that form already (a PNG picture with translucent pixels,
-    /// a JPEG picture quantised as quality 100 quantises): `bytes` are they.
+    /// The picture's own bytes are that form already (a PNG picture with translucent pixels or
+    /// a side beyond kMaxJpegSide, a JPEG picture quantised as quality 100 quantises): `bytes`
+    /// are they.
     bool ownBytes = false;
     ImageFormat format = ImageFormat::Unknown;
     std::vector<uint8_t> bytes;
@@ -179,7 +210,8 @@ struct StoredForm {
 /// neither is ever whole in memory; other pictures decode whole first, one at a time in the
 /// process, as DecodeReduced decodes them. Nothing when the picture does not decode (every row
 /// of a PNG picture is decoded, also of one kept as its own bytes: damaged rows may look
-/// translucent) or `cancel` turns true (asked as DecodeImage asks it, and between the rows and
+/// translucent), when its headers declare a side the form cannot hold (FindSideBeyondStoredForm;
+/// nothing of it is decoded) or `cancel` turns true (asked as DecodeImage asks it, and between the rows and
 /// pieces the encoders write). A JPEG picture at quality 100 is known from its headers alone
 /// and kept as its own bytes unread: decoding it for what it shows checks the rest.
 [[nodiscard]] std::optional<StoredForm> MakeStoredForm(

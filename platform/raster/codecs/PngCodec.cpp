@@ -67,11 +67,11 @@ bool HasPlausibleData(Bytes data, const PngHeader& header)
 // ---- reading ----------------------------------------------------------------------------------
 
 // What libpng may take for itself whatever a file declares, set here rather than left to how the
-// system's library was built: pictures of at most a million pixels a side, its usual limit (it
-// holds two rows of up to 8 bytes a pixel), and 8 MB for the data of one chunk it keeps, which
-// only a colour profile still is once the chunks we never use are passed over.
-constexpr png_uint_32 kMaxLibraryRowPixels = 1000000;
-constexpr png_uint_32 kMaxLibraryRows = 1000000;
+// system's library was built: rows as wide as PngWidthLimit says for the file's samples, as
+// many rows as the largest picture may have (it reads them one at a time), and 8 MB for the
+// data of one chunk it keeps, which only a colour profile still is once the chunks we never use
+// are passed over.
+constexpr png_uint_32 kMaxLibraryRows = png_uint_32(kMaxImagePixels);
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
 
 // The ancillary chunks that shape the pixels, processed as the simplified API processes them.
@@ -134,12 +134,20 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count)
     reader->at += count;
 }
 
+/// The widest rows libpng is let read of the file: by its header's samples, and as for 16-bit
+/// samples while the header is not at hand (libpng then fails on it all the same).
+png_uint_32 LibraryRowPixels(Bytes data)
+{
+    const std::optional<PngHeader> header = PngReadHeader(data, SizeCheck::Declared);
+    return PngWidthLimit(header ? header->bitDepth : 16);
+}
+
 /// Sets the reader's limits and reads the chunks up to the picture's data.
 bool ReadChunks(RowReader* r)
 {
     if (setjmp(png_jmpbuf(r->png)))
         return false;
-    png_set_user_limits(r->png, kMaxLibraryRowPixels, kMaxLibraryRows);
+    png_set_user_limits(r->png, LibraryRowPixels(r->data), kMaxLibraryRows);
     png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
     png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_keep_unknown_chunks(
@@ -294,7 +302,18 @@ std::optional<PngHeader> PngReadHeader(Bytes data, SizeCheck check)
         return std::nullopt;
     if (!PassesSizeCheck(width, height, check))
         return std::nullopt;
-    return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0 };
+    return PngHeader { { int32_t(width), int32_t(height) }, depth * channels, data[28] != 0, depth };
+}
+
+uint32_t PngWidthLimit(int32_t bitDepth)
+{
+    // libpng widens a row as its transforms will (to 4 bytes a pixel from samples of up to 8
+    // bits, to 8 from 16-bit ones, which are scaled only later) and keeps two such rows, each
+    // of the width rounded up to 8 pixels, with a byte, a pixel and 48 bytes to spare.
+    const uint64_t pixelBytes = bitDepth > 8 ? 8 : 4;
+    const uint64_t spare = 1 + pixelBytes + 48;
+    const uint64_t widest = (kMaxImagePixels * 4 - spare) / pixelBytes / 8 * 8;
+    return uint32_t(std::min<uint64_t>(widest, kMaxImagePixels));
 }
 
 DeclaredImage PngReadDeclared(Bytes data)

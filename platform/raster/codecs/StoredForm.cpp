@@ -24,6 +24,12 @@ constexpr int32_t kRingRows = 8 * kBandRows;
 
 using detail::Cancelled;
 
+/// JPEG holds the picture's sides: an opaque picture's form is JPEG only then, else PNG.
+bool JpegHolds(ImageSize size)
+{
+    return size.width <= kMaxJpegSide && size.height <= kMaxJpegSide;
+}
+
 bool IsOpaque(const uint32_t* pixels, size_t count)
 {
     uint32_t all = 0xFF000000u;
@@ -52,24 +58,28 @@ std::optional<std::vector<uint8_t>> JpegForm(
     return encoder.Finish(cancel);
 }
 
-/// Pictures that decode only whole: one at a time, then encoded by the rule.
+/// Pictures that decode only whole: one at a time, then encoded by the rule. One wider than its
+/// form holds is not decoded.
 std::optional<StoredForm> WholeStoredForm(std::vector<uint8_t>& data, const std::atomic<bool>* cancel)
 {
+    if (const std::optional<ImageSize> size = ReadImageSize(data); size && FindSideBeyondStoredForm(*size))
+        return std::nullopt;
     const std::lock_guard lock(detail::WholeDecodeMutex());
     if (Cancelled(cancel))
         return std::nullopt;
     const std::optional<detail::WholePicture> image = detail::DecodeWhole(data, cancel);
     if (!image)
         return std::nullopt;
-    const bool opaque = IsOpaque(image->pixels.get(), detail::PixelCount(image->size));
-    if (!opaque && KeepsOwnBytes(data, image->size))
+    const bool jpeg
+        = JpegHolds(image->size) && IsOpaque(image->pixels.get(), detail::PixelCount(image->size));
+    if (!jpeg && KeepsOwnBytes(data, image->size))
         return StoredForm { true, ImageFormat::Png, std::move(data) };
     data = {};
     std::optional<std::vector<uint8_t>> bytes
-        = opaque ? JpegForm(*image, cancel) : detail::PngEncode(image->View(), cancel);
+        = jpeg ? JpegForm(*image, cancel) : detail::PngEncode(image->View(), cancel);
     if (!bytes)
         return std::nullopt;
-    return StoredForm { false, opaque ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
+    return StoredForm { false, jpeg ? ImageFormat::Jpeg : ImageFormat::Png, std::move(*bytes) };
 }
 
 /// The rows of `source` decoded on a thread of their own into a ring that the caller empties.
@@ -201,16 +211,19 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
         return WholeStoredForm(data, cancel);
     }
     const ImageSize size = source->Size();
-    std::optional<detail::JpegRowEncoder> encoder(std::in_place, size, kStoredJpegQuality);
+    // A PNG picture with a side longer than JPEG holds is kept as PNG, as a translucent one is.
+    std::optional<detail::JpegRowEncoder> encoder;
+    if (JpegHolds(size))
+        encoder.emplace(size, kStoredJpegQuality);
     {
         RowRing ring(*source, cancel);
         for (int32_t y = 0; y < size.height; ++y) {
             const uint32_t* row = ring.Row(y);
             if (!row || Cancelled(cancel))
                 return std::nullopt;
-            // Only a PNG picture has translucent rows here. Its rows are read on to the last
-            // all the same: damaged data may read as translucent rows before it fails, and a
-            // picture that does not decode has no stored form.
+            // Only a PNG picture has translucent rows here, or none that JPEG holds. Its rows
+            // are read on to the last all the same: damaged data may read as translucent rows
+            // before it fails, and a picture that does not decode has no stored form.
             if (encoder && !IsOpaque(row, size_t(size.width)))
                 encoder.reset();
             if (encoder && !encoder->Write(row))

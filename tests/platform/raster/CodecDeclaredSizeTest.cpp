@@ -281,3 +281,38 @@ TEST(CodecDeclaredSize, FarHeadersStillTellTheSizeAndOtherFilesAreKnownAtOnce)
         EXPECT_FALSE(DecodeImage(bytes).has_value());
     }
 }
+
+// libjpeg reads no side beyond 65500 pixels, though a frame header may declare up to 65535: such
+// a picture within the pixel limit was taken for damaged. Its header now names the side and the
+// limit, which is where libjpeg stops.
+TEST(CodecDeclaredSize, AJpegPicturesSideBeyondWhatLibjpegReadsIsNamedFromItsHeader)
+{
+    const struct {
+        uint16_t width;
+        uint16_t height;
+        std::optional<SideLimit::Side> beyond;
+    } cases[] = {
+        { 65535, 1, SideLimit::Side::Width },
+        { 65501, 8, SideLimit::Side::Width },
+        { 8, 65501, SideLimit::Side::Height },
+        { 65500, 1024, std::nullopt },
+        { 1024, 65500, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::vector<uint8_t> jpeg = testsupport::JpegDeclaring(c.width, c.height);
+        const ImageSize size { c.width, c.height };
+        ASSERT_EQ(ReadDeclaredImageSize(jpeg), size);
+        ASSERT_TRUE(IsAcceptedImageSize(size));
+        const std::optional<SideLimit> side = FindSideBeyondLibrary(jpeg, size);
+        EXPECT_EQ(ReadImageSize(jpeg).has_value(), !c.beyond) << "libjpeg reads another limit";
+        if (!c.beyond) {
+            EXPECT_FALSE(side.has_value());
+            continue;
+        }
+        ASSERT_TRUE(side);
+        EXPECT_EQ(side->side, *c.beyond);
+        EXPECT_EQ(side->pixels, 65500);
+        EXPECT_EQ(side->format, ImageFormat::Jpeg);
+    }
+}

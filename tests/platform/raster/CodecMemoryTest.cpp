@@ -349,3 +349,70 @@ TEST(CodecMemory, APngDecodeAsksItsFlagBetweenPiecesOfDataThatMakeNoRow)
     }
     SetCancelPollHook(previous);
 }
+
+// libpng was held to a million pixels a side, whatever the samples: PNG pictures of 1000001 x 1
+// or 1 x 2000000 did not decode. It now reads as many rows as the largest picture may have, and
+// rows as wide as the two it keeps of the file's layout take at most the largest picture's
+// memory at once: a file declaring the widest row of its layout is read up to its pixels asking
+// for no more, and one a pixel wider is refused from its header, the width and the limit named.
+TEST(CodecMemory, APngPictureIsReadAsWideAsItsRowsFitTheLargestPicturesMemory)
+{
+    if (!LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
+    constexpr uint32_t kWidest8 = 67108848; // rows widened to 4 bytes a pixel
+    constexpr uint32_t kWidest16 = 33554424; // 8 bytes a pixel
+    const struct {
+        const char* layout;
+        uint8_t colourType;
+        uint8_t depth;
+        int channels;
+        uint32_t widest;
+    } layouts[] = {
+        // libpng clears a row it keeps: each layout read costs a quarter of a gigabyte of pages.
+        { "grey of 1 bit", 0, 1, 1, kWidest8 },
+        { "RGBA of 8 bits", 6, 8, 4, kWidest8 },
+        { "RGB of 16 bits", 2, 16, 3, kWidest16 },
+    };
+    for (const auto& layout : layouts) {
+        const struct {
+            uint32_t width;
+            uint32_t height;
+            bool read;
+        } sizes[] = {
+            { layout.widest, 1, true },
+            { layout.widest + 1, 1, false },
+            { 1, uint32_t(kMaxImagePixels), true },
+        };
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(std::string(layout.layout) + ", " + std::to_string(size.width) + " x "
+                + std::to_string(size.height));
+            // Enough data, by its length, for the picture's rows.
+            const uint64_t rowBytes = (uint64_t(size.width) * layout.channels * layout.depth + 7) / 8 + 1;
+            const std::vector<uint8_t> file = testsupport::PngHeaderDeclaring(size.width, size.height,
+                layout.depth, layout.colourType, size_t(rowBytes * size.height / 1000 + 64));
+            const ImageSize declared { int32_t(size.width), int32_t(size.height) };
+            bool asked = false;
+            LargestAllocation::Start();
+            EXPECT_FALSE(DecodeImage(file, [&](ImageSize s) -> uint32_t* {
+                asked = true;
+                EXPECT_EQ(s, declared);
+                return nullptr;
+            }));
+            EXPECT_LE(LargestAllocation::Largest(), kLargestPictureBytes) << "bytes asked for at once";
+            const std::optional<SideLimit> side = FindSideBeyondLibrary(file, declared);
+            if (size.read) {
+                EXPECT_TRUE(asked) << "not read up to its pixels";
+                EXPECT_EQ(ReadImageSize(file), declared);
+                EXPECT_FALSE(side.has_value());
+                continue;
+            }
+            EXPECT_FALSE(asked);
+            EXPECT_FALSE(ReadImageSize(file).has_value());
+            ASSERT_TRUE(side);
+            EXPECT_EQ(side->side, SideLimit::Side::Width);
+            EXPECT_EQ(side->pixels, int32_t(layout.widest));
+            EXPECT_EQ(side->format, ImageFormat::Png);
+            EXPECT_EQ(side->bitsPerSample, layout.depth > 8 ? 16 : 8);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -136,4 +137,70 @@ TEST(CodecStoredForm, DamagedPicturesAndCancelledWorkHaveNone)
     const std::atomic<bool> cancelled { true };
     EXPECT_FALSE(MakeStoredForm(jpeg, &cancelled).has_value());
     EXPECT_FALSE(MakeStoredForm(png, &cancelled).has_value());
+}
+
+// An opaque picture with a side longer than a JPEG picture may have had no stored form (the JPEG
+// encoder refused it), and a PNG picture of more than a million rows, or of rows wider than a
+// million pixels, did not even decode. Each is now kept as PNG (its own bytes when it is one),
+// which reads back to the very pixels of the picture.
+TEST(CodecStoredForm, AnOpaquePictureWithASideLongerThanJpegHoldsIsKeptAsPng)
+{
+    for (const testsupport::LongSidedPicture& picture : testsupport::LongSidedPictures()) {
+        SCOPED_TRACE(picture.name);
+        const std::optional<Image> whole = DecodeImage(picture.bytes);
+        ASSERT_TRUE(whole) << "the picture does not decode";
+        ASSERT_EQ(whole->width, picture.size.width);
+        ASSERT_EQ(whole->height, picture.size.height);
+        ASSERT_TRUE(IsOpaque(*whole));
+        const std::optional<StoredForm> form = MakeStoredForm(picture.bytes);
+        ASSERT_TRUE(form) << "no stored form";
+        EXPECT_EQ(form->format, ImageFormat::Png);
+        const bool png = DetectImageFormat(picture.bytes) == ImageFormat::Png;
+        EXPECT_EQ(form->ownBytes, png);
+        if (png) {
+            EXPECT_TRUE(form->bytes == picture.bytes) << "a PNG picture is its own form";
+        }
+        const std::optional<Image> back = DecodeImage(form->bytes);
+        ASSERT_TRUE(back) << "the stored form does not decode";
+        EXPECT_EQ(back->width, whole->width);
+        EXPECT_EQ(back->height, whole->height);
+        EXPECT_TRUE(back->pixels == whole->pixels) << "the stored form shows other pixels";
+    }
+}
+
+// A picture wider than its stored form, PNG of 8 bits a sample, may be read, had a form all the
+// same: one that did not read back. It has none now, told from its headers, and no side within.
+TEST(CodecStoredForm, APictureWiderThanItsFormHoldsHasNone)
+{
+    // An 8-bit run-length bitmap of one row, every pixel written: runs of 255 and the rest.
+    constexpr uint32_t kWidest = 67108848;
+    const auto row = [](uint32_t width) {
+        std::vector<uint8_t> runs;
+        for (uint32_t left = width; left > 0;) {
+            const auto run = uint8_t(std::min<uint32_t>(left, 255));
+            runs.insert(runs.end(), { run, 1 });
+            left -= run;
+        }
+        runs.insert(runs.end(), { 0, 1 }); // the end of the bitmap
+        return testsupport::BmpRle8(int32_t(width), 1, runs);
+    };
+    const std::vector<uint8_t> wider = row(kWidest + 1);
+    ASSERT_EQ(ReadImageSize(wider), (ImageSize { int32_t(kWidest) + 1, 1 }));
+    const std::optional<SideLimit> side = FindSideBeyondStoredForm({ int32_t(kWidest) + 1, 1 });
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->side, SideLimit::Side::Width);
+    EXPECT_EQ(side->pixels, int32_t(kWidest));
+    EXPECT_EQ(side->format, ImageFormat::Unknown);
+    // A decode given a flag asks it every few thousand pixels: none is decoded.
+    static std::atomic<int> questions { 0 };
+    const CancelPollHook previous = SetCancelPollHook([](const std::atomic<bool>*) { ++questions; });
+    const std::atomic<bool> never { false };
+    EXPECT_FALSE(MakeStoredForm(wider, &never).has_value());
+    SetCancelPollHook(previous);
+    EXPECT_EQ(questions, 0) << "the picture was decoded";
+    for (const ImageSize within : { ImageSize { int32_t(kWidest), 1 },
+             ImageSize { 1, int32_t(kMaxImagePixels) }, ImageSize { 8192, 8192 }, ImageSize { 70000, 4 } }) {
+        SCOPED_TRACE(std::to_string(within.width) + " x " + std::to_string(within.height));
+        EXPECT_FALSE(FindSideBeyondStoredForm(within).has_value());
+    }
 }
