@@ -141,6 +141,17 @@ std::vector<Picture> Pictures()
     while (moves.size() < kLongData)
         moves.insert(moves.end(), { 0, 2, 0, 0 });
     moves.insert(moves.end(), { 100, 1, 0, 1 });
+    // Indices without a colour table: shown as greys once the frame's largest index is known.
+    testsupport::GifParts tableless;
+    tableless.screenWidth = tableless.width = 256;
+    tableless.screenHeight = tableless.height = 192;
+    tableless.codeSize = 8;
+    std::vector<uint8_t> indices;
+    for (int32_t y = 0; y < 192; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            indices.push_back(uint8_t((x ^ y) & 0x7F));
+    tableless.data = testsupport::GifCodesOf(indices, 8);
+    pictures.push_back({ "GIF without a colour table", testsupport::GifOf(tableless) });
     pictures.push_back(
         { "RLE BMP of 2 MB of runs without a line end", testsupport::BmpRle8(100, 100, runs) });
     pictures.push_back({ "RLE BMP of 2 MB of moves by nothing", testsupport::BmpRle8(100, 100, moves) });
