@@ -5,7 +5,7 @@
 // show that a size is checked before anything is decoded, at no cost; a PNG damaged after it
 // was written, whose first row reads as something it is not; and pictures whose data is little
 // or long for their size: run-length bitmaps of any runs, small frames on large screens, GIF
-// frames of any indices and colour tables or none.
+// frames of any indices, colour tables or none, and LZW data of nothing but clear codes.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -351,6 +352,22 @@ inline std::vector<uint8_t> GifOf(const GifParts& parts)
     gif.insert(gif.end(), blocks.begin(), blocks.end());
     gif.push_back(0x3B);
     return gif;
+}
+
+/// LZW data (code size 2: codes of 3 bits) of `bytes` (rounded down to threes) of nothing but
+/// clear codes, which make a decoder start its code table afresh again and again and give no
+/// pixel; then a pixel of index `last` and the end code.
+inline std::vector<uint8_t> GifClearCodes(size_t bytes, uint8_t last = 0)
+{
+    std::vector<uint8_t> data;
+    data.reserve(bytes + 2);
+    // Eight clear codes (4) in three bytes.
+    constexpr uint8_t kEightClears[3] = { 0x24, 0x49, 0x92 };
+    for (size_t i = 0; i + 3 <= bytes; i += 3)
+        data.insert(data.end(), std::begin(kEightClears), std::end(kEightClears));
+    const std::vector<uint8_t> pixel = GifCodesOf({ last }, 2);
+    data.insert(data.end(), pixel.begin(), pixel.end());
+    return data;
 }
 
 /// A little-endian TIFF file whose first directory, right after its header, declares an

@@ -1,7 +1,8 @@
 // GIF through giflib's record-level API: only the records up to the first frame are read, so
 // a long animation costs no more than its first picture and no frame is held in memory. A
 // decode given a cancel flag asks it at every row of the screen it clears and of the frame it
-// reads, and every kBlocksAStep blocks of the extensions before the frame.
+// reads, and every kBytesAStep bytes giflib reads from the file, since the library reads a
+// row's data whole, however long.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -17,9 +18,19 @@
 namespace platform::raster::detail {
 namespace {
 
+/// Bytes giflib reads between two questions of a cancel flag. A byte of LZW data may hold
+/// eight clear codes, each of which has giflib reset its table of 4096 codes, and a row's data
+/// is read whole, however long: 4 KB of clear codes take a few milliseconds.
+constexpr size_t kBytesAStep = 4096;
+
+/// The file as giflib reads it; given a cancel flag, a read asks it every kBytesAStep bytes,
+/// and once it is raised every read gives nothing, which giflib takes for the file's end.
 struct MemoryReader {
     Bytes data;
+    const std::atomic<bool>* cancel = nullptr;
     size_t at = 0;
+    size_t unasked = 0;
+    bool cancelled = false;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count)
@@ -27,10 +38,17 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count)
     auto* reader = static_cast<MemoryReader*>(gif->UserData);
     if (count <= 0)
         return 0;
+    if (!reader->cancelled && reader->unasked >= kBytesAStep) {
+        reader->unasked = 0;
+        reader->cancelled = Cancelled(reader->cancel);
+    }
+    if (reader->cancelled)
+        return 0;
     const size_t n = std::min(size_t(count), reader->data.size() - reader->at);
     if (n > 0)
         std::memcpy(buffer, reader->data.data() + reader->at, n);
     reader->at += n;
+    reader->unasked += n;
     return int(n);
 }
 
@@ -60,23 +78,12 @@ DecoderPtr Open(MemoryReader& reader)
     return DecoderPtr(DGifOpen(&reader, ReadFromMemory, &error));
 }
 
-/// Extension blocks (of at most 255 bytes each) read between two questions of a cancel flag.
-constexpr int kBlocksAStep = 256;
-
-/// Reads the records up to the first image descriptor, asking `cancel` as it goes through the
-/// extensions before it. The canvas is the logical screen, widened where the first frame
-/// reaches beyond it (some writers leave the screen at 0 x 0). A frame without a colour table
-/// of its own nor a global one has no `colors`.
-std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<bool>* cancel = nullptr)
+/// Reads the records up to the first image descriptor. The canvas is the logical screen,
+/// widened where the first frame reaches beyond it (some writers leave the screen at 0 x 0).
+/// A frame without a colour table of its own nor a global one has no `colors`.
+std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif)
 {
     FirstFrame frame;
-    int blocks = 0;
-    const auto nextBlock = [&blocks, cancel] {
-        if (++blocks < kBlocksAStep)
-            return true;
-        blocks = 0;
-        return !Cancelled(cancel);
-    };
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
@@ -91,11 +98,9 @@ std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<b
                 && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 frame.transparent = control.TransparentColor;
             while (block) {
-                if (!nextBlock() || DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                     return std::nullopt;
             }
-            if (!nextBlock())
-                return std::nullopt;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR)
@@ -268,11 +273,11 @@ DeclaredImage GifReadDeclared(Bytes data)
 
 bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    MemoryReader reader { data };
+    MemoryReader reader { data, cancel };
     DecoderPtr gif = Open(reader);
     if (!gif)
         return false;
-    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get(), cancel);
+    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get());
     if (!frame)
         return false;
     std::vector<GifPixelType> line(size_t(frame->width));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform::raster;
@@ -288,4 +289,70 @@ TEST(CodecCancel, AGifDecodeStopsWhileItReadsTheRecordsBeforeItsFrame)
     EXPECT_FALSE(DecodeImage(bytes, target, questions.Flag()));
     EXPECT_EQ(questions.Asked(), 1) << "the decode went on after it was cancelled";
     EXPECT_FALSE(memoryAsked) << "the comments were read to their end unasked";
+}
+
+// giflib reads a frame's rows of LZW data whole, and a row's data may be of any length: clear
+// codes, each of which has the library start its code table afresh, without a pixel between
+// them (a gigabyte of them would take twenty minutes), or data blocks after the last pixel,
+// which it reads to their end. Decoded whole, reduced, or for its stored form, the decode asks
+// as the library reads the data, and cancelled there it reads no further.
+TEST(CodecCancel, AGifDecodeStopsWhileTheLibraryReadsItsFramesData)
+{
+    constexpr size_t kClears = size_t(64) << 10;
+    constexpr size_t kAfter = size_t(1) << 20;
+    const auto frame = [](std::vector<uint8_t> data) {
+        testsupport::GifParts parts;
+        parts.screenWidth = parts.screenHeight = 2;
+        parts.globalColours = { 0x000000, 0xFFFFFF };
+        parts.width = parts.height = 1;
+        parts.data = std::move(data);
+        return testsupport::GifOf(parts);
+    };
+    std::vector<uint8_t> pixelThenData = testsupport::GifCodesOf({ 1 }, 2);
+    pixelThenData.resize(pixelThenData.size() + kAfter, 0x5A);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t dataBytes;
+    } files[] = {
+        { "64 KB of clear codes before its pixel", frame(testsupport::GifClearCodes(kClears)), kClears },
+        { "1 MB of data after its pixel", frame(pixelThenData), kAfter },
+    };
+    using Work = std::function<bool(const std::vector<uint8_t>&, const std::atomic<bool>*)>;
+    const struct {
+        const char* name;
+        Work work;
+    } ways[] = {
+        { "whole",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return DecodeImage(bytes, cancel).has_value();
+            } },
+        { "reduced",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return DecodeReduced(bytes, { 1, 1 }, cancel).has_value();
+            } },
+        { "stored form",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return MakeStoredForm(bytes, cancel).has_value();
+            } },
+    };
+    // At least a question for each this many bytes of the frame's data.
+    constexpr size_t kBytesAQuestion = size_t(8) << 10;
+    for (const auto& file : files) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(file.name) + ", " + way.name);
+            int asked = 0;
+            {
+                const CountedQuestions questions(0);
+                ASSERT_TRUE(way.work(file.bytes, questions.Flag()));
+                asked = questions.Asked();
+            }
+            EXPECT_GE(size_t(asked), file.dataBytes / kBytesAQuestion)
+                << "the frame's data is read without asking whether to stop";
+            const int raiseAt = std::max(1, asked / 2);
+            const CountedQuestions questions(raiseAt);
+            EXPECT_FALSE(way.work(file.bytes, questions.Flag()));
+            EXPECT_EQ(questions.Asked(), raiseAt) << "the work went on after it was cancelled";
+        }
+    }
 }
