@@ -4,7 +4,8 @@
 // declares another size, and well-formed BMP, GIF, TIFF and ICO headers declaring any size, to
 // show that a size is checked before anything is decoded, at no cost; a PNG damaged after it
 // was written, whose first row reads as something it is not; and pictures whose data is little
-// or long for their size: run-length bitmaps of any runs, small frames on large screens.
+// or long for their size: run-length bitmaps of any runs, small frames on large screens, GIF
+// frames of any indices, colour tables or none, and LZW data of nothing but clear codes.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -273,6 +275,120 @@ inline std::vector<uint8_t> GifOnScreen(
 inline std::vector<uint8_t> GifDeclaring(uint16_t width, uint16_t height, size_t comment = 0)
 {
     return GifOnScreen(width, height, width, height, comment);
+}
+
+/// GIF data blocks of `data`: 255 bytes at most each, then the empty block that ends them.
+inline std::vector<uint8_t> GifSubBlocks(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> blocks;
+    for (size_t at = 0; at < data.size(); at += 255) {
+        const size_t length = std::min<size_t>(255, data.size() - at);
+        blocks.push_back(uint8_t(length));
+        blocks.insert(
+            blocks.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + length));
+    }
+    blocks.push_back(0);
+    return blocks;
+}
+
+/// LZW data (of `codeSize` bits a pixel, 2 to 8) that spells out `indices` one code each, as
+/// GIF decoders read it: a clear code before every few, so that no code grows wider than
+/// codeSize + 1 bits, and the end code after them.
+inline std::vector<uint8_t> GifCodesOf(const std::vector<uint8_t>& indices, int codeSize)
+{
+    const uint32_t clear = 1u << codeSize;
+    const int bits = codeSize + 1;
+    // After a clear code, the table reaches 2^bits entries (and its codes grow a bit) at the
+    // 2^codeSize - 1 th code; one fewer stay short.
+    const size_t perClear = (size_t(1) << codeSize) - 2;
+    std::vector<uint8_t> data;
+    uint32_t pending = 0;
+    int pendingBits = 0;
+    const auto put = [&](uint32_t code) {
+        pending |= code << pendingBits;
+        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8) {
+            data.push_back(uint8_t(pending));
+            pending >>= 8;
+        }
+    };
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (i % perClear == 0)
+            put(clear);
+        put(indices[i]);
+    }
+    put(clear + 1);
+    if (pendingBits > 0)
+        data.push_back(uint8_t(pending));
+    return data;
+}
+
+/// The parts of a GIF file of one frame. Colour tables of 2, 4 ... 256 colours (0xRRGGBB), or
+/// none when empty; `data` is the frame's LZW data, which GifOf splits into blocks.
+struct GifParts {
+    uint16_t screenWidth = 0;
+    uint16_t screenHeight = 0;
+    std::vector<uint32_t> globalColours;
+    /// A graphics control extension naming this index transparent, when there is one.
+    std::optional<uint8_t> transparent;
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    bool interlaced = false;
+    std::vector<uint32_t> localColours;
+    uint8_t codeSize = 2;
+    std::vector<uint8_t> data;
+};
+
+inline std::vector<uint8_t> GifOf(const GifParts& parts)
+{
+    const auto tableFlags = [](const std::vector<uint32_t>& colours) {
+        if (colours.empty())
+            return 0;
+        int bits = 1;
+        while ((size_t(1) << bits) < colours.size())
+            ++bits;
+        return 0x80 | (bits - 1);
+    };
+    const auto appendTable = [](std::vector<uint8_t>& gif, const std::vector<uint32_t>& colours) {
+        for (const uint32_t c : colours)
+            gif.insert(gif.end(), { uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c) });
+    };
+    std::vector<uint8_t> gif { 'G', 'I', 'F', '8', '9', 'a' };
+    AppendLe16(gif, parts.screenWidth);
+    AppendLe16(gif, parts.screenHeight);
+    gif.insert(gif.end(), { uint8_t(tableFlags(parts.globalColours)), 0, 0 });
+    appendTable(gif, parts.globalColours);
+    if (parts.transparent)
+        gif.insert(gif.end(), { 0x21, 0xF9, 4, 1, 0, 0, *parts.transparent, 0 });
+    gif.push_back(0x2C);
+    AppendLe16(gif, parts.left);
+    AppendLe16(gif, parts.top);
+    AppendLe16(gif, parts.width);
+    AppendLe16(gif, parts.height);
+    gif.push_back(uint8_t(tableFlags(parts.localColours) | (parts.interlaced ? 0x40 : 0)));
+    appendTable(gif, parts.localColours);
+    gif.push_back(parts.codeSize);
+    const std::vector<uint8_t> blocks = GifSubBlocks(parts.data);
+    gif.insert(gif.end(), blocks.begin(), blocks.end());
+    gif.push_back(0x3B);
+    return gif;
+}
+
+/// LZW data (code size 2: codes of 3 bits) of `bytes` (rounded down to threes) of nothing but
+/// clear codes, which make a decoder start its code table afresh again and again and give no
+/// pixel; then a pixel of index `last` and the end code.
+inline std::vector<uint8_t> GifClearCodes(size_t bytes, uint8_t last = 0)
+{
+    std::vector<uint8_t> data;
+    data.reserve(bytes + 2);
+    // Eight clear codes (4) in three bytes.
+    constexpr uint8_t kEightClears[3] = { 0x24, 0x49, 0x92 };
+    for (size_t i = 0; i + 3 <= bytes; i += 3)
+        data.insert(data.end(), std::begin(kEightClears), std::end(kEightClears));
+    const std::vector<uint8_t> pixel = GifCodesOf({ last }, 2);
+    data.insert(data.end(), pixel.begin(), pixel.end());
+    return data;
 }
 
 /// A little-endian TIFF file whose first directory, right after its header, declares an

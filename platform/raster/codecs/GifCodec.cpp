@@ -1,7 +1,8 @@
 // GIF through giflib's record-level API: only the records up to the first frame are read, so
 // a long animation costs no more than its first picture and no frame is held in memory. A
 // decode given a cancel flag asks it at every row of the screen it clears and of the frame it
-// reads, and every kBlocksAStep blocks of the extensions before the frame.
+// reads, and every kBytesAStep bytes giflib reads from the file, since the library reads a
+// row's data whole, however long.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/Premultiply.h"
@@ -17,9 +18,19 @@
 namespace platform::raster::detail {
 namespace {
 
+/// Bytes giflib reads between two questions of a cancel flag. A byte of LZW data may hold
+/// eight clear codes, each of which has giflib reset its table of 4096 codes, and a row's data
+/// is read whole, however long: 4 KB of clear codes take a few milliseconds.
+constexpr size_t kBytesAStep = 4096;
+
+/// The file as giflib reads it; given a cancel flag, a read asks it every kBytesAStep bytes,
+/// and once it is raised every read gives nothing, which giflib takes for the file's end.
 struct MemoryReader {
     Bytes data;
+    const std::atomic<bool>* cancel = nullptr;
     size_t at = 0;
+    size_t unasked = 0;
+    bool cancelled = false;
 };
 
 int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count)
@@ -27,10 +38,17 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count)
     auto* reader = static_cast<MemoryReader*>(gif->UserData);
     if (count <= 0)
         return 0;
+    if (!reader->cancelled && reader->unasked >= kBytesAStep) {
+        reader->unasked = 0;
+        reader->cancelled = Cancelled(reader->cancel);
+    }
+    if (reader->cancelled)
+        return 0;
     const size_t n = std::min(size_t(count), reader->data.size() - reader->at);
     if (n > 0)
         std::memcpy(buffer, reader->data.data() + reader->at, n);
     reader->at += n;
+    reader->unasked += n;
     return int(n);
 }
 
@@ -60,22 +78,12 @@ DecoderPtr Open(MemoryReader& reader)
     return DecoderPtr(DGifOpen(&reader, ReadFromMemory, &error));
 }
 
-/// Extension blocks (of at most 255 bytes each) read between two questions of a cancel flag.
-constexpr int kBlocksAStep = 256;
-
-/// Reads the records up to the first image descriptor, asking `cancel` as it goes through the
-/// extensions before it. The canvas is the logical screen, widened where the first frame
-/// reaches beyond it (some writers leave the screen at 0 x 0).
-std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<bool>* cancel = nullptr)
+/// Reads the records up to the first image descriptor. The canvas is the logical screen,
+/// widened where the first frame reaches beyond it (some writers leave the screen at 0 x 0).
+/// A frame without a colour table of its own nor a global one has no `colors`.
+std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif)
 {
     FirstFrame frame;
-    int blocks = 0;
-    const auto nextBlock = [&blocks, cancel] {
-        if (++blocks < kBlocksAStep)
-            return true;
-        blocks = 0;
-        return !Cancelled(cancel);
-    };
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR)
@@ -90,11 +98,9 @@ std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<b
                 && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 frame.transparent = control.TransparentColor;
             while (block) {
-                if (!nextBlock() || DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                     return std::nullopt;
             }
-            if (!nextBlock())
-                return std::nullopt;
             continue;
         }
         if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR)
@@ -115,26 +121,61 @@ std::optional<FirstFrame> ReadToFirstFrame(GifFileType* gif, const std::atomic<b
         frame.height = desc.Height;
         frame.interlaced = desc.Interlace;
         frame.colors = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!frame.colors || frame.colors->ColorCount <= 0 || !frame.colors->Colors)
+        if (frame.colors && (frame.colors->ColorCount <= 0 || !frame.colors->Colors))
             return std::nullopt;
         return frame;
     }
 }
 
-void WriteRow(const FirstFrame& frame, const GifPixelType* line, uint32_t* canvasRow)
+/// What each index of a frame shows, as premultiplied pixels.
+using Shades = std::array<uint32_t, 256>;
+
+/// The frame's colour table, black beyond it, and nothing for the transparent index.
+Shades TableShades(const FirstFrame& frame)
 {
+    Shades shades;
+    shades.fill(0xFF000000u);
     const GifColorType* colors = frame.colors->Colors;
-    const int count = frame.colors->ColorCount;
-    for (int32_t x = 0; x < frame.width; ++x) {
-        const int index = line[x];
-        uint32_t pixel = 0xFF000000u; // an index beyond the colour table shows black
-        if (index == frame.transparent)
-            pixel = 0;
-        else if (index < count)
-            pixel |= (uint32_t(colors[index].Red) << 16) | (uint32_t(colors[index].Green) << 8)
-                | colors[index].Blue;
-        canvasRow[frame.left + x] = pixel;
+    const int count = std::min<int>(frame.colors->ColorCount, int(shades.size()));
+    for (int i = 0; i < count; ++i)
+        shades[size_t(i)] = 0xFF000000u | (uint32_t(colors[i].Red) << 16) | (uint32_t(colors[i].Green) << 8)
+            | colors[i].Blue;
+    if (frame.transparent >= 0 && frame.transparent < int(shades.size()))
+        shades[size_t(frame.transparent)] = 0;
+    return shades;
+}
+
+/// What a frame without a colour table shows: greys from black to white over the smallest power
+/// of two (2 at least) that covers the largest index it holds, and nothing for the transparent
+/// index.
+Shades GreyShades(const FirstFrame& frame, int largest)
+{
+    int entries = 2;
+    while (entries <= largest)
+        entries *= 2;
+    Shades shades {};
+    for (int i = 0; i < entries; ++i) {
+        const auto grey = uint32_t((i * 255 + (entries - 1) / 2) / (entries - 1));
+        shades[size_t(i)] = 0xFF000000u | grey * 0x010101u;
     }
+    if (frame.transparent >= 0 && frame.transparent < int(shades.size()))
+        shades[size_t(frame.transparent)] = 0;
+    return shades;
+}
+
+/// The indices themselves, kept in a picture's memory until its frame's largest one is known.
+Shades IndexShades()
+{
+    Shades shades;
+    for (size_t i = 0; i < shades.size(); ++i)
+        shades[i] = uint32_t(i);
+    return shades;
+}
+
+void WriteRow(const FirstFrame& frame, const Shades& shades, const GifPixelType* line, uint32_t* canvasRow)
+{
+    for (int32_t x = 0; x < frame.width; ++x)
+        canvasRow[frame.left + x] = shades[line[x]];
 }
 
 // ---- Encoding ------------------------------------------------------------------------------
@@ -232,11 +273,11 @@ DeclaredImage GifReadDeclared(Bytes data)
 
 bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    MemoryReader reader { data };
+    MemoryReader reader { data, cancel };
     DecoderPtr gif = Open(reader);
     if (!gif)
         return false;
-    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get(), cancel);
+    const std::optional<FirstFrame> frame = ReadToFirstFrame(gif.get());
     if (!frame)
         return false;
     std::vector<GifPixelType> line(size_t(frame->width));
@@ -260,6 +301,11 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
         }
     }
 
+    // A frame without a colour table shows greys that depend on its largest index: its indices
+    // are kept in the picture's memory until its last row, then turned into greys.
+    const bool tableless = !frame->colors;
+    const Shades shades = tableless ? IndexShades() : TableShades(*frame);
+    GifPixelType largest = 0;
     // Interlaced frames arrive as every 8th row from 0, every 8th from 4, every 4th from 2,
     // then every 2nd from 1.
     constexpr int32_t kStart[4] = { 0, 4, 2, 1 };
@@ -273,7 +319,18 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
                 return false;
             if (DGifGetLine(gif.get(), line.data(), frame->width) == GIF_ERROR)
                 return false;
-            WriteRow(*frame, line.data(), pixels + size_t(frame->top + y) * canvasWidth);
+            WriteRow(*frame, shades, line.data(), pixels + size_t(frame->top + y) * canvasWidth);
+            if (tableless)
+                largest = std::max(largest, *std::max_element(line.begin(), line.end()));
+        }
+    }
+    if (tableless) {
+        const Shades greys = GreyShades(*frame, largest);
+        for (int32_t y = 0; y < frame->height; ++y) {
+            if (Cancelled(cancel))
+                return false;
+            uint32_t* row = pixels + size_t(frame->top + y) * canvasWidth + size_t(frame->left);
+            std::transform(row, row + frame->width, row, [&greys](uint32_t index) { return greys[index]; });
         }
     }
     return true;

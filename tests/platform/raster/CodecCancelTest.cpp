@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace platform::raster;
@@ -141,6 +142,17 @@ std::vector<Picture> Pictures()
     while (moves.size() < kLongData)
         moves.insert(moves.end(), { 0, 2, 0, 0 });
     moves.insert(moves.end(), { 100, 1, 0, 1 });
+    // Indices without a colour table: shown as greys once the frame's largest index is known.
+    testsupport::GifParts tableless;
+    tableless.screenWidth = tableless.width = 256;
+    tableless.screenHeight = tableless.height = 192;
+    tableless.codeSize = 8;
+    std::vector<uint8_t> indices;
+    for (int32_t y = 0; y < 192; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            indices.push_back(uint8_t((x ^ y) & 0x7F));
+    tableless.data = testsupport::GifCodesOf(indices, 8);
+    pictures.push_back({ "GIF without a colour table", testsupport::GifOf(tableless) });
     pictures.push_back(
         { "RLE BMP of 2 MB of runs without a line end", testsupport::BmpRle8(100, 100, runs) });
     pictures.push_back({ "RLE BMP of 2 MB of moves by nothing", testsupport::BmpRle8(100, 100, moves) });
@@ -277,4 +289,70 @@ TEST(CodecCancel, AGifDecodeStopsWhileItReadsTheRecordsBeforeItsFrame)
     EXPECT_FALSE(DecodeImage(bytes, target, questions.Flag()));
     EXPECT_EQ(questions.Asked(), 1) << "the decode went on after it was cancelled";
     EXPECT_FALSE(memoryAsked) << "the comments were read to their end unasked";
+}
+
+// giflib reads a frame's rows of LZW data whole, and a row's data may be of any length: clear
+// codes, each of which has the library start its code table afresh, without a pixel between
+// them (a gigabyte of them would take twenty minutes), or data blocks after the last pixel,
+// which it reads to their end. Decoded whole, reduced, or for its stored form, the decode asks
+// as the library reads the data, and cancelled there it reads no further.
+TEST(CodecCancel, AGifDecodeStopsWhileTheLibraryReadsItsFramesData)
+{
+    constexpr size_t kClears = size_t(64) << 10;
+    constexpr size_t kAfter = size_t(1) << 20;
+    const auto frame = [](std::vector<uint8_t> data) {
+        testsupport::GifParts parts;
+        parts.screenWidth = parts.screenHeight = 2;
+        parts.globalColours = { 0x000000, 0xFFFFFF };
+        parts.width = parts.height = 1;
+        parts.data = std::move(data);
+        return testsupport::GifOf(parts);
+    };
+    std::vector<uint8_t> pixelThenData = testsupport::GifCodesOf({ 1 }, 2);
+    pixelThenData.resize(pixelThenData.size() + kAfter, 0x5A);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t dataBytes;
+    } files[] = {
+        { "64 KB of clear codes before its pixel", frame(testsupport::GifClearCodes(kClears)), kClears },
+        { "1 MB of data after its pixel", frame(pixelThenData), kAfter },
+    };
+    using Work = std::function<bool(const std::vector<uint8_t>&, const std::atomic<bool>*)>;
+    const struct {
+        const char* name;
+        Work work;
+    } ways[] = {
+        { "whole",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return DecodeImage(bytes, cancel).has_value();
+            } },
+        { "reduced",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return DecodeReduced(bytes, { 1, 1 }, cancel).has_value();
+            } },
+        { "stored form",
+            [](const std::vector<uint8_t>& bytes, const std::atomic<bool>* cancel) {
+                return MakeStoredForm(bytes, cancel).has_value();
+            } },
+    };
+    // At least a question for each this many bytes of the frame's data.
+    constexpr size_t kBytesAQuestion = size_t(8) << 10;
+    for (const auto& file : files) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(file.name) + ", " + way.name);
+            int asked = 0;
+            {
+                const CountedQuestions questions(0);
+                ASSERT_TRUE(way.work(file.bytes, questions.Flag()));
+                asked = questions.Asked();
+            }
+            EXPECT_GE(size_t(asked), file.dataBytes / kBytesAQuestion)
+                << "the frame's data is read without asking whether to stop";
+            const int raiseAt = std::max(1, asked / 2);
+            const CountedQuestions questions(raiseAt);
+            EXPECT_FALSE(way.work(file.bytes, questions.Flag()));
+            EXPECT_EQ(questions.Asked(), raiseAt) << "the work went on after it was cancelled";
+        }
+    }
 }

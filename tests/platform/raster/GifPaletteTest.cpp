@@ -1,16 +1,21 @@
 // GIF colours: a picture of at most 256 colours comes back exactly, shading keeps close to its
 // colours, transparent pixels keep their own entry, and the palette search agrees with a plain
-// search over every entry.
+// search over every entry; a frame without a colour table shows its indices as greys.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/raster/codecs/Quantizer.h"
+#include "tests/support/CraftedPictures.h"
 #include "tests/support/Pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::raster;
@@ -255,4 +260,110 @@ TEST(GifPalette, APhotographsColoursAreSummedByCubeAndStillCovered)
     }
     // 256 entries over a uniformly filled cube: cells of about 40 on a side.
     EXPECT_LT(sum / double(count * 3), 12.0);
+}
+
+// A frame with neither a global nor a local colour table shows its indices through greys from
+// black to white, as many as the smallest power of two (2 at least) that covers the largest
+// index the frame holds, wherever that index lies; the transparent index stays transparent, and
+// so does what the frame leaves of its screen. The size queries tell the size that decodes.
+TEST(GifPalette, AFrameWithoutAColourTableShowsItsIndicesAsGreys)
+{
+    using Indices = std::function<uint8_t(int32_t x, int32_t y)>;
+    struct Case {
+        const char* name;
+        uint16_t screenWidth, screenHeight;
+        uint16_t left, top, width, height;
+        uint8_t codeSize;
+        Indices index;
+        std::vector<int> greys; // what each index shows
+        std::optional<uint8_t> transparent = {};
+        bool interlaced = false;
+    };
+    std::vector<int> allGreys(256);
+    for (int i = 0; i < 256; ++i)
+        allGreys[size_t(i)] = i;
+    std::vector<int> greysTo200(201);
+    greysTo200[1] = 1;
+    greysTo200[200] = 200;
+    const Case cases[] = {
+        { "two levels, 100 x 100", 100, 100, 0, 0, 100, 100, 2,
+            [](int32_t x, int32_t y) { return uint8_t((x / 3 + y) % 2); }, { 0x00, 0xFF } },
+        { "256 levels", 16, 16, 0, 0, 16, 16, 8, [](int32_t x, int32_t y) { return uint8_t(y * 16 + x); },
+            allGreys },
+        { "one level", 3, 2, 0, 0, 3, 2, 2, [](int32_t, int32_t) { return uint8_t(0); }, { 0x00 } },
+        { "three levels in four", 5, 4, 0, 0, 5, 4, 2,
+            [](int32_t x, int32_t y) { return uint8_t((x + y) % 3); }, { 0x00, 0x55, 0xAA } },
+        { "six levels in eight", 6, 3, 0, 0, 6, 3, 3, [](int32_t x, int32_t) { return uint8_t(x); },
+            { 0, 36, 73, 109, 146, 182 } },
+        { "the largest index in the last pixel alone", 9, 7, 0, 0, 9, 7, 8,
+            [](int32_t x, int32_t y) { return uint8_t(x == 8 && y == 6 ? 200 : (x + y) % 2); }, greysTo200 },
+        { "a transparent index", 8, 3, 0, 0, 8, 3, 2, [](int32_t x, int32_t) { return uint8_t(x % 4); },
+            { 0x00, 0x55, 0xAA, 0xFF }, 1 },
+        { "the largest index transparent", 8, 3, 0, 0, 8, 3, 2,
+            [](int32_t x, int32_t) { return uint8_t(x % 3); }, { 0x00, 0x55, 0xAA }, 2 },
+        { "interlaced", 3, 11, 0, 0, 3, 11, 2, [](int32_t x, int32_t y) { return uint8_t(y % 2 + (x == 1)); },
+            { 0x00, 0x55, 0xAA } },
+        { "a frame inside its screen", 7, 6, 2, 1, 3, 4, 2,
+            [](int32_t x, int32_t y) { return uint8_t((x + y) % 2); }, { 0x00, 0xFF } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frame's rows as the file stores them: an interlaced frame every 8th row from 0,
+        // every 8th from 4, every 4th from 2, then every 2nd from 1.
+        constexpr std::pair<int32_t, int32_t> kPasses[] = { { 0, 8 }, { 4, 8 }, { 2, 4 }, { 1, 2 } };
+        std::vector<int32_t> rows;
+        if (c.interlaced) {
+            for (const auto& [start, step] : kPasses)
+                for (int32_t y = start; y < c.height; y += step)
+                    rows.push_back(y);
+        } else {
+            for (int32_t y = 0; y < c.height; ++y)
+                rows.push_back(y);
+        }
+        std::vector<uint8_t> indices;
+        for (const int32_t y : rows)
+            for (int32_t x = 0; x < c.width; ++x)
+                indices.push_back(c.index(x, y));
+        testsupport::GifParts parts;
+        parts.screenWidth = c.screenWidth;
+        parts.screenHeight = c.screenHeight;
+        parts.transparent = c.transparent;
+        parts.left = c.left;
+        parts.top = c.top;
+        parts.width = c.width;
+        parts.height = c.height;
+        parts.interlaced = c.interlaced;
+        parts.codeSize = c.codeSize;
+        parts.data = testsupport::GifCodesOf(indices, c.codeSize);
+        const std::vector<uint8_t> gif = testsupport::GifOf(parts);
+
+        const DeclaredImage declared = ReadDeclaredImage(gif, gif.size());
+        const std::optional<ImageSize> size = ReadImageSize(gif);
+        const ImageSize screen { c.screenWidth, c.screenHeight };
+        EXPECT_EQ(declared.size, screen);
+        EXPECT_EQ(size, screen);
+        ASSERT_LE(declared.headerBytes, gif.size());
+        EXPECT_EQ(ReadImageSize(std::span(gif).first(size_t(declared.headerBytes))), screen)
+            << "from the headers alone";
+
+        const std::optional<Image> image = DecodeImage(gif);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->width, c.screenWidth);
+        ASSERT_EQ(image->height, c.screenHeight);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < c.screenHeight; ++y) {
+            for (int32_t x = 0; x < c.screenWidth; ++x) {
+                const bool inside = x >= c.left && x - c.left < c.width && y >= c.top && y - c.top < c.height;
+                const uint8_t index = inside ? c.index(x - c.left, y - c.top) : 0;
+                uint32_t want = 0;
+                if (inside && index != c.transparent)
+                    want = 0xFF000000u | uint32_t(c.greys.at(index)) * 0x010101u;
+                const uint32_t got = image->pixels[size_t(y) * size_t(c.screenWidth) + size_t(x)];
+                if (got != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << Hex(got) << ", expected "
+                                  << Hex(want);
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
 }
