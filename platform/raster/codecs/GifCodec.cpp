@@ -146,8 +146,8 @@ Shades TableShades(const FirstFrame& frame)
 }
 
 /// What a frame without a colour table shows: greys from black to white over the smallest power
-/// of two (2 at least) that covers the largest index it holds, and nothing for the transparent
-/// index.
+/// of two (2 at least) that covers `largest`, the largest index it shows, and nothing for the
+/// transparent index.
 Shades GreyShades(const FirstFrame& frame, int largest)
 {
     int entries = 2;
@@ -301,8 +301,9 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
         }
     }
 
-    // A frame without a colour table shows greys that depend on its largest index: its indices
-    // are kept in the picture's memory until its last row, then turned into greys.
+    // A frame without a colour table shows greys that depend on the largest index it shows (the
+    // transparent one shows nothing): its indices are kept in the picture's memory until its
+    // last row, then turned into greys.
     const bool tableless = !frame->colors;
     const Shades shades = tableless ? IndexShades() : TableShades(*frame);
     GifPixelType largest = 0;
@@ -321,7 +322,9 @@ bool GifDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* c
                 return false;
             WriteRow(*frame, shades, line.data(), pixels + size_t(frame->top + y) * canvasWidth);
             if (tableless)
-                largest = std::max(largest, *std::max_element(line.begin(), line.end()));
+                for (const GifPixelType index : line)
+                    if (index != frame->transparent)
+                        largest = std::max(largest, index);
         }
     }
     if (tableless) {

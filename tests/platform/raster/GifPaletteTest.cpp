@@ -264,7 +264,8 @@ TEST(GifPalette, APhotographsColoursAreSummedByCubeAndStillCovered)
 
 // A frame with neither a global nor a local colour table shows its indices through greys from
 // black to white, as many as the smallest power of two (2 at least) that covers the largest
-// index the frame holds, wherever that index lies; the transparent index stays transparent, and
+// index the frame shows, wherever that index lies; the transparent index stays transparent and
+// counts for nothing there (two levels and a hole show black and white), and
 // so does what the frame leaves of its screen. The size queries tell the size that decodes.
 TEST(GifPalette, AFrameWithoutAColourTableShowsItsIndicesAsGreys)
 {
@@ -300,7 +301,7 @@ TEST(GifPalette, AFrameWithoutAColourTableShowsItsIndicesAsGreys)
         { "a transparent index", 8, 3, 0, 0, 8, 3, 2, [](int32_t x, int32_t) { return uint8_t(x % 4); },
             { 0x00, 0x55, 0xAA, 0xFF }, 1 },
         { "the largest index transparent", 8, 3, 0, 0, 8, 3, 2,
-            [](int32_t x, int32_t) { return uint8_t(x % 3); }, { 0x00, 0x55, 0xAA }, 2 },
+            [](int32_t x, int32_t) { return uint8_t(x % 3); }, { 0x00, 0xFF }, 2 },
         { "interlaced", 3, 11, 0, 0, 3, 11, 2, [](int32_t x, int32_t y) { return uint8_t(y % 2 + (x == 1)); },
             { 0x00, 0x55, 0xAA } },
         { "a frame inside its screen", 7, 6, 2, 1, 3, 4, 2,
