@@ -79,9 +79,10 @@ void SkipInputData(j_decompress_ptr info, long count)
 // can hold thousands of scans: past this many the file is refused. Real encoders write about
 // ten.
 constexpr int kMaxScans = 256;
-// What libjpeg may allocate besides our pixels: the coefficients of a progressive picture of
-// the largest accepted size in 4:4:4 (three 16-bit planes), with room to spare.
-constexpr long kMaxDecoderMemory = long(kMaxImagePixels * 8);
+// What libjpeg takes besides the coefficients it keeps: rows of samples in proportion to the
+// picture's width, under 10 MB for the widest picture of four components at the highest
+// sampling.
+constexpr uint64_t kWorkingMemory = uint64_t { 32 } << 20;
 
 struct Decompressor {
     jpeg_decompress_struct info; // first: the library's pointer to it is one to the whole
@@ -120,7 +121,8 @@ bool ReadHeader(Decompressor* d, Bytes data)
         return false;
     InstallErrorManager(d->info, d->error, jump);
     jpeg_create_decompress(&d->info);
-    d->info.mem->max_memory_to_use = kMaxDecoderMemory;
+    // No coefficient store until the layout is known (DecoderMemory).
+    d->info.mem->max_memory_to_use = long(kWorkingMemory);
     d->progress.progress_monitor = MonitorProgress;
     d->info.progress = &d->progress;
     d->source.pub.init_source = InitSource;
@@ -144,6 +146,25 @@ constexpr uint8_t kTemporary = 0x01;
 bool IsFrameHeader(uint8_t marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+/// What libjpeg takes to decode the picture the headers declare, in the layout they declare:
+/// its working memory and, when the picture comes in several scans (progressive, or its
+/// components in scans of their own), every coefficient of every component, sized as libjpeg
+/// sizes its store (each component's blocks rounded up to whole units of its sampling). The
+/// largest picture of four components takes 512 MB of coefficients.
+uint64_t DecoderMemory(const jpeg_decompress_struct& info)
+{
+    uint64_t bytes = kWorkingMemory;
+    if (!info.progressive_mode && info.comps_in_scan == info.num_components)
+        return bytes; // one scan, decoded as it is read
+    const auto roundUp = [](uint64_t value, uint64_t step) { return (value + step - 1) / step * step; };
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        bytes += roundUp(c.width_in_blocks, uint64_t(c.h_samp_factor))
+            * roundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
 }
 
 bool IsCmyk(const Decompressor* d)
@@ -247,6 +268,21 @@ DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = n
         return nullptr;
     if (!IsAcceptedSize(d->info.image_width, d->info.image_height))
         return nullptr;
+    return d;
+}
+
+/// A decompressor whose headers are read, ready to decode: a picture of one, three or four
+/// components (grey, colour, CMYK: the others give no pixels), with the memory its layout
+/// takes.
+DecompressorPtr OpenForDecode(Bytes data, const std::atomic<bool>* cancel)
+{
+    DecompressorPtr d = OpenDecompressor(data, cancel);
+    if (!d)
+        return nullptr;
+    const int components = d->info.num_components;
+    if (components != 1 && components != 3 && components != 4)
+        return nullptr;
+    d->info.mem->max_memory_to_use = long(DecoderMemory(d->info));
     return d;
 }
 
@@ -513,7 +549,7 @@ EncodedBytes JpegRowEncoder::Finish(const std::atomic<bool>* cancel)
 
 std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), nullptr) || !Start(d.get()))
         return nullptr;
     if (!IsAcceptedSize(d->info.output_width, d->info.output_height) || d->info.output_components != 4)
@@ -598,7 +634,7 @@ std::optional<ImageSize> JpegReadSize(Bytes data)
 bool JpegDecode(
     Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), minimum ? &*minimum : nullptr) || !Start(d.get()))
         return false;
     const ImageSize size { int32_t(d->info.output_width), int32_t(d->info.output_height) };
@@ -610,7 +646,7 @@ bool JpegDecode(
 
 bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), &size) || !Start(d.get()))
         return false;
     const ImageSize scaled { int32_t(d->info.output_width), int32_t(d->info.output_height) };
