@@ -75,6 +75,10 @@ void SkipInputData(j_decompress_ptr info, long count)
     source->pub.bytes_in_buffer -= size_t(count);
 }
 
+// The walks over a file's markers given a cancel flag ask it each time they have passed this
+// much of the file.
+constexpr size_t kPieceBytes = size_t { 64 } * 1024;
+
 // A progressive picture passes its whole coefficient store once per scan, and a small file
 // can hold thousands of scans: past this many the file is refused. Real encoders write about
 // ten.
@@ -93,7 +97,8 @@ struct Decompressor {
 };
 
 // libjpeg reports its progress at every scanline it hands out and every row of blocks it
-// reads, also while a progressive picture reads all its scans before its first scanline.
+// reads, also while a progressive picture reads all its scans before its first scanline. The
+// count of scans is the second guard: the walk of the markers counts them before any is read.
 void MonitorProgress(j_common_ptr info)
 {
     if (!info->is_decompressor)
@@ -136,7 +141,7 @@ bool ReadHeader(Decompressor* d, Bytes data)
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
 
-// The markers the walk of the headers looks for (jpeglib.h names only some).
+// The markers the walks look for (jpeglib.h names only some).
 constexpr uint8_t kStartOfImage = 0xD8;
 constexpr uint8_t kStartOfScan = 0xDA;
 constexpr uint8_t kTemporary = 0x01;
@@ -146,6 +151,88 @@ constexpr uint8_t kTemporary = 0x01;
 bool IsFrameHeader(uint8_t marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+/// The markers of a JPEG file as libjpeg meets them, from after its start of image: the bytes
+/// that are no marker (between segments, and a scan's data) are passed over at memchr's pace,
+/// as are fill bytes, stuffed zeros and the markers without a segment (restarts, TEM). Given a
+/// flag, the walk asks it each time it has passed another piece of the file.
+class MarkerWalk {
+public:
+    explicit MarkerWalk(Bytes data, const std::atomic<bool>* cancel = nullptr)
+        : m_data(data)
+        , m_cancel(cancel)
+    { }
+
+    /// The next marker that has a segment or starts or ends an image, At() just past its code;
+    /// nothing once the data ends (At() is then where it ended, or the place beyond it a
+    /// segment's length led to) or the flag was found raised.
+    std::optional<uint8_t> Next()
+    {
+        const uint64_t size = m_data.size();
+        bool afterFill = false; // the byte at m_at follows a 0xFF
+        for (;;) {
+            if (m_cancel && m_at >= m_question) {
+                if (detail::Cancelled(m_cancel)) {
+                    m_cancelled = true;
+                    return std::nullopt;
+                }
+                m_question = m_at + kPieceBytes;
+            }
+            if (m_at >= size)
+                return std::nullopt;
+            const uint64_t stop = m_cancel ? std::min(size, m_question) : size;
+            if (!afterFill) {
+                const void* fill = std::memchr(m_data.data() + m_at, 0xFF, size_t(stop - m_at));
+                if (!fill) {
+                    m_at = stop;
+                    continue;
+                }
+                m_at = uint64_t(static_cast<const uint8_t*>(fill) - m_data.data()) + 1;
+                afterFill = true;
+            }
+            while (m_at < stop && m_data[m_at] == 0xFF)
+                ++m_at;
+            if (m_at == stop)
+                continue;
+            const uint8_t code = m_data[m_at++];
+            afterFill = false;
+            if (code == 0 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kTemporary)
+                continue; // a stuffed byte, or a marker without a segment
+            return code;
+        }
+    }
+    [[nodiscard]] uint64_t At() const { return m_at; }
+    /// Goes on from `at`, past the segment of the marker just met.
+    void MoveTo(uint64_t at) { m_at = at; }
+    [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+
+private:
+    Bytes m_data;
+    const std::atomic<bool>* m_cancel;
+    uint64_t m_at = 2; // after the start of image
+    uint64_t m_question = 0; // where the walk asks next
+    bool m_cancelled = false;
+};
+
+/// True when the file holds at most `most` scans, counted over its markers to its end of image
+/// as libjpeg will meet them: a picture of too many scans is refused before the first is
+/// decoded. False too when `cancel` is found raised on the way.
+bool ScansWithin(Bytes data, int most, const std::atomic<bool>* cancel)
+{
+    MarkerWalk walk(data, cancel);
+    int scans = 0;
+    while (const std::optional<uint8_t> marker = walk.Next()) {
+        if (*marker == kStartOfImage || *marker == JPEG_EOI)
+            break; // libjpeg reads no further
+        if (*marker == kStartOfScan && ++scans > most)
+            return false;
+        const uint64_t at = walk.At();
+        if (!InRange(at, 2, data.size()))
+            break;
+        walk.MoveTo(at + std::max<uint16_t>(Be16(data, size_t(at)), 2));
+    }
+    return !walk.WasCancelled();
 }
 
 /// What libjpeg takes to decode the picture the headers declare, in the layout they declare:
@@ -272,15 +359,15 @@ DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = n
 }
 
 /// A decompressor whose headers are read, ready to decode: a picture of one, three or four
-/// components (grey, colour, CMYK: the others give no pixels), with the memory its layout
-/// takes.
+/// components (grey, colour, CMYK: the others give no pixels), of at most kMaxScans scans, with
+/// the memory its layout takes.
 DecompressorPtr OpenForDecode(Bytes data, const std::atomic<bool>* cancel)
 {
     DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return nullptr;
     const int components = d->info.num_components;
-    if (components != 1 && components != 3 && components != 4)
+    if ((components != 1 && components != 3 && components != 4) || !ScansWithin(data, kMaxScans, cancel))
         return nullptr;
     d->info.mem->max_memory_to_use = long(DecoderMemory(d->info));
     return d;
@@ -576,36 +663,25 @@ bool JpegAtFullQuality(Bytes data)
 
 DeclaredImage JpegReadDeclared(Bytes data)
 {
-    // The markers are walked as libjpeg reads them before the first scan: bytes between
-    // segments that are no marker are passed over, as are the fill bytes before one, and the
-    // first frame header tells the size.
+    // The markers are walked as libjpeg reads them before the first scan, and the first frame
+    // header tells the size.
     std::optional<ImageSize> size;
-    uint64_t at = 2; // after the start of image
+    MarkerWalk walk(data);
     for (;;) {
-        // Bytes that are no marker are passed over at memchr's pace: a file may hold a gigabyte.
-        if (at < data.size()) {
-            const void* marker = std::memchr(data.data() + at, 0xFF, size_t(data.size() - at));
-            at = marker ? uint64_t(static_cast<const uint8_t*>(marker) - data.data()) : data.size();
-        }
-        while (at < data.size() && data[at] == 0xFF)
-            ++at;
-        if (at >= data.size())
+        const std::optional<uint8_t> marker = walk.Next();
+        const uint64_t at = walk.At();
+        if (!marker)
             return { size, at + 1 };
-        const uint8_t marker = data[at++];
-        if (marker == 0)
-            continue; // a stuffed byte: no marker
-        if (marker == kStartOfImage || marker == JPEG_EOI)
+        if (*marker == kStartOfImage || *marker == JPEG_EOI)
             return { size, at };
-        if ((marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) || marker == kTemporary)
-            continue; // markers without a segment
         if (!InRange(at, 2, data.size()))
             return { size, at + 2 };
         // A length below its own two bytes skips nothing more, as libjpeg reads it.
         const uint16_t length = Be16(data, size_t(at));
         const uint64_t end = at + std::max<uint16_t>(length, 2);
-        if (marker == kStartOfScan)
+        if (*marker == kStartOfScan)
             return { size, end };
-        if (IsFrameHeader(marker) && !size) {
+        if (IsFrameHeader(*marker) && !size) {
             // Its length, precision, height, width and count of components, read whatever the
             // length says; one too short for them is refused after they are read.
             constexpr uint64_t kFields = 8;
@@ -619,7 +695,7 @@ DeclaredImage JpegReadDeclared(Bytes data)
                 return { std::nullopt, std::max(end, at + kFields) };
             size = ImageSize { width, height };
         }
-        at = end;
+        walk.MoveTo(end);
     }
 }
 

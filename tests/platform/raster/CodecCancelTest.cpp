@@ -278,3 +278,107 @@ TEST(CodecCancel, AGifDecodeStopsWhileItReadsTheRecordsBeforeItsFrame)
     EXPECT_EQ(questions.Asked(), 1) << "the decode went on after it was cancelled";
     EXPECT_FALSE(memoryAsked) << "the comments were read to their end unasked";
 }
+
+namespace {
+
+using testsupport::AppendJpegSegment;
+using testsupport::JpegFrame;
+using testsupport::JpegHeaders;
+using testsupport::JpegScanHeader;
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> joined;
+    for (const std::vector<uint8_t>& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+const std::vector<uint8_t> kEndOfImage { 0xFF, 0xD9 };
+
+} // namespace
+
+namespace {
+
+/// A progressive grey JPEG picture of 8 x 2048, whose every scan (of its DC coefficients) reads
+/// 256 rows of blocks: `scans` scans each holding `data`, `before` the first and `after` its end
+/// of image.
+std::vector<uint8_t> PictureOfScans(int scans, const std::vector<uint8_t>& data = {},
+    const std::vector<uint8_t>& before = {}, const std::vector<uint8_t>& after = {})
+{
+    const JpegFrame frame { 8, 2048, { testsupport::JpegComponent {} }, 0xC2 };
+    std::vector<uint8_t> jpeg = Joined({ JpegHeaders(frame), before });
+    const std::vector<uint8_t> scan = Joined({ JpegScanHeader(frame, { 0 }), data });
+    for (int i = 0; i < scans; ++i)
+        jpeg.insert(jpeg.end(), scan.begin(), scan.end());
+    return Joined({ jpeg, kEndOfImage, after });
+}
+
+constexpr int kRowsOfBlocksAScan = 2048 / 8;
+
+} // namespace
+
+// A progressive picture passes its whole store of coefficients once a scan, and libjpeg counted
+// the scans only as it read them: a small file of 300 scans of the largest picture was refused
+// after 10 s, at its 257th. The scans are now counted over the file's markers before the first
+// is read, passing over segments and a scan's data as libjpeg does: its stuffed bytes and
+// restart markers start no segment, and nothing after the end of image is read. A picture of
+// more than 256 scans is refused before it reads a row of blocks (a question each) or asks for
+// memory.
+TEST(CodecCancel, AJpegPictureOfTooManyScansIsRefusedBeforeItReadsOne)
+{
+    std::vector<uint8_t> scanHeaders;
+    for (int i = 0; i < 100; ++i)
+        scanHeaders.insert(scanHeaders.end(), { 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0 });
+    std::vector<uint8_t> application;
+    AppendJpegSegment(application, 0xEC, scanHeaders);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool decodes;
+    } cases[] = {
+        { "256 scans", PictureOfScans(256), true },
+        { "257 scans", PictureOfScans(257), false },
+        { "300 scans", PictureOfScans(300), false },
+        // Read as markers with segments, these lead the walk past the scans that follow.
+        { "257 scans holding stuffed bytes", PictureOfScans(257, { 0xFF, 0x00, 0x40, 0x00 }), false },
+        { "257 scans holding restart markers", PictureOfScans(257, { 0xFF, 0xD0, 0x40, 0x00 }), false },
+        { "256 scans after an application segment holding 100 scan headers",
+            PictureOfScans(256, {}, application), true },
+        { "256 scans and 100 more after the end of image", PictureOfScans(256, {}, {}, scanHeaders), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool memoryAsked = false;
+        std::vector<uint32_t> memory;
+        const PixelTarget target = [&](ImageSize size) {
+            memoryAsked = true;
+            memory.resize(size_t(size.width) * size_t(size.height));
+            return memory.data();
+        };
+        const struct {
+            const char* name;
+            std::function<bool(const std::atomic<bool>*)> decode;
+        } ways[] = {
+            { "whole", [&](const std::atomic<bool>* flag) { return DecodeImage(c.file, target, flag); } },
+            { "reduced",
+                [&](const std::atomic<bool>* flag) {
+                    return DecodeReduced(c.file, ImageSize { 1, 256 }, target, flag);
+                } },
+            { "stored form",
+                [&](const std::atomic<bool>* flag) { return MakeStoredForm(c.file, flag).has_value(); } },
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            memoryAsked = false;
+            const CountedQuestions questions(0);
+            EXPECT_EQ(way.decode(questions.Flag()), c.decodes);
+            if (!c.decodes) {
+                EXPECT_LT(questions.Asked(), kRowsOfBlocksAScan) << "rows of blocks were read";
+                EXPECT_FALSE(memoryAsked);
+            }
+        }
+        EXPECT_EQ(
+            DecodeThumbnail(c.file, ImageSize { 1, 256 }, EmbeddedThumbnail::Use).has_value(), c.decodes);
+    }
+}
