@@ -45,39 +45,19 @@ template <class Info> void InstallErrorManager(Info& info, ErrorManager& error, 
 
 constexpr JOCTET kEndOfImage[2] = { 0xFF, JPEG_EOI };
 
+// libjpeg is handed the file a piece at a time, and a decode's cancel flag is asked before
+// each piece: everything the library reads comes through here (markers, the bytes between
+// them, a scan's data, the segments it passes over), so that a decode stops within a piece
+// wherever it is, also in hundreds of megabytes of empty segments or of bytes that are no
+// marker, where libjpeg reports no progress.
+constexpr size_t kPieceBytes = size_t { 64 } * 1024;
+
 struct SourceManager {
     jpeg_source_mgr pub;
+    Bytes data;
+    size_t next; // where the next piece starts
     bool ranDry; // the data ended early and an end marker was supplied in its place
 };
-
-void InitSource(j_decompress_ptr) { }
-void TermSource(j_decompress_ptr) { }
-
-boolean FillInputBuffer(j_decompress_ptr info)
-{
-    auto* source = reinterpret_cast<SourceManager*>(info->src);
-    source->ranDry = true;
-    source->pub.next_input_byte = kEndOfImage;
-    source->pub.bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
-}
-
-void SkipInputData(j_decompress_ptr info, long count)
-{
-    if (count <= 0)
-        return;
-    auto* source = reinterpret_cast<SourceManager*>(info->src);
-    if (size_t(count) > source->pub.bytes_in_buffer) {
-        FillInputBuffer(info);
-        return;
-    }
-    source->pub.next_input_byte += count;
-    source->pub.bytes_in_buffer -= size_t(count);
-}
-
-// The walks over a file's markers given a cancel flag ask it each time they have passed this
-// much of the file.
-constexpr size_t kPieceBytes = size_t { 64 } * 1024;
 
 // A progressive picture passes its whole coefficient store once per scan, and a small file
 // can hold thousands of scans: past this many the file is refused. Real encoders write about
@@ -93,8 +73,56 @@ struct Decompressor {
     ErrorManager error;
     SourceManager source;
     jpeg_progress_mgr progress;
-    const std::atomic<bool>* cancel; // asked at every step the library reports
+    const std::atomic<bool>* cancel; // asked before each piece and at every step reported
 };
+
+/// Ends the step that is running as a failure: cancelled, or refused by a guard of ours.
+[[noreturn]] void Stop(j_common_ptr info)
+{
+    info->err->msg_code = JERR_NOTIMPL;
+    ErrorExit(info);
+}
+
+void InitSource(j_decompress_ptr) { }
+void TermSource(j_decompress_ptr) { }
+
+boolean FillInputBuffer(j_decompress_ptr info)
+{
+    auto* d = reinterpret_cast<Decompressor*>(info);
+    if (Cancelled(d->cancel))
+        Stop(reinterpret_cast<j_common_ptr>(info));
+    SourceManager& source = d->source;
+    if (source.next >= source.data.size()) {
+        source.ranDry = true;
+        source.pub.next_input_byte = kEndOfImage;
+        source.pub.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    const size_t piece = std::min(kPieceBytes, source.data.size() - source.next);
+    source.pub.next_input_byte = source.data.data() + source.next;
+    source.pub.bytes_in_buffer = piece;
+    source.next += piece;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    SourceManager& source = reinterpret_cast<Decompressor*>(info)->source;
+    const auto skip = size_t(count);
+    if (skip <= source.pub.bytes_in_buffer) {
+        source.pub.next_input_byte += skip;
+        source.pub.bytes_in_buffer -= skip;
+        return;
+    }
+    // On past the piece in hand: the next piece starts where the skip ends, asked for as any.
+    const size_t beyond = skip - source.pub.bytes_in_buffer;
+    const size_t left = source.data.size() - std::min(source.next, source.data.size());
+    source.next = beyond >= left ? source.data.size() : source.next + beyond;
+    source.pub.bytes_in_buffer = 0;
+    FillInputBuffer(info);
+}
 
 // libjpeg reports its progress at every scanline it hands out and every row of blocks it
 // reads, also while a progressive picture reads all its scans before its first scanline. The
@@ -104,10 +132,8 @@ void MonitorProgress(j_common_ptr info)
     if (!info->is_decompressor)
         return;
     auto* d = reinterpret_cast<Decompressor*>(info);
-    if (d->info.input_scan_number > kMaxScans || Cancelled(d->cancel)) {
-        info->err->msg_code = JERR_NOTIMPL;
-        info->err->error_exit(info);
-    }
+    if (d->info.input_scan_number > kMaxScans || Cancelled(d->cancel))
+        Stop(info);
 }
 
 struct DecompressorDelete {
@@ -135,8 +161,10 @@ bool ReadHeader(Decompressor* d, Bytes data)
     d->source.pub.skip_input_data = SkipInputData;
     d->source.pub.resync_to_restart = jpeg_resync_to_restart;
     d->source.pub.term_source = TermSource;
-    d->source.pub.next_input_byte = data.data();
-    d->source.pub.bytes_in_buffer = data.size();
+    d->source.pub.next_input_byte = nullptr;
+    d->source.pub.bytes_in_buffer = 0;
+    d->source.data = data;
+    d->source.next = 0;
     d->info.src = &d->source.pub;
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
@@ -347,7 +375,7 @@ bool ReduceRows(Decompressor* d, uint32_t* row, RowReducer* reducer)
     return reducer->Done();
 }
 
-DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = nullptr)
+DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel)
 {
     DecompressorPtr d(new Decompressor());
     d->cancel = cancel;
@@ -644,9 +672,9 @@ std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel)
     return std::make_unique<JpegRowSource>(std::move(d));
 }
 
-bool JpegAtFullQuality(Bytes data)
+bool JpegAtFullQuality(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return false;
     bool any = false;
@@ -699,9 +727,9 @@ DeclaredImage JpegReadDeclared(Bytes data)
     }
 }
 
-std::optional<ImageSize> JpegReadSize(Bytes data)
+std::optional<ImageSize> JpegReadSize(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return std::nullopt;
     return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
