@@ -5,7 +5,8 @@
 // show that a size is checked before anything is decoded, at no cost; a PNG damaged after it
 // was written, whose first row reads as something it is not; and pictures whose data is little
 // or long for their size: run-length bitmaps of any runs, small frames on large screens, GIF
-// frames of any indices, colour tables or none, and LZW data of nothing but clear codes.
+// frames of any indices, colour tables or none, LZW data of nothing but clear codes, and JPEG
+// pictures of any layout whose scans hold nothing.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 
@@ -163,6 +164,105 @@ inline std::vector<uint8_t> JpegWithLeadingSegments(std::vector<uint8_t> jpeg, s
         segments.insert(segments.end(), 0xFFFF - 2, i);
     }
     jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+    return jpeg;
+}
+
+/// A marker segment: the marker, its length (its own two bytes counted) and `payload`.
+inline void AppendJpegSegment(std::vector<uint8_t>& jpeg, uint8_t marker, const std::vector<uint8_t>& payload)
+{
+    const size_t length = payload.size() + 2;
+    jpeg.insert(jpeg.end(), { 0xFF, marker, uint8_t(length >> 8), uint8_t(length) });
+    jpeg.insert(jpeg.end(), payload.begin(), payload.end());
+}
+
+/// One component of a crafted JPEG frame: its id and its sampling across and down.
+struct JpegComponent {
+    uint8_t id = 1;
+    uint8_t across = 1;
+    uint8_t down = 1;
+};
+
+/// The layout of a crafted JPEG picture.
+struct JpegFrame {
+    uint16_t width = 8;
+    uint16_t height = 8;
+    std::vector<JpegComponent> components { JpegComponent {} };
+    /// 0xC0 baseline, 0xC2 progressive, 0xC9 arithmetic, 0xCA progressive and arithmetic.
+    uint8_t frameMarker = 0xC0;
+    /// An Adobe segment whose colour transform is this (0: RGB or CMYK as stored, 2: YCCK).
+    std::optional<uint8_t> adobeTransform = {};
+    /// MCUs between restart markers; 0: none.
+    uint16_t restartInterval = 0;
+};
+
+[[nodiscard]] inline bool IsProgressive(const JpegFrame& frame)
+{
+    return frame.frameMarker == 0xC2 || frame.frameMarker == 0xCA;
+}
+
+/// A JPEG file's segments up to its first scan: the start of image, an Adobe segment when the
+/// frame asks for one, a quantisation table of steps of 2 (not quality 100, so that a stored
+/// form decodes it), the frame header, for Huffman coding the tables of one code of one bit
+/// each (a DC difference of 0, the end of a block) and the restart interval.
+inline std::vector<uint8_t> JpegHeaders(const JpegFrame& frame)
+{
+    std::vector<uint8_t> jpeg { 0xFF, 0xD8 };
+    if (frame.adobeTransform)
+        AppendJpegSegment(jpeg, 0xEE, { 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, *frame.adobeTransform });
+    std::vector<uint8_t> table(65, 2);
+    table[0] = 0;
+    AppendJpegSegment(jpeg, 0xDB, table);
+    std::vector<uint8_t> header { 8, uint8_t(frame.height >> 8), uint8_t(frame.height),
+        uint8_t(frame.width >> 8), uint8_t(frame.width), uint8_t(frame.components.size()) };
+    for (const JpegComponent& c : frame.components)
+        header.insert(header.end(), { c.id, uint8_t(c.across << 4 | c.down), 0 });
+    AppendJpegSegment(jpeg, frame.frameMarker, header);
+    if (frame.frameMarker == 0xC0 || frame.frameMarker == 0xC2) {
+        std::vector<uint8_t> tables { 0x00, 1 }; // DC table 0: one code of one bit
+        tables.resize(tables.size() + 15, 0);
+        tables.push_back(0); // for a difference of 0
+        tables.insert(tables.end(), { 0x10, 1 }); // AC table 0: one code of one bit
+        tables.resize(tables.size() + 15, 0);
+        tables.push_back(0x00); // for the end of the block
+        AppendJpegSegment(jpeg, 0xC4, tables);
+    }
+    if (frame.restartInterval > 0)
+        AppendJpegSegment(
+            jpeg, 0xDD, { uint8_t(frame.restartInterval >> 8), uint8_t(frame.restartInterval) });
+    return jpeg;
+}
+
+/// The header of a scan of the frame's components numbered `components` (0 for the first):
+/// every coefficient, or in a progressive frame the first scan of the DC coefficients.
+inline std::vector<uint8_t> JpegScanHeader(const JpegFrame& frame, const std::vector<size_t>& components)
+{
+    std::vector<uint8_t> header { uint8_t(components.size()) };
+    for (const size_t i : components)
+        header.insert(header.end(), { frame.components[i].id, 0 });
+    header.insert(header.end(), { 0, uint8_t(IsProgressive(frame) ? 0 : 63), 0 });
+    std::vector<uint8_t> segment;
+    AppendJpegSegment(segment, 0xDA, header);
+    return segment;
+}
+
+/// A whole JPEG picture of the frame's layout whose scans hold no data: libjpeg meets the next
+/// marker at once and reads every coefficient as 0, so that a file of a few hundred bytes
+/// decodes to a picture of any size, flat grey. Its components in one scan, or in `interleaved`
+/// false a scan each.
+inline std::vector<uint8_t> JpegOfNothing(const JpegFrame& frame, bool interleaved = true)
+{
+    std::vector<uint8_t> jpeg = JpegHeaders(frame);
+    std::vector<std::vector<size_t>> scans;
+    for (size_t i = 0; i < frame.components.size(); ++i) {
+        if (!interleaved || scans.empty())
+            scans.emplace_back();
+        scans.back().push_back(i);
+    }
+    for (const std::vector<size_t>& scan : scans) {
+        const std::vector<uint8_t> header = JpegScanHeader(frame, scan);
+        jpeg.insert(jpeg.end(), header.begin(), header.end());
+    }
+    jpeg.insert(jpeg.end(), { 0xFF, 0xD9 });
     return jpeg;
 }
 

@@ -104,8 +104,12 @@ enum class SizeCheck : uint8_t { Accepted, Declared };
     Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 // JPEG (libjpeg-turbo). A `minimum` asks for the smallest M/8 scale (M = 1 ... 8) whose
-// output still covers it; without one the picture decodes at full size.
-[[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data);
+// output still covers it; without one the picture decodes at full size. Every read given a
+// cancel flag asks it before each 64 KB of the file libjpeg reads, and a decode also as it
+// walks the file's markers to count its scans before it decodes any (more than 256 are
+// refused), and between rows.
+/// The size the headers declare; a read of the headers given `cancel` stops once it is raised.
+[[nodiscard]] std::optional<ImageSize> JpegReadSize(Bytes data, const std::atomic<bool>* cancel = nullptr);
 /// The size the frame header declares and the segments up to the first scan's header.
 [[nodiscard]] DeclaredImage JpegReadDeclared(Bytes data);
 [[nodiscard]] bool JpegDecode(
@@ -127,8 +131,9 @@ public:
 };
 
 /// True when every quantisation table of the JPEG picture's headers steps by 1, as quality
-/// 100 quantises: decoding and encoding it again at quality 100 would only lose.
-[[nodiscard]] bool JpegAtFullQuality(Bytes data);
+/// 100 quantises: decoding and encoding it again at quality 100 would only lose. False too
+/// once `cancel` is found raised.
+[[nodiscard]] bool JpegAtFullQuality(Bytes data, const std::atomic<bool>* cancel = nullptr);
 /// A JPEG picture at full size row by row; null when its headers do not read. A progressive
 /// picture reads all its scans before its first row, asking `cancel` as it goes.
 [[nodiscard]] std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel);

@@ -45,20 +45,63 @@ template <class Info> void InstallErrorManager(Info& info, ErrorManager& error, 
 
 constexpr JOCTET kEndOfImage[2] = { 0xFF, JPEG_EOI };
 
+// libjpeg is handed the file a piece at a time, and a decode's cancel flag is asked before
+// each piece: everything the library reads comes through here (markers, the bytes between
+// them, a scan's data, the segments it passes over), so that a decode stops within a piece
+// wherever it is, also in hundreds of megabytes of empty segments or of bytes that are no
+// marker, where libjpeg reports no progress.
+constexpr size_t kPieceBytes = size_t { 64 } * 1024;
+
 struct SourceManager {
     jpeg_source_mgr pub;
+    Bytes data;
+    size_t next; // where the next piece starts
     bool ranDry; // the data ended early and an end marker was supplied in its place
 };
+
+// A progressive picture passes its whole coefficient store once per scan, and a small file
+// can hold thousands of scans: past this many the file is refused. Real encoders write about
+// ten.
+constexpr int kMaxScans = 256;
+// What libjpeg takes besides the coefficients it keeps: rows of samples in proportion to the
+// picture's width, under 10 MB for the widest picture of four components at the highest
+// sampling.
+constexpr uint64_t kWorkingMemory = uint64_t { 32 } << 20;
+
+struct Decompressor {
+    jpeg_decompress_struct info; // first: the library's pointer to it is one to the whole
+    ErrorManager error;
+    SourceManager source;
+    jpeg_progress_mgr progress;
+    const std::atomic<bool>* cancel; // asked before each piece and at every step reported
+};
+
+/// Ends the step that is running as a failure: cancelled, or refused by a guard of ours.
+[[noreturn]] void Stop(j_common_ptr info)
+{
+    info->err->msg_code = JERR_NOTIMPL;
+    ErrorExit(info);
+}
 
 void InitSource(j_decompress_ptr) { }
 void TermSource(j_decompress_ptr) { }
 
 boolean FillInputBuffer(j_decompress_ptr info)
 {
-    auto* source = reinterpret_cast<SourceManager*>(info->src);
-    source->ranDry = true;
-    source->pub.next_input_byte = kEndOfImage;
-    source->pub.bytes_in_buffer = sizeof kEndOfImage;
+    auto* d = reinterpret_cast<Decompressor*>(info);
+    if (Cancelled(d->cancel))
+        Stop(reinterpret_cast<j_common_ptr>(info));
+    SourceManager& source = d->source;
+    if (source.next >= source.data.size()) {
+        source.ranDry = true;
+        source.pub.next_input_byte = kEndOfImage;
+        source.pub.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    const size_t piece = std::min(kPieceBytes, source.data.size() - source.next);
+    source.pub.next_input_byte = source.data.data() + source.next;
+    source.pub.bytes_in_buffer = piece;
+    source.next += piece;
     return TRUE;
 }
 
@@ -66,42 +109,31 @@ void SkipInputData(j_decompress_ptr info, long count)
 {
     if (count <= 0)
         return;
-    auto* source = reinterpret_cast<SourceManager*>(info->src);
-    if (size_t(count) > source->pub.bytes_in_buffer) {
-        FillInputBuffer(info);
+    SourceManager& source = reinterpret_cast<Decompressor*>(info)->source;
+    const auto skip = size_t(count);
+    if (skip <= source.pub.bytes_in_buffer) {
+        source.pub.next_input_byte += skip;
+        source.pub.bytes_in_buffer -= skip;
         return;
     }
-    source->pub.next_input_byte += count;
-    source->pub.bytes_in_buffer -= size_t(count);
+    // On past the piece in hand: the next piece starts where the skip ends, asked for as any.
+    const size_t beyond = skip - source.pub.bytes_in_buffer;
+    const size_t left = source.data.size() - std::min(source.next, source.data.size());
+    source.next = beyond >= left ? source.data.size() : source.next + beyond;
+    source.pub.bytes_in_buffer = 0;
+    FillInputBuffer(info);
 }
 
-// A progressive picture passes its whole coefficient store once per scan, and a small file
-// can hold thousands of scans: past this many the file is refused. Real encoders write about
-// ten.
-constexpr int kMaxScans = 256;
-// What libjpeg may allocate besides our pixels: the coefficients of a progressive picture of
-// the largest accepted size in 4:4:4 (three 16-bit planes), with room to spare.
-constexpr long kMaxDecoderMemory = long(kMaxImagePixels * 8);
-
-struct Decompressor {
-    jpeg_decompress_struct info; // first: the library's pointer to it is one to the whole
-    ErrorManager error;
-    SourceManager source;
-    jpeg_progress_mgr progress;
-    const std::atomic<bool>* cancel; // asked at every step the library reports
-};
-
 // libjpeg reports its progress at every scanline it hands out and every row of blocks it
-// reads, also while a progressive picture reads all its scans before its first scanline.
+// reads, also while a progressive picture reads all its scans before its first scanline. The
+// count of scans is the second guard: the walk of the markers counts them before any is read.
 void MonitorProgress(j_common_ptr info)
 {
     if (!info->is_decompressor)
         return;
     auto* d = reinterpret_cast<Decompressor*>(info);
-    if (d->info.input_scan_number > kMaxScans || Cancelled(d->cancel)) {
-        info->err->msg_code = JERR_NOTIMPL;
-        info->err->error_exit(info);
-    }
+    if (d->info.input_scan_number > kMaxScans || Cancelled(d->cancel))
+        Stop(info);
 }
 
 struct DecompressorDelete {
@@ -120,7 +152,8 @@ bool ReadHeader(Decompressor* d, Bytes data)
         return false;
     InstallErrorManager(d->info, d->error, jump);
     jpeg_create_decompress(&d->info);
-    d->info.mem->max_memory_to_use = kMaxDecoderMemory;
+    // No coefficient store until the layout is known (DecoderMemory).
+    d->info.mem->max_memory_to_use = long(kWorkingMemory);
     d->progress.progress_monitor = MonitorProgress;
     d->info.progress = &d->progress;
     d->source.pub.init_source = InitSource;
@@ -128,13 +161,15 @@ bool ReadHeader(Decompressor* d, Bytes data)
     d->source.pub.skip_input_data = SkipInputData;
     d->source.pub.resync_to_restart = jpeg_resync_to_restart;
     d->source.pub.term_source = TermSource;
-    d->source.pub.next_input_byte = data.data();
-    d->source.pub.bytes_in_buffer = data.size();
+    d->source.pub.next_input_byte = nullptr;
+    d->source.pub.bytes_in_buffer = 0;
+    d->source.data = data;
+    d->source.next = 0;
     d->info.src = &d->source.pub;
     return jpeg_read_header(&d->info, TRUE) == JPEG_HEADER_OK;
 }
 
-// The markers the walk of the headers looks for (jpeglib.h names only some).
+// The markers the walks look for (jpeglib.h names only some).
 constexpr uint8_t kStartOfImage = 0xD8;
 constexpr uint8_t kStartOfScan = 0xDA;
 constexpr uint8_t kTemporary = 0x01;
@@ -144,6 +179,107 @@ constexpr uint8_t kTemporary = 0x01;
 bool IsFrameHeader(uint8_t marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+/// The markers of a JPEG file as libjpeg meets them, from after its start of image: the bytes
+/// that are no marker (between segments, and a scan's data) are passed over at memchr's pace,
+/// as are fill bytes, stuffed zeros and the markers without a segment (restarts, TEM). Given a
+/// flag, the walk asks it each time it has passed another piece of the file.
+class MarkerWalk {
+public:
+    explicit MarkerWalk(Bytes data, const std::atomic<bool>* cancel = nullptr)
+        : m_data(data)
+        , m_cancel(cancel)
+    { }
+
+    /// The next marker that has a segment or starts or ends an image, At() just past its code;
+    /// nothing once the data ends (At() is then where it ended, or the place beyond it a
+    /// segment's length led to) or the flag was found raised.
+    std::optional<uint8_t> Next()
+    {
+        const uint64_t size = m_data.size();
+        bool afterFill = false; // the byte at m_at follows a 0xFF
+        for (;;) {
+            if (m_cancel && m_at >= m_question) {
+                if (detail::Cancelled(m_cancel)) {
+                    m_cancelled = true;
+                    return std::nullopt;
+                }
+                m_question = m_at + kPieceBytes;
+            }
+            if (m_at >= size)
+                return std::nullopt;
+            const uint64_t stop = m_cancel ? std::min(size, m_question) : size;
+            if (!afterFill) {
+                const void* fill = std::memchr(m_data.data() + m_at, 0xFF, size_t(stop - m_at));
+                if (!fill) {
+                    m_at = stop;
+                    continue;
+                }
+                m_at = uint64_t(static_cast<const uint8_t*>(fill) - m_data.data()) + 1;
+                afterFill = true;
+            }
+            while (m_at < stop && m_data[m_at] == 0xFF)
+                ++m_at;
+            if (m_at == stop)
+                continue;
+            const uint8_t code = m_data[m_at++];
+            afterFill = false;
+            if (code == 0 || (code >= JPEG_RST0 && code <= JPEG_RST0 + 7) || code == kTemporary)
+                continue; // a stuffed byte, or a marker without a segment
+            return code;
+        }
+    }
+    [[nodiscard]] uint64_t At() const { return m_at; }
+    /// Goes on from `at`, past the segment of the marker just met.
+    void MoveTo(uint64_t at) { m_at = at; }
+    [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+
+private:
+    Bytes m_data;
+    const std::atomic<bool>* m_cancel;
+    uint64_t m_at = 2; // after the start of image
+    uint64_t m_question = 0; // where the walk asks next
+    bool m_cancelled = false;
+};
+
+/// True when the file holds at most `most` scans, counted over its markers to its end of image
+/// as libjpeg will meet them: a picture of too many scans is refused before the first is
+/// decoded. False too when `cancel` is found raised on the way.
+bool ScansWithin(Bytes data, int most, const std::atomic<bool>* cancel)
+{
+    MarkerWalk walk(data, cancel);
+    int scans = 0;
+    while (const std::optional<uint8_t> marker = walk.Next()) {
+        if (*marker == kStartOfImage || *marker == JPEG_EOI)
+            break; // libjpeg reads no further
+        if (*marker == kStartOfScan && ++scans > most)
+            return false;
+        const uint64_t at = walk.At();
+        if (!InRange(at, 2, data.size()))
+            break;
+        walk.MoveTo(at + std::max<uint16_t>(Be16(data, size_t(at)), 2));
+    }
+    return !walk.WasCancelled();
+}
+
+/// What libjpeg takes to decode the picture the headers declare, in the layout they declare:
+/// its working memory and, when the picture comes in several scans (progressive, or its
+/// components in scans of their own), every coefficient of every component, sized as libjpeg
+/// sizes its store (each component's blocks rounded up to whole units of its sampling). The
+/// largest picture of four components takes 512 MB of coefficients.
+uint64_t DecoderMemory(const jpeg_decompress_struct& info)
+{
+    uint64_t bytes = kWorkingMemory;
+    if (!info.progressive_mode && info.comps_in_scan == info.num_components)
+        return bytes; // one scan, decoded as it is read
+    const auto roundUp = [](uint64_t value, uint64_t step) { return (value + step - 1) / step * step; };
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& c = info.comp_info[i];
+        bytes += roundUp(c.width_in_blocks, uint64_t(c.h_samp_factor))
+            * roundUp(c.height_in_blocks, uint64_t(c.v_samp_factor)) * sizeof(JBLOCK);
+    }
+    return bytes;
 }
 
 bool IsCmyk(const Decompressor* d)
@@ -239,7 +375,7 @@ bool ReduceRows(Decompressor* d, uint32_t* row, RowReducer* reducer)
     return reducer->Done();
 }
 
-DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = nullptr)
+DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel)
 {
     DecompressorPtr d(new Decompressor());
     d->cancel = cancel;
@@ -247,6 +383,21 @@ DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel = n
         return nullptr;
     if (!IsAcceptedSize(d->info.image_width, d->info.image_height))
         return nullptr;
+    return d;
+}
+
+/// A decompressor whose headers are read, ready to decode: a picture of one, three or four
+/// components (grey, colour, CMYK: the others give no pixels), of at most kMaxScans scans, with
+/// the memory its layout takes.
+DecompressorPtr OpenForDecode(Bytes data, const std::atomic<bool>* cancel)
+{
+    DecompressorPtr d = OpenDecompressor(data, cancel);
+    if (!d)
+        return nullptr;
+    const int components = d->info.num_components;
+    if ((components != 1 && components != 3 && components != 4) || !ScansWithin(data, kMaxScans, cancel))
+        return nullptr;
+    d->info.mem->max_memory_to_use = long(DecoderMemory(d->info));
     return d;
 }
 
@@ -513,7 +664,7 @@ EncodedBytes JpegRowEncoder::Finish(const std::atomic<bool>* cancel)
 
 std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), nullptr) || !Start(d.get()))
         return nullptr;
     if (!IsAcceptedSize(d->info.output_width, d->info.output_height) || d->info.output_components != 4)
@@ -521,9 +672,9 @@ std::unique_ptr<RowSource> JpegRows(Bytes data, const std::atomic<bool>* cancel)
     return std::make_unique<JpegRowSource>(std::move(d));
 }
 
-bool JpegAtFullQuality(Bytes data)
+bool JpegAtFullQuality(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return false;
     bool any = false;
@@ -540,36 +691,25 @@ bool JpegAtFullQuality(Bytes data)
 
 DeclaredImage JpegReadDeclared(Bytes data)
 {
-    // The markers are walked as libjpeg reads them before the first scan: bytes between
-    // segments that are no marker are passed over, as are the fill bytes before one, and the
-    // first frame header tells the size.
+    // The markers are walked as libjpeg reads them before the first scan, and the first frame
+    // header tells the size.
     std::optional<ImageSize> size;
-    uint64_t at = 2; // after the start of image
+    MarkerWalk walk(data);
     for (;;) {
-        // Bytes that are no marker are passed over at memchr's pace: a file may hold a gigabyte.
-        if (at < data.size()) {
-            const void* marker = std::memchr(data.data() + at, 0xFF, size_t(data.size() - at));
-            at = marker ? uint64_t(static_cast<const uint8_t*>(marker) - data.data()) : data.size();
-        }
-        while (at < data.size() && data[at] == 0xFF)
-            ++at;
-        if (at >= data.size())
+        const std::optional<uint8_t> marker = walk.Next();
+        const uint64_t at = walk.At();
+        if (!marker)
             return { size, at + 1 };
-        const uint8_t marker = data[at++];
-        if (marker == 0)
-            continue; // a stuffed byte: no marker
-        if (marker == kStartOfImage || marker == JPEG_EOI)
+        if (*marker == kStartOfImage || *marker == JPEG_EOI)
             return { size, at };
-        if ((marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) || marker == kTemporary)
-            continue; // markers without a segment
         if (!InRange(at, 2, data.size()))
             return { size, at + 2 };
         // A length below its own two bytes skips nothing more, as libjpeg reads it.
         const uint16_t length = Be16(data, size_t(at));
         const uint64_t end = at + std::max<uint16_t>(length, 2);
-        if (marker == kStartOfScan)
+        if (*marker == kStartOfScan)
             return { size, end };
-        if (IsFrameHeader(marker) && !size) {
+        if (IsFrameHeader(*marker) && !size) {
             // Its length, precision, height, width and count of components, read whatever the
             // length says; one too short for them is refused after they are read.
             constexpr uint64_t kFields = 8;
@@ -583,13 +723,13 @@ DeclaredImage JpegReadDeclared(Bytes data)
                 return { std::nullopt, std::max(end, at + kFields) };
             size = ImageSize { width, height };
         }
-        at = end;
+        walk.MoveTo(end);
     }
 }
 
-std::optional<ImageSize> JpegReadSize(Bytes data)
+std::optional<ImageSize> JpegReadSize(Bytes data, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data);
+    DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return std::nullopt;
     return ImageSize { int32_t(d->info.image_width), int32_t(d->info.image_height) };
@@ -598,7 +738,7 @@ std::optional<ImageSize> JpegReadSize(Bytes data)
 bool JpegDecode(
     Bytes data, std::optional<ImageSize> minimum, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), minimum ? &*minimum : nullptr) || !Start(d.get()))
         return false;
     const ImageSize size { int32_t(d->info.output_width), int32_t(d->info.output_height) };
@@ -610,7 +750,7 @@ bool JpegDecode(
 
 bool JpegDecodeReduced(Bytes data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    DecompressorPtr d = OpenDecompressor(data, cancel);
+    DecompressorPtr d = OpenForDecode(data, cancel);
     if (!d || !ChooseScale(d.get(), &size) || !Start(d.get()))
         return false;
     const ImageSize scaled { int32_t(d->info.output_width), int32_t(d->info.output_height) };

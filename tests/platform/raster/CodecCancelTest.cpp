@@ -2,6 +2,7 @@
 // give what they give without it while it stays down, and stop at the question that finds it
 // raised, however far they got: the rest of the picture is neither read nor written.
 
+#include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/CraftedPictures.h"
 
@@ -354,5 +355,221 @@ TEST(CodecCancel, AGifDecodeStopsWhileTheLibraryReadsItsFramesData)
             EXPECT_FALSE(way.work(file.bytes, questions.Flag()));
             EXPECT_EQ(questions.Asked(), raiseAt) << "the work went on after it was cancelled";
         }
+    }
+}
+
+namespace {
+
+using testsupport::AppendJpegSegment;
+using testsupport::JpegFrame;
+using testsupport::JpegHeaders;
+using testsupport::JpegScanHeader;
+
+constexpr size_t kFloodBytes = size_t(4) << 20;
+/// The pieces of a JPEG file a decode reads or walks between two questions.
+constexpr size_t kJpegPieceBytes = size_t(64) << 10;
+
+std::vector<uint8_t> EmptySegments(size_t bytes)
+{
+    std::vector<uint8_t> segments;
+    while (segments.size() < bytes)
+        AppendJpegSegment(segments, 0xE1, {});
+    return segments;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> joined;
+    for (const std::vector<uint8_t>& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+const std::vector<uint8_t> kEndOfImage { 0xFF, 0xD9 };
+
+} // namespace
+
+// libjpeg reports no progress while it reads markers, the bytes between them or the bytes
+// before a restart marker, and it was handed the whole file at once: a file of hundreds of
+// megabytes of empty segments or of bytes that are no marker kept a cancelled decode going for
+// most of a second. Every way of decoding now asks its flag as it goes over 4 MB of each: the
+// walk of the markers that counts the scans first, and the read after it, each once every
+// 64 KB at least.
+TEST(CodecCancel, AJpegDecodeAsksItsFlagAsItReadsDataThatMakesNoRow)
+{
+    const JpegFrame baseline { 16, 16 };
+    const JpegFrame progressive { 16, 16, { testsupport::JpegComponent {} }, 0xC2 };
+    const JpegFrame restarts { 16, 8, { testsupport::JpegComponent {} }, 0xC0, std::nullopt, 1 };
+    const std::vector<uint8_t> firstScan = JpegScanHeader(progressive, { 0 });
+    const std::vector<uint8_t> headers = JpegHeaders(progressive);
+    // A block's data: a DC difference of 0 and the end of the block, two bits of 0, then the
+    // bits of 1 that fill the byte.
+    const std::vector<uint8_t> block { 0x3F };
+    const std::vector<uint8_t> zeros(kFloodBytes, 0);
+    const std::vector<uint8_t> plain = testsupport::JpegOfNothing(baseline);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } floods[] = {
+        { "empty segments before the frame header",
+            Joined({ { 0xFF, 0xD8 }, EmptySegments(kFloodBytes), { plain.begin() + 2, plain.end() } }) },
+        { "empty segments between two scans",
+            Joined({ headers, firstScan, EmptySegments(kFloodBytes), firstScan, kEndOfImage }) },
+        { "zero bytes before the second scan",
+            Joined({ headers, firstScan, zeros, firstScan, kEndOfImage }) },
+        { "zero bytes before the first restart marker",
+            Joined({ JpegHeaders(restarts), JpegScanHeader(restarts, { 0 }), block, zeros, { 0xFF, 0xD0 },
+                block, kEndOfImage }) },
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const std::vector<uint8_t>&, const std::atomic<bool>*)> decode;
+    } ways[] = {
+        { "whole",
+            [](const std::vector<uint8_t>& file, const std::atomic<bool>* flag) {
+                return DecodeImage(file, flag).has_value();
+            } },
+        { "reduced",
+            [](const std::vector<uint8_t>& file, const std::atomic<bool>* flag) {
+                return DecodeReduced(file, ImageSize { 1, 1 }, flag).has_value();
+            } },
+        { "stored form",
+            [](const std::vector<uint8_t>& file, const std::atomic<bool>* flag) {
+                return MakeStoredForm(file, flag).has_value();
+            } },
+    };
+    for (const auto& flood : floods) {
+        ASSERT_TRUE(DecodeImage(flood.file).has_value()) << flood.what;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(flood.what) + ", " + way.name);
+            const CountedQuestions questions(0);
+            EXPECT_TRUE(way.decode(flood.file, questions.Flag()));
+            EXPECT_GE(questions.Asked(), int(2 * kFloodBytes / kJpegPieceBytes))
+                << "questions over the flood";
+        }
+    }
+}
+
+// The reads of a JPEG picture's headers alone (its size, whether it is at full quality) given a
+// flag ask it as the decodes do: the frame header may come after megabytes of segments.
+// Cancelled, they stop at the question that finds the flag raised, and read nothing.
+TEST(CodecCancel, AJpegHeaderReadAsksItsFlag)
+{
+    const std::vector<uint8_t> plain = testsupport::JpegOfNothing(JpegFrame { 16, 16 });
+    const std::vector<uint8_t> file
+        = Joined({ { 0xFF, 0xD8 }, EmptySegments(kFloodBytes), { plain.begin() + 2, plain.end() } });
+    ASSERT_TRUE(detail::JpegReadSize(file).has_value());
+    // Its quantisation table of steps of 1: a picture at full quality, which a cancelled read
+    // could call otherwise only by stopping.
+    std::vector<uint8_t> full = file;
+    const uint8_t tableMarker[] = { 0xFF, 0xDB };
+    const auto table = std::search(full.begin(), full.end(), std::begin(tableMarker), std::end(tableMarker));
+    ASSERT_NE(table, full.end());
+    std::fill_n(table + 5, 64, uint8_t(1));
+    ASSERT_TRUE(detail::JpegAtFullQuality(full));
+    const struct {
+        const char* name;
+        std::function<bool(const std::atomic<bool>*)> read; // whether the headers read
+    } reads[] = {
+        { "size",
+            [&](const std::atomic<bool>* flag) { return detail::JpegReadSize(file, flag).has_value(); } },
+        { "full quality",
+            [&](const std::atomic<bool>* flag) { return detail::JpegAtFullQuality(full, flag); } },
+    };
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.name);
+        {
+            const CountedQuestions questions(0);
+            EXPECT_TRUE(read.read(questions.Flag()));
+            EXPECT_GE(questions.Asked(), int(kFloodBytes / kJpegPieceBytes)) << "questions over the flood";
+        }
+        const CountedQuestions questions(2);
+        EXPECT_FALSE(read.read(questions.Flag()));
+        EXPECT_EQ(questions.Asked(), 2) << "the read went on after it was cancelled";
+    }
+}
+
+namespace {
+
+/// A progressive grey JPEG picture of 8 x 2048, whose every scan (of its DC coefficients) reads
+/// 256 rows of blocks: `scans` scans each holding `data`, `before` the first and `after` its end
+/// of image.
+std::vector<uint8_t> PictureOfScans(int scans, const std::vector<uint8_t>& data = {},
+    const std::vector<uint8_t>& before = {}, const std::vector<uint8_t>& after = {})
+{
+    const JpegFrame frame { 8, 2048, { testsupport::JpegComponent {} }, 0xC2 };
+    std::vector<uint8_t> jpeg = Joined({ JpegHeaders(frame), before });
+    const std::vector<uint8_t> scan = Joined({ JpegScanHeader(frame, { 0 }), data });
+    for (int i = 0; i < scans; ++i)
+        jpeg.insert(jpeg.end(), scan.begin(), scan.end());
+    return Joined({ jpeg, kEndOfImage, after });
+}
+
+constexpr int kRowsOfBlocksAScan = 2048 / 8;
+
+} // namespace
+
+// A progressive picture passes its whole store of coefficients once a scan, and libjpeg counted
+// the scans only as it read them: a small file of 300 scans of the largest picture was refused
+// after 10 s, at its 257th. The scans are now counted over the file's markers before the first
+// is read, passing over segments and a scan's data as libjpeg does: its stuffed bytes and
+// restart markers start no segment, and nothing after the end of image is read. A picture of
+// more than 256 scans is refused before it reads a row of blocks (a question each) or asks for
+// memory.
+TEST(CodecCancel, AJpegPictureOfTooManyScansIsRefusedBeforeItReadsOne)
+{
+    std::vector<uint8_t> scanHeaders;
+    for (int i = 0; i < 100; ++i)
+        scanHeaders.insert(scanHeaders.end(), { 0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 0, 0 });
+    std::vector<uint8_t> application;
+    AppendJpegSegment(application, 0xEC, scanHeaders);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool decodes;
+    } cases[] = {
+        { "256 scans", PictureOfScans(256), true },
+        { "257 scans", PictureOfScans(257), false },
+        { "300 scans", PictureOfScans(300), false },
+        // Read as markers with segments, these lead the walk past the scans that follow.
+        { "257 scans holding stuffed bytes", PictureOfScans(257, { 0xFF, 0x00, 0x40, 0x00 }), false },
+        { "257 scans holding restart markers", PictureOfScans(257, { 0xFF, 0xD0, 0x40, 0x00 }), false },
+        { "256 scans after an application segment holding 100 scan headers",
+            PictureOfScans(256, {}, application), true },
+        { "256 scans and 100 more after the end of image", PictureOfScans(256, {}, {}, scanHeaders), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool memoryAsked = false;
+        std::vector<uint32_t> memory;
+        const PixelTarget target = [&](ImageSize size) {
+            memoryAsked = true;
+            memory.resize(size_t(size.width) * size_t(size.height));
+            return memory.data();
+        };
+        const struct {
+            const char* name;
+            std::function<bool(const std::atomic<bool>*)> decode;
+        } ways[] = {
+            { "whole", [&](const std::atomic<bool>* flag) { return DecodeImage(c.file, target, flag); } },
+            { "reduced",
+                [&](const std::atomic<bool>* flag) {
+                    return DecodeReduced(c.file, ImageSize { 1, 256 }, target, flag);
+                } },
+            { "stored form",
+                [&](const std::atomic<bool>* flag) { return MakeStoredForm(c.file, flag).has_value(); } },
+        };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            memoryAsked = false;
+            const CountedQuestions questions(0);
+            EXPECT_EQ(way.decode(questions.Flag()), c.decodes);
+            if (!c.decodes) {
+                EXPECT_LT(questions.Asked(), kRowsOfBlocksAScan) << "rows of blocks were read";
+                EXPECT_FALSE(memoryAsked);
+            }
+        }
+        EXPECT_EQ(
+            DecodeThumbnail(c.file, ImageSize { 1, 256 }, EmbeddedThumbnail::Use).has_value(), c.decodes);
     }
 }

@@ -172,6 +172,23 @@ std::vector<uint8_t> TiffInAJpegTile(uint16_t tileSide)
         jpeg);
 }
 
+/// A progressive CMYK JPEG picture of width x height with its components sampled `sampling`
+/// times across and down, whose first scan asks for more precision than any sample has: libjpeg
+/// takes the memory of every coefficient, then refuses it.
+std::vector<uint8_t> CmykJpegRefusedAtItsFirstScan(uint16_t width, uint16_t height, uint8_t sampling)
+{
+    namespace ts = testsupport;
+    ts::JpegFrame frame { width, height, {}, 0xC2 };
+    for (uint8_t id = 1; id <= 4; ++id)
+        frame.components.push_back({ id, sampling, sampling });
+    std::vector<uint8_t> scan = ts::JpegScanHeader(frame, { 0 });
+    scan.back() = 14; // bits of precision left out
+    std::vector<uint8_t> jpeg = ts::JpegHeaders(frame);
+    jpeg.insert(jpeg.end(), scan.begin(), scan.end());
+    jpeg.insert(jpeg.end(), { 0xFF, 0xD9 });
+    return jpeg;
+}
+
 } // namespace
 
 // libpng reads the data of a text chunk (and of a compressed or international one, a suggested
@@ -198,6 +215,11 @@ TEST(CodecMemory, NoFileMakesAReadAskForMoreThanTheLargestPicture)
         // The JPEG library behind libtiff took the memory of a progressive tile's coefficients
         // before it read them, beyond libtiff's limits: half a gigabyte for this 268-byte file.
         { "a TIFF picture in a JPEG tile of 16384 x 16384", TiffInAJpegTile(16384) },
+        // libjpeg may take what the largest picture's coefficients take in a layout of four
+        // components, but a component's at a time.
+        { "a progressive CMYK JPEG of 8192 x 8192", CmykJpegRefusedAtItsFirstScan(8192, 8192, 1) },
+        { "a progressive CMYK JPEG of 65500 x 1024 sampled the most",
+            CmykJpegRefusedAtItsFirstScan(65500, 1024, 4) },
     };
     const std::atomic<bool> never { false };
     const struct {
@@ -298,6 +320,66 @@ TEST(CodecMemory, AnInterlacedPngPictureDecodesToThePixelsOfTheSamePictureNotInt
         ASSERT_TRUE(plain.has_value());
         ASSERT_TRUE(interlaced.has_value());
         EXPECT_TRUE(interlaced->pixels == plain->pixels);
+    }
+}
+
+// libjpeg keeps every coefficient of a picture that comes in several scans (progressive, or its
+// components in scans of their own): 128 MB a component of the largest picture, 512 MB for four.
+// Its memory was held to 512 MB in all, so that a progressive CMYK picture of 8192 x 8192 was
+// refused as damaged (8192 x 7680 decoded). The limit is now what the picture's layout takes:
+// every layout that gives pixels decodes at the largest size, also the widest picture with its
+// components sampled the most.
+TEST(CodecMemory, EveryJpegLayoutDecodesAtTheLargestSize)
+{
+    using testsupport::JpegComponent;
+    using testsupport::JpegFrame;
+    using testsupport::JpegOfNothing;
+    const std::vector<JpegComponent> grey { { 1, 1, 1 } };
+    const std::vector<JpegComponent> halved { { 1, 2, 2 }, { 2, 1, 1 }, { 3, 1, 1 } };
+    const std::vector<JpegComponent> three { { 1, 1, 1 }, { 2, 1, 1 }, { 3, 1, 1 } };
+    const std::vector<JpegComponent> four { { 1, 1, 1 }, { 2, 1, 1 }, { 3, 1, 1 }, { 4, 1, 1 } };
+    const std::vector<JpegComponent> fourSampledMost { { 1, 4, 4 }, { 2, 4, 4 }, { 3, 4, 4 }, { 4, 4, 4 } };
+    constexpr uint8_t kBaseline = 0xC0, kProgressive = 0xC2, kArithmetic = 0xC9, kBoth = 0xCA;
+    // Each layout at the largest size, decoded at an eighth of it (from the same coefficients),
+    // but for the picture of the report and the widest, decoded whole: their rows of samples
+    // take the most besides.
+    const struct {
+        const char* what;
+        JpegFrame frame;
+        bool interleaved;
+        bool whole = false;
+    } cases[] = {
+        { "grey, baseline", { 8192, 8192, grey, kBaseline }, true },
+        { "grey, progressive", { 8192, 8192, grey, kProgressive }, true },
+        { "grey, arithmetic", { 8192, 8192, grey, kArithmetic }, true },
+        { "YCbCr 4:2:0, baseline", { 8192, 8192, halved, kBaseline }, true },
+        { "YCbCr 4:2:0, progressive", { 8192, 8192, halved, kProgressive }, true },
+        { "RGB, progressive and arithmetic", { 8192, 8192, three, kBoth, 0 }, true },
+        { "CMYK, baseline", { 8192, 8192, four, kBaseline }, true },
+        { "CMYK, progressive", { 8192, 8192, four, kProgressive }, true, true },
+        { "CMYK, a scan a component", { 8192, 8192, four, kBaseline }, false },
+        { "CMYK, arithmetic", { 8192, 8192, four, kArithmetic }, true },
+        { "CMYK, progressive and arithmetic", { 8192, 8192, four, kBoth }, true },
+        { "YCCK, progressive", { 8192, 8192, four, kProgressive, 2 }, true },
+        { "CMYK of 65500 x 1024 sampled the most, progressive, a scan a component",
+            { 65500, 1024, fourSampledMost, kProgressive }, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> jpeg = JpegOfNothing(c.frame, c.interleaved);
+        const ImageSize size = c.whole ? ImageSize { c.frame.width, c.frame.height }
+                                       : ImageSize { (c.frame.width + 7) / 8, (c.frame.height + 7) / 8 };
+        const std::optional<Image> image = c.whole ? DecodeImage(jpeg) : DecodeReduced(jpeg, size);
+        if (!image) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        EXPECT_EQ(ImageSize(image->width, image->height), size);
+        if (c.whole) {
+            // Every coefficient 0: mid-grey ink on every plate.
+            EXPECT_EQ(image->pixels.front(), 0xFF3F3F3Fu) << std::hex << image->pixels.front();
+            EXPECT_EQ(image->pixels.back(), 0xFF3F3F3Fu) << std::hex << image->pixels.back();
+        }
     }
 }
 
