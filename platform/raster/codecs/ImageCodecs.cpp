@@ -269,7 +269,10 @@ std::optional<Image> DecodeThumbnail(
 bool DecodeReduced(
     std::span<const uint8_t> data, ImageSize size, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    const std::optional<ImageSize> full = ReadImageSize(data);
+    // A JPEG picture's headers may follow hundreds of megabytes of segments: read asking.
+    const std::optional<ImageSize> full = DetectImageFormat(data) == ImageFormat::Jpeg
+        ? detail::JpegReadSize(data, cancel)
+        : ReadImageSize(data);
     if (!full)
         return false;
     if (size.width < 1 || size.height < 1 || size.width > full->width || size.height > full->height

@@ -195,7 +195,7 @@ std::optional<StoredForm> MakeStoredForm(std::vector<uint8_t> data, const std::a
     switch (DetectImageFormat(data)) {
     case ImageFormat::Jpeg:
         // Already quantised as quality 100: its own bytes are the form, every pixel as it was.
-        if (detail::JpegAtFullQuality(data))
+        if (detail::JpegAtFullQuality(data, cancel))
             return StoredForm { true, ImageFormat::Jpeg, std::move(data) };
         source = detail::JpegRows(data, cancel);
         break;
