@@ -490,7 +490,7 @@ bool TwzPictureStart::Refused() const
         return true;
     if (HeadersPastTheEnd())
         return true;
-    // No size: refused once the headers are read whole, or the file is.
+    // No size: refused once nothing of the headers is missing (the file may be read whole).
     return !declared.size && declared.missing.empty();
 }
 

@@ -305,14 +305,12 @@ struct TiffClose {
     void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 
-} // namespace
-
-DeclaredImage TiffReadDeclared(const PartialFile& file)
+/// The walk of a TIFF file's headers in the byte order `little` says, of a BigTIFF file when
+/// `big`.
+DeclaredImage Walk(const PartialFile& file, bool big, bool little)
 {
     const KnownBytes known(file);
     const uint64_t fileBytes = std::max<uint64_t>(file.fileBytes, file.start.size());
-    const bool little = file.start[0] == 'I';
-    const bool big = Number(file.start.data() + 2, 2, little) == 43;
     const Layout& layout = big ? kBig : kClassic;
     // What is needed at `offset`, of which at least `bytes` are headers: past the file's end they
     // are damaged; else what the pieces lack of the `wanted` bytes from there is to be read.
@@ -373,16 +371,28 @@ DeclaredImage TiffReadDeclared(const PartialFile& file)
             *side = ReadSide(entry, known, layout, little);
     }
     // A file without both sides, or with one libtiff refuses, declares no size, whatever else it
-    // holds.
+    // holds: nothing more is to be read (though its headers reach as far as its values do).
     if (width.state == Side::Absent || width.state == Side::Refused || length.state == Side::Absent
         || length.state == Side::Refused)
-        return { std::nullopt, entriesEnd, {} };
+        return { std::nullopt, end, {} };
     DeclaredImage declared { std::nullopt, end, known.Missing(Joined(std::move(needed))) };
     // A size the directory declares is told also while values it keeps elsewhere are still to be
     // read, so that a picture too large is known before them.
     if (width.state == Side::Read && length.state == Side::Read
         && PassesSizeCheck(width.value, length.value, SizeCheck::Declared))
         declared.size = ImageSize { int32_t(width.value), int32_t(length.value) };
+    return declared;
+}
+
+} // namespace
+
+DeclaredImage TiffReadDeclared(const PartialFile& file)
+{
+    const bool little = file.start[0] == 'I';
+    const bool big = Number(file.start.data() + 2, 2, little) == 43;
+    DeclaredImage declared = Walk(file, big, little);
+    // The headers take the header at least, also where the directory lies inside it.
+    declared.headerBytes = std::max(declared.headerBytes, (big ? kBig : kClassic).headerBytes);
     return declared;
 }
 

@@ -105,7 +105,8 @@ struct DeclaredCase {
     bool decodes;
 };
 
-/// The file declares `declared`, also from its headers alone; its library reads that size and
+/// The file declares `declared`, also from its headers alone (which tell where they end as the
+/// whole file does); its library reads that size and
 /// decodes the picture when `decodes` (a grey picture to the grey of its strip's sixth byte),
 /// from the whole file and from the headers alone, and reads nothing otherwise.
 void ExpectDeclared(const DeclaredCase& c)
@@ -115,7 +116,9 @@ void ExpectDeclared(const DeclaredCase& c)
     EXPECT_EQ(Text(declared.size), c.declared);
     ASSERT_LE(declared.headerBytes, c.bytes.size());
     const std::span<const uint8_t> headers = std::span(c.bytes).first(size_t(declared.headerBytes));
-    EXPECT_EQ(Text(ReadDeclaredImage(headers, c.bytes.size()).size), c.declared) << "from the headers alone";
+    const DeclaredImage fromHeaders = ReadDeclaredImage(headers, c.bytes.size());
+    EXPECT_EQ(Text(fromHeaders.size), c.declared) << "from the headers alone";
+    EXPECT_EQ(fromHeaders.headerBytes, declared.headerBytes) << "from the headers alone";
     EXPECT_EQ(Text(ReadImageSize(c.bytes)), c.decodes ? c.declared : "nothing");
     EXPECT_EQ(Text(ReadImageSize(headers)), c.decodes ? c.declared : "nothing") << "from the headers alone";
     const std::optional<Image> image = DecodeImage(c.bytes);
@@ -254,6 +257,8 @@ TEST(CodecDeclaredSize, ATiffDeclaresWhatLibtiffReadsOfItsFirstDirectory)
         { "the directory inside the header, big-endian", DirectoryInTheHeader(bigEndian), "4 x 4", true },
         { "BigTIFF, the directory where its own offset is its count", DirectoryInTheHeader(big), "4 x 4",
             true },
+        { "the directory at the file's start, its count the byte order's letters",
+            changed(GreyTiff(4, 4, ts::kTiffLong, 4), 4, 0), "nothing", false },
         { "a directory of 4096 entries", GreyTiff(4, 4, ts::kTiffLong, 4, more(4096 - 9)), "4 x 4", true },
         { "a directory of 4097 entries", GreyTiff(4, 4, ts::kTiffLong, 4, more(4097 - 9)), "nothing", false },
         { "BigTIFF, a directory whose count takes 33 bits", countOf33Bits, "nothing", false },
