@@ -551,8 +551,6 @@ TEST(TwzFilterGdiPlus, AStartReadsOnAtLeastTwiceAsFarEachTime)
     const auto pieces = int((start.bytes.size() + kPictureStartPieceBytes - 1) / kPictureStartPieceBytes);
     EXPECT_LE(pauses, 8) << "pauses to walk the headers, in " << pieces << " pieces";
     EXPECT_LE(start.bytes.size(), std::min<uint64_t>(jpeg.size(), 2 * start.declared.headerBytes));
-    EXPECT_LE(start.bytes.capacity(), std::min<uint64_t>(jpeg.size(), 2 * start.declared.headerBytes))
-        << "memory for what it read, not for the whole file";
     // The rest follows, and the whole file is there, read once.
     ASSERT_TRUE(ReadPictureRest(stream, start));
     EXPECT_TRUE(start.bytes == jpeg);
@@ -601,8 +599,8 @@ TEST(TwzFilterGdiPlus, AStartThatRefusesItsFileReadsNoFurther)
 // Reading a start, on where its headers go on, and then the rest touches little fresh memory
 // between two questions: what was read moves into more memory a piece at a time, and the memory
 // of the whole file is taken only for the rest, also for a JPEG picture whose frame header lies
-// after 64 MB of application data; a TIFF picture whose directory lies at the end of 64 MB is
-// read there, its start a piece.
+// after 16 MB of application data in a file of 64 MB; a TIFF picture whose directory lies at
+// the end of 64 MB is read there, its start a piece.
 TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
 {
     using testsupport::FaultsBetweenQuestions;
@@ -614,16 +612,17 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
     tiff[6] = 0;
     tiff[7] = 4; // the directory at 64 MB
     tiff.insert(tiff.end(), directory.begin(), directory.end());
-    const std::vector<uint8_t> jpeg
-        = testsupport::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(64) << 20);
+    std::vector<uint8_t> jpeg
+        = testsupport::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(16) << 20);
+    jpeg.resize(size_t(64) << 20); // bytes after the picture's end, which its library never reads
     const struct {
         const char* what;
         const std::vector<uint8_t>& bytes;
         int32_t width;
-        uint64_t startAtMost;
+        uint64_t startAtMost; // of the file's first bytes, and of the memory they take
     } cases[] = {
         { "TIFF, its directory at 64 MB", tiff, 100, kPictureStartPieceBytes },
-        { "JPEG after 64 MB of application data", jpeg, 64, jpeg.size() },
+        { "JPEG after 16 MB of application data, in 64 MB", jpeg, 64, uint64_t(32) << 20 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -638,6 +637,8 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
         EXPECT_EQ(start.declared.size->width, c.width);
         EXPECT_FALSE(start.Refused());
         EXPECT_LE(start.bytes.size(), c.startAtMost);
+        EXPECT_LE(start.bytes.capacity(), c.startAtMost)
+            << "memory for what was read, not for the whole file";
         EXPECT_TRUE(ReadPictureRest(stream, start, question));
         question(); // and from the last question to the end
         // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
