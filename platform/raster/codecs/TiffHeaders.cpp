@@ -188,8 +188,8 @@ private:
 };
 
 /// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
-/// integer type, not negative; any other refuses the file. A classic file's
-/// 8-byte value is kept elsewhere, and may be still to be read.
+/// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
+/// elsewhere, which may be still to be read.
 struct Side {
     enum State : uint8_t { Absent, Refused, Pending, Read } state = Absent;
     uint64_t value = 0;
