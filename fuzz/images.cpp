@@ -3,16 +3,25 @@
 // beyond the accepted maximum is asked for, nor more memory at once than such a picture takes
 // (by the decoders or the libraries behind them), what decodes is premultiplied (also when
 // reduced as it decodes), a decode that may be cancelled gives the same answer and pixels, and
-// what decodes encodes again in every format with an encoder.
+// what decodes encodes again in every format with an encoder. The size a file declares is the
+// whole file's also when read from its first bytes and the pieces its headers then ask for, and
+// a TIFF file declares what libtiff itself reads of its sides, or nothing where libtiff reads
+// none.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/LargestAllocation.h"
 
+#include <tiffio.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace platform::raster;
@@ -64,6 +73,139 @@ struct CheckingTarget {
     }
 };
 
+bool Same(const std::optional<ImageSize>& a, const std::optional<ImageSize>& b)
+{
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+/// What a file's first bytes and the pieces its headers then ask for declare, read as the start
+/// reader reads them: on from the first bytes at least twice as far where the headers run on,
+/// and each range elsewhere into a piece of its own, until nothing is missing or the size is one
+/// the decoders refuse.
+struct PiecesRead {
+    DeclaredImage declared;
+    std::vector<uint8_t> start;
+    std::vector<FilePiece> pieces;
+};
+
+PiecesRead ReadInPieces(std::span<const uint8_t> bytes, size_t first)
+{
+    PiecesRead read;
+    read.start.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(first));
+    for (int walks = 0;; ++walks) {
+        // Headers that run on are read at least twice as far each time, pieces elsewhere come
+        // from a few walks: a reading that asks on and on is a fault.
+        if (walks > 64)
+            Fail();
+        read.declared = ReadDeclaredImage(PartialFile { read.start, read.pieces, bytes.size() });
+        if (read.declared.missing.empty()
+            || (read.declared.size && !IsAcceptedImageSize(*read.declared.size)))
+            return read;
+        for (const FileRange& range : read.declared.missing) {
+            if (range.offset + range.bytes > bytes.size())
+                Fail(); // ranges within the file only
+            if (range.offset <= read.start.size()) {
+                const size_t end = std::min(bytes.size(),
+                    std::max<size_t>(size_t(range.offset + range.bytes), 2 * read.start.size()));
+                if (end > read.start.size())
+                    read.start.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
+            } else {
+                const auto from = bytes.begin() + std::ptrdiff_t(range.offset);
+                read.pieces.push_back(
+                    FilePiece { range.offset, { from, from + std::ptrdiff_t(range.bytes) } });
+            }
+        }
+    }
+}
+
+/// libtiff's own reading of a TIFF file's sides: what it opens the file with, the messages it
+/// refused the file with.
+struct LibtiffReading {
+    bool opened = false;
+    uint32_t width = 0;
+    uint32_t length = 0;
+    std::string errors;
+};
+
+struct MemoryFile {
+    std::span<const uint8_t> bytes;
+    uint64_t position = 0;
+    std::string* errors = nullptr;
+};
+
+LibtiffReading ReadWithLibtiff(std::span<const uint8_t> bytes)
+{
+    LibtiffReading reading;
+    MemoryFile file { bytes, 0, &reading.errors };
+    const auto read = [](thandle_t h, void* buffer, tmsize_t count) -> tmsize_t {
+        auto* f = static_cast<MemoryFile*>(h);
+        if (count <= 0 || f->position >= f->bytes.size())
+            return 0;
+        const uint64_t n = std::min<uint64_t>(uint64_t(count), f->bytes.size() - f->position);
+        std::memcpy(buffer, f->bytes.data() + f->position, size_t(n));
+        f->position += n;
+        return tmsize_t(n);
+    };
+    const auto write = [](thandle_t, void*, tmsize_t) -> tmsize_t { return -1; };
+    const auto seek = [](thandle_t h, toff_t offset, int whence) -> toff_t {
+        auto* f = static_cast<MemoryFile*>(h);
+        const uint64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->bytes.size() : 0;
+        if (base + offset > (uint64_t(1) << 40))
+            return toff_t(-1);
+        f->position = base + offset;
+        return f->position;
+    };
+    const auto close = [](thandle_t) { return 0; };
+    const auto size = [](thandle_t h) -> toff_t { return static_cast<MemoryFile*>(h)->bytes.size(); };
+    const auto map = [](thandle_t, void**, toff_t*) { return 0; };
+    const auto unmap = [](thandle_t, void*, toff_t) {};
+    const auto error = [](TIFF*, void* user, const char* module, const char* format, va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        *static_cast<MemoryFile*>(user)->errors += std::string(module ? module : "") + ": " + text + "\n";
+        return 1;
+    };
+    const auto warning = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, error, &file);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, warning, &file);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(kMaxImagePixels * 4));
+    TIFF* tif = TIFFClientOpenExt("image", "rm", &file, read, write, seek, close, size, map, unmap, options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return reading;
+    reading.opened = true;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &reading.width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &reading.length);
+    TIFFClose(tif);
+    return reading;
+}
+
+/// The walk of a TIFF file's headers reads its sides as libtiff does: where libtiff opens the
+/// file, the size it reads (when the program's sizes hold it); where libtiff refuses it for its
+/// header, its directory or its sides, none.
+void CheckTiffAgainstLibtiff(std::span<const uint8_t> bytes, const DeclaredImage& declared)
+{
+    const LibtiffReading libtiff = ReadWithLibtiff(bytes);
+    if (libtiff.opened) {
+        const bool declares = libtiff.width > 0 && libtiff.length > 0 && libtiff.width <= INT32_MAX
+            && libtiff.length <= INT32_MAX;
+        const std::optional<ImageSize> read = declares
+            ? std::optional(ImageSize { int32_t(libtiff.width), int32_t(libtiff.length) })
+            : std::nullopt;
+        if (!Same(declared.size, read))
+            Fail();
+        return;
+    }
+    const std::string& e = libtiff.errors;
+    const bool beforeTheSize = e.find("Not a TIFF") != std::string::npos
+        || e.find("Cannot read TIFF header") != std::string::npos
+        || e.find("Failed to read directory") != std::string::npos
+        || e.find("\"ImageWidth\"") != std::string::npos || e.find("\"ImageLength\"") != std::string::npos;
+    if (beforeTheSize && declared.size)
+        Fail();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,6 +241,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (declared.headerBytes > 0) {
             const size_t cut = size_t(bytes[size / 2] % declared.headerBytes);
             if (ReadDeclaredImage(bytes.first(cut), size).headerBytes <= cut)
+                Fail();
+        }
+    }
+    if (DetectImageFormat(bytes) == ImageFormat::Tiff)
+        CheckTiffAgainstLibtiff(bytes, declared);
+
+    // Read from its first bytes (as few as tell the format, up to all) and the pieces its headers
+    // then ask for: the whole file's answer, or the same size refused before the rest is read.
+    {
+        const size_t first = std::min(size, 4 + size_t(bytes[size / 3]) * size_t(bytes[size / 5]));
+        const PiecesRead read = ReadInPieces(bytes, first);
+        if (!Same(read.declared.size, declared.size))
+            Fail();
+        if (read.declared.missing.empty()) {
+            if (read.declared.headerBytes != declared.headerBytes)
+                Fail();
+            if (!Same(ReadImageSize(PartialFile { read.start, read.pieces, size }), reported))
                 Fail();
         }
     }

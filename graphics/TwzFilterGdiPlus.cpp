@@ -405,7 +405,7 @@ TwzPoint TwzFilterGdiPlus::GetImageSize(const std::string& fileName)
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
     const TwzPictureStart start = ReadPictureStart(file);
     const std::optional<raster::ImageSize> size
-        = start.HeadersPastTheEnd() ? std::nullopt : raster::ReadImageSize(start.bytes);
+        = start.HeadersPastTheEnd() ? std::nullopt : raster::ReadImageSize(start.Known());
     if (!size)
         return {};
     return MakePoint(float(size->width), float(size->height));
@@ -492,8 +492,8 @@ bool TwzPictureStart::Refused() const
         return true;
     if (HeadersPastTheEnd())
         return true;
-    // No size: refused once the headers are read whole, or the file is.
-    return !declared.size && (declared.headerBytes <= bytes.size() || bytes.size() >= fileBytes);
+    // No size: refused once nothing of the headers is missing (the file may be read whole).
+    return !declared.size && declared.missing.empty();
 }
 
 namespace {
@@ -531,6 +531,56 @@ ReadOn ReadOnTo(
     return ReadOn::Done;
 }
 
+/// Gives `bytes` room for `capacity` bytes in all. What they hold moves into the new memory a
+/// piece at a time, asking `stop` before each piece but the first, so that moving a long start
+/// touches no more fresh memory between two questions than reading it did. False when stopped,
+/// leaving `bytes` as they were.
+bool Reserve(std::vector<uint8_t>& bytes, uint64_t capacity, const std::function<bool()>& stop)
+{
+    if (bytes.capacity() >= capacity)
+        return true;
+    std::vector<uint8_t> moved;
+    moved.reserve(size_t(capacity));
+    for (size_t at = 0; at < bytes.size(); at += kPictureStartPieceBytes) {
+        if (at > 0 && stop && stop())
+            return false;
+        const auto from = bytes.begin() + std::ptrdiff_t(at);
+        moved.insert(
+            moved.end(), from, from + std::ptrdiff_t(std::min(bytes.size() - at, kPictureStartPieceBytes)));
+    }
+    bytes.swap(moved);
+    return true;
+}
+
+/// Reads what the headers of `start` need that it does not hold yet (start.declared.missing):
+/// headers that run on from its first bytes are read on, to their end and at least twice as far
+/// as read so far; headers elsewhere are read where they lie, each range into a piece of its own.
+ReadOn ReadMissing(rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop)
+{
+    for (const raster::FileRange& range : start.declared.missing) {
+        const uint64_t end = range.offset + range.bytes;
+        if (end <= start.bytes.size())
+            continue; // read on already, with a range before it
+        if (range.offset <= start.bytes.size()) {
+            const uint64_t wanted
+                = std::min(start.fileBytes, std::max<uint64_t>(end, 2 * uint64_t(start.bytes.size())));
+            if (!Reserve(start.bytes, wanted, stop))
+                return ReadOn::Stopped;
+            file.SetPosition(int64_t(start.bytes.size()));
+            if (const ReadOn read = ReadOnTo(file, start.bytes, wanted, stop); read != ReadOn::Done)
+                return read;
+            continue;
+        }
+        raster::FilePiece& piece = start.pieces.emplace_back();
+        piece.offset = range.offset;
+        piece.bytes.reserve(size_t(range.bytes));
+        file.SetPosition(int64_t(range.offset));
+        if (const ReadOn read = ReadOnTo(file, piece.bytes, range.bytes, stop); read != ReadOn::Done)
+            return read;
+    }
+    return ReadOn::Done;
+}
+
 } // namespace
 
 TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop)
@@ -540,24 +590,17 @@ TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>
     if (start.FileTooLarge())
         return start;
     file.SetPosition(0);
-    // The bytes the headers are known to need: the first piece at first.
-    uint64_t wanted = std::min<uint64_t>(start.fileBytes, kPictureStartPieceBytes);
-    start.bytes.reserve(size_t(wanted));
+    const uint64_t first = std::min<uint64_t>(start.fileBytes, kPictureStartPieceBytes);
+    start.bytes.reserve(size_t(first));
+    ReadOn read = ReadOnTo(file, start.bytes, first, stop);
     for (;;) {
-        const ReadOn read = ReadOnTo(file, start.bytes, wanted, stop);
         // A stopped read's work has ended: nothing more is asked of its bytes.
         if (read == ReadOn::Stopped || (stop && stop()))
             return start;
-        start.declared = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
-        if (read == ReadOn::Ended || start.declared.headerBytes <= start.bytes.size()
-            || start.bytes.size() >= start.fileBytes || start.Refused())
+        start.declared = raster::ReadDeclaredImage(start.Known());
+        if (read == ReadOn::Ended || start.declared.missing.empty() || start.Refused())
             return start;
-        // The headers go on: to their end, and at least twice as far as read so far. The
-        // whole file's memory is taken now, while what it must hold is one piece.
-        if (start.bytes.capacity() < start.fileBytes)
-            start.bytes.reserve(size_t(start.fileBytes));
-        wanted = std::min(
-            start.fileBytes, std::max<uint64_t>(start.declared.headerBytes, 2 * start.bytes.size()));
+        read = ReadMissing(file, start, stop);
     }
 }
 
@@ -565,10 +608,10 @@ bool ReadPictureRest(rtl::TStream& file, TwzPictureStart& start, const std::func
 {
     if (start.Refused())
         return false;
-    // Taken at once (it only moves the start, a piece unless the headers went on), filled a
-    // piece at a time.
-    if (start.bytes.capacity() < start.fileBytes)
-        start.bytes.reserve(size_t(start.fileBytes));
+    // The whole file holds what they hold; they go before its memory is taken.
+    start.pieces = {};
+    if (!Reserve(start.bytes, start.fileBytes, stop))
+        return false;
     file.SetPosition(int64_t(start.bytes.size()));
     return ReadOnTo(file, start.bytes, start.fileBytes, stop) == ReadOn::Done;
 }

@@ -69,13 +69,15 @@ public:
 inline constexpr size_t kPictureStartPieceBytes = size_t(1) << 20;
 
 /// The start of a picture file and what its headers declare: its first piece (the whole of a
-/// smaller file), and on, where its headers reach further (a JPEG picture's frame header after
-/// large metadata, an icon's pictures, a TIFF picture's directory at the end of its file), as
-/// far as they do, unless they already refuse the file. Nothing of a file larger than
-/// kMaxPictureFileBytes is read.
+/// smaller file), and what its headers need further, unless they already refuse the file: read
+/// on from there where they run on (a JPEG picture's frame header after large metadata, an
+/// icon's pictures), read where they lie elsewhere (a TIFF picture's directory at the end of its
+/// file, and the values it keeps beside it). Nothing of a file larger than kMaxPictureFileBytes
+/// is read.
 struct TwzPictureStart {
     uint64_t fileBytes = 0; // the file's size as the read began
     std::vector<uint8_t> bytes; // its first bytes
+    std::vector<platform::raster::FilePiece> pieces; // read further on, where its headers lie
     platform::raster::DeclaredImage declared; // what they declare
 
     /// Larger than any picture file the program reads: none of it was read.
@@ -86,20 +88,24 @@ struct TwzPictureStart {
     /// than the codec takes, a side longer than the format's library reads (FindSideBeyondLibrary)
     /// or no picture it reads at all, or that reach past the file's end.
     [[nodiscard]] bool Refused() const;
+    /// What of the file was read, for the raster layer's size queries.
+    [[nodiscard]] platform::raster::PartialFile Known() const { return { bytes, pieces, fileBytes }; }
 };
 
-/// Reads the start of the picture file `file` from its beginning, a piece at a time: the first
-/// piece, then on while the headers go on, at least twice as far each time, so that headers of
-/// any length are walked a few times only. `stop` is asked before each piece and each walk of
-/// the headers read so far, and ends the read early; so does the file's end coming before its
-/// size. The memory of the whole file is taken once the headers go on past the first piece, so
-/// that what was read is never moved again.
+/// Reads the start of the picture file `file`, a piece at a time: its first piece, then what its
+/// headers need further, as long as they do: on from the start at least twice as far each time,
+/// so that headers of any length are walked a few times only, and where they lie elsewhere, so
+/// that a TIFF picture whose directory ends a file of any size is sized and refused after a few
+/// kilobytes more. `stop` is asked before each piece read or moved and each walk of the headers
+/// read so far, and ends the read early; so does the file's end coming before its size. The
+/// memory taken is what the start holds: the whole file's is taken only by ReadPictureRest.
 [[nodiscard]] TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop = {});
 
-/// Reads the rest of the file `start` was read from, on from where its start ends, a piece at a
-/// time asking `stop` before each: then start.bytes holds the whole file. False, reading nothing,
-/// for a start that refuses its file; false when stopped, or when the file ends before the size
-/// it had as the read began.
+/// Reads the rest of the file `start` was read from, on from where its first bytes end, a piece
+/// at a time asking `stop` before each (and before each piece of the first bytes moved into the
+/// whole file's memory): then start.bytes holds the whole file. start.pieces go at once. False,
+/// reading nothing, for a start that refuses its file; false when stopped, or when the file ends
+/// before the size it had as the read began.
 [[nodiscard]] bool ReadPictureRest(
     rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop = {});
 

@@ -393,8 +393,9 @@ TEST_F(MainFormTest, ADesignIsReadAsideAndTheWindowMayBeClosedMeanwhile)
 
 // A picture in any format the program reads whose header declares more pixels than it takes is
 // refused from the file's start (its first piece, or as far as a JPEG picture's metadata reaches
-// before its frame header), with the message a 1 KB file declaring as much gets: the rest is
-// never read, nor the file read again to say why.
+// before its frame header, or a TIFF picture's directory at the file's end, read where it lies),
+// with the message a 1 KB file declaring as much gets: the rest is never read, nor the file read
+// again to say why.
 TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest)
 {
     const fs::path folder = Folder();
@@ -404,11 +405,20 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
     shortSides[1] = { 257, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
     std::vector<testsupport::TiffEntry> farValue = testsupport::GreyTiffEntries(20000, 20000);
     farValue.push_back({ 270, testsupport::kTiffAscii, 100, {}, 0x7FFFFFF0u });
+    // As libtiff writes a picture: a row a strip, the directory and the strips' lists last.
+    const std::vector<testsupport::TiffEntry> striped
+        = testsupport::StripedTiffEntries(20000, 20000, 1, 1, 8);
+    const uint64_t directoryBytes
+        = testsupport::TiffPartsOf(striped, {}, { .directoryAt = 8 }).directory.size();
+    const testsupport::TiffParts directoryLast
+        = testsupport::TiffPartsOf(striped, {}, { .directoryAt = kFileBytes - directoryBytes });
     const struct {
         const char* name;
         std::vector<uint8_t> header;
         const char* size = "20000 x 20000";
+        std::vector<uint8_t> end = {}; // the file's last bytes
     } cases[] = {
+        { "huge-directory-last.tif", directoryLast.head, "20000 x 20000", directoryLast.directory },
         { "huge.png", testsupport::PngDeclaring(20000, 20000) },
         { "huge-frame.jpg", testsupport::JpegDeclaring(65535, 65535), "65535 x 65535" },
         { "huge-short-sides.tif", testsupport::TiffOf(shortSides, std::vector<uint8_t>(16)) },
@@ -428,7 +438,9 @@ TEST_F(MainFormTest, APictureTooLargeIsRefusedFromItsHeaderWithoutReadingTheRest
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(c.header.data()),
                 static_cast<std::streamsize>(c.header.size()));
-        fs::resize_file(file, kFileBytes); // the rest reads as zeros, and takes no disk
+        fs::resize_file(file, kFileBytes - c.end.size()); // the rest reads as zeros, and takes no disk
+        std::ofstream(file, std::ios::binary | std::ios::app)
+            .write(reinterpret_cast<const char*>(c.end.data()), static_cast<std::streamsize>(c.end.size()));
         FakeDialogs::Reset();
         const uint64_t before = testsupport::BytesReadSoFar();
         bool handled = false;
@@ -552,8 +564,8 @@ TEST_F(MainFormTest, AChosenPictureIsReadInStepsThatTouchLittleMemoryBetweenQues
         }
     const std::string bmp = (folder / "noise.bmp").string();
     noise.SaveToFile(bmp);
-    // A TIFF picture of 100 x 100 whose directory lies at the end of 64 MB: its start is read to
-    // there, and takes the file's memory while it holds one piece.
+    // A TIFF picture of 100 x 100 whose directory lies at the end of 64 MB: its start is read
+    // there, and the rest takes the file's memory while the start holds one piece.
     const std::string tiff = (folder / "directory-last.tif").string();
     {
         std::vector<uint8_t> bytes = testsupport::TiffOf(

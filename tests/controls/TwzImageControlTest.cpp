@@ -307,7 +307,8 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
 
 // Every picture its library reads loads, read once: a TIFF picture whose directory ends the file
 // without the offset of a next one, whose sides are of a signed type, that holds a value past the
-// file's end (which libtiff passes over), or whose directory lies after 8 MB of strip.
+// file's end (which libtiff passes over), or whose directory lies after 8 MB of strip; a BigTIFF
+// picture in either byte order, also of a directory after its strip.
 TEST_F(ImageControl, EveryPictureItsLibraryReadsLoadsReadingItsFileOnce)
 {
     namespace ts = testsupport;
@@ -325,6 +326,8 @@ TEST_F(ImageControl, EveryPictureItsLibraryReadsLoadsReadingItsFileOnce)
     std::vector<ts::TiffEntry> farValue = plain;
     farValue.push_back({ 270, ts::kTiffAscii, 100, {}, 0x10000000u });
     auto [large, strip8M] = grey(100, size_t(8) << 20);
+    const ts::TiffLayout big { .bigTiff = true };
+    const ts::TiffLayout bigBigEndian { .bigEndian = true, .bigTiff = true };
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -334,6 +337,11 @@ TEST_F(ImageControl, EveryPictureItsLibraryReadsLoadsReadingItsFileOnce)
         { "signed-sides.tif", ts::TiffOf(signedSides, strip16), 4 },
         { "far-value.tif", ts::TiffOf(farValue, strip16), 4 },
         { "directory-last.tif", ts::TiffOf(large, strip8M), 100 },
+        { "bigtiff.tif", ts::TiffPartsOf(ts::GreyTiffEntries(4, 4, 16), strip16, big).Whole(), 4 },
+        { "bigtiff-big-endian.tif",
+            ts::TiffPartsOf(ts::GreyTiffEntries(4, 4, 16), strip16, bigBigEndian).Whole(), 4 },
+        { "bigtiff-directory-last.tif",
+            ts::TiffPartsOf(ts::GreyTiffEntries(100, 100, 16), strip8M, big).Whole(), 100 },
     };
     TwzImageControl* well = AddWell();
     for (const auto& c : cases) {

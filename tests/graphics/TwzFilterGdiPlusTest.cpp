@@ -9,6 +9,7 @@
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/FaultsBetweenQuestions.h"
 #include "tests/support/Pixels.h"
+#include "tests/support/SparseFile.h"
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,47 @@ TEST(TwzFilterGdiPlus, ImageSizeOfEveryFormatAndOfFilesWithoutAPicture)
 
 // The size of a large picture is read from its headers, not from the whole file; headers that
 // lie beyond the first megabyte are still found, and an icon is sized by every picture it lists,
-// also one far into the file.
+// also one far into the file. A TIFF picture whose directory ends its file, as libtiff writes one,
+// is read where its directory lies, however large the file: only a picture libtiff reads is sized.
 TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
 {
     namespace ts = testsupport;
+    // Pictures of width x height pixels of `samples` bytes, a row a strip, their directories
+    // after their strips.
+    const auto libtiffWay
+        = [](uint32_t width, uint32_t height, uint16_t samples, ts::TiffLayout layout = {}) {
+              const uint64_t stripsAt = layout.bigTiff ? 16 : 8;
+              layout.directoryAt = stripsAt + uint64_t(width) * height * samples;
+              return ts::TiffPartsOf(
+                  ts::StripedTiffEntries(width, height, samples, 1, stripsAt, layout.bigTiff), {}, layout);
+          };
+    ts::TiffParts unknownPhotometric = libtiffWay(8192, 8192, 3);
+    {
+        std::vector<ts::TiffEntry> entries = ts::StripedTiffEntries(8192, 8192, 3, 1, 8);
+        entries[4].value = ts::LeBytes(99, 2); // a photometric interpretation libtiff does not know
+        unknownPhotometric = ts::TiffPartsOf(entries, {}, { .directoryAt = unknownPhotometric.directoryAt });
+    }
+    const struct {
+        const char* name;
+        ts::TiffParts parts;
+        TwzPoint size;
+    } directoriesLast[] = {
+        { "rgb-192mb.tif", libtiffWay(8192, 8192, 3), { 8192, 8192 } },
+        { "bigtiff-rgb-192mb.tif", libtiffWay(8192, 8192, 3, { .bigEndian = true, .bigTiff = true }),
+            { 8192, 8192 } },
+        { "rgb-243mb.tif", libtiffWay(9000, 9000, 3), { 0, 0 } }, // more pixels than the codec takes
+        { "no-photometric-libtiff-knows.tif", unknownPhotometric, { 0, 0 } },
+    };
+    for (const auto& c : directoriesLast) {
+        SCOPED_TRACE(c.name);
+        const std::string file = kOutput + c.name;
+        ts::WriteSparseFile(
+            file, c.parts.Size(), { { 0, c.parts.head }, { c.parts.directoryAt, c.parts.directory } });
+        const uint64_t before = testsupport::BytesReadSoFar();
+        EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(file), c.size);
+        EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20);
+        std::filesystem::remove(file);
+    }
     const std::vector<uint8_t> small = raster::EncodeImage(Quadrants(16, 16), ImageFormat::Png).value();
     const std::vector<uint8_t> large = raster::EncodeImage(Quadrants(64, 64), ImageFormat::Png).value();
     // A TIFF picture whose directory lies after its 8 MB strip.
@@ -247,7 +285,7 @@ TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
         { "late-largest.ico", ts::IconOf({ small, large }, { 0, 3 << 19 }), 0, { 64, 64 }, 4 << 20 },
         { "late-largest-long.ico", ts::IconOf({ small, large }, { 0, 3 << 19 }), 200 << 20, { 64, 64 },
             4 << 20 },
-        { "directory-last.tif", directoryLast, 0, { 4000, 2000 }, 16 << 20 },
+        { "directory-last.tif", directoryLast, 0, { 4000, 2000 }, 4 << 20 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,24 +302,28 @@ TEST(TwzFilterGdiPlus, ImageSizeReadsTheHeadersNotTheWholeFile)
 
 // A picture file whose headers declare more pixels than the codec takes, or no picture, or lie
 // past its end, is not read past its start to be loaded: a 243 MB bitmap of 9000 x 9000 fails as
-// a 1 KB one would.
+// a 1 KB one would, and so does a TIFF picture of as many pixels whose directory ends the file.
 TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
 {
     namespace ts = testsupport;
+    // An RGB picture of 9000 x 9000 as libtiff writes it: a row a strip, its directory last.
+    const ts::TiffParts directoryLast = ts::TiffPartsOf(
+        ts::StripedTiffEntries(9000, 9000, 3, 1, 8), {}, { .directoryAt = 8 + uint64_t(9000) * 9000 * 3 });
     const struct {
         const char* name;
-        std::vector<uint8_t> start;
+        std::vector<std::pair<uint64_t, std::vector<uint8_t>>> pieces;
     } cases[] = {
-        { "scan.bmp", ts::BmpDeclaring(9000, 9000) },
-        { "scan.tif", ts::TiffDeclaring(9000, 9000) },
-        { "not-a-picture.png", std::vector<uint8_t>(64, 'x') },
-        { "directory-past-the-end.tif", std::vector<uint8_t> { 'I', 'I', 42, 0, 0, 0, 0, 0xF0 } },
+        { "scan.bmp", { { 0, ts::BmpDeclaring(9000, 9000) } } },
+        { "scan.tif", { { 0, ts::TiffDeclaring(9000, 9000) } } },
+        { "scan-directory-last.tif",
+            { { 0, directoryLast.head }, { directoryLast.directoryAt, directoryLast.directory } } },
+        { "not-a-picture.png", { { 0, std::vector<uint8_t>(64, 'x') } } },
+        { "directory-past-the-end.tif", { { 0, std::vector<uint8_t> { 'I', 'I', 42, 0, 0, 0, 0, 0xF0 } } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = kOutput + c.name;
-        WriteFile(file, c.start);
-        std::filesystem::resize_file(file, std::uintmax_t(243) << 20); // sparse: no disk used
+        ts::WriteSparseFile(file, std::uintmax_t(243) << 20, c.pieces); // sparse: no disk used
         TwzFilterGdiPlus filter;
         MarkedBitmap bitmap;
         const Snapshot before(bitmap);
@@ -333,6 +375,116 @@ private:
 
 } // namespace
 
+/// A file of `size` bytes read as a stream: `pieces` at their offsets and zeros elsewhere,
+/// counting how much of it was read.
+class SparseStream final : public rtl::TStream {
+public:
+    SparseStream(uint64_t size, std::vector<std::pair<uint64_t, std::vector<uint8_t>>> pieces)
+        : m_size(int64_t(size))
+        , m_pieces(std::move(pieces))
+    { }
+    size_t Read(void* buffer, size_t count) override
+    {
+        const uint64_t at = uint64_t(m_position);
+        const size_t n = at < uint64_t(m_size) ? size_t(std::min<uint64_t>(count, uint64_t(m_size) - at)) : 0;
+        auto* out = static_cast<uint8_t*>(buffer);
+        std::memset(out, 0, n);
+        for (const auto& [offset, bytes] : m_pieces) {
+            const uint64_t from = std::max(at, offset);
+            const uint64_t to = std::min(at + n, offset + bytes.size());
+            if (from < to)
+                std::memcpy(out + (from - at), bytes.data() + (from - offset), size_t(to - from));
+        }
+        m_position += int64_t(n);
+        read += n;
+        return n;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        m_position = SeekTarget(offset, origin, m_position, m_size);
+        return m_position;
+    }
+    int64_t GetSize() override { return m_size; }
+
+    uint64_t read = 0;
+
+private:
+    int64_t m_size;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> m_pieces;
+    int64_t m_position = 0;
+};
+
+// A TIFF picture whose directory ends its file, as libtiff writes one, is read where the directory
+// lies, whatever the file's size: its first piece, then its directory and the values it keeps
+// beside it, a few tens of kilobytes each, as pieces of their own; too many pixels are refused
+// once the directory is read, and no more memory is taken than what was read. The rest is read on
+// from the first piece: the file is read once, and a directory's few kilobytes twice.
+TEST(TwzFilterGdiPlus, AStartReadsATiffWhereItsDirectoryLies)
+{
+    namespace ts = testsupport;
+    const auto libtiffWay
+        = [](uint32_t width, uint32_t height, uint16_t samples, ts::TiffLayout layout = {}) {
+              const uint64_t stripsAt = layout.bigTiff ? 16 : 8;
+              layout.directoryAt = stripsAt + uint64_t(width) * height * samples;
+              return ts::TiffPartsOf(
+                  ts::StripedTiffEntries(width, height, samples, 1, stripsAt, layout.bigTiff), {}, layout);
+          };
+    const struct {
+        const char* what;
+        ts::TiffParts parts;
+        int32_t side;
+        bool tooLarge;
+    } cases[] = {
+        { "RGB of 9000 x 9000 (243 MB)", libtiffWay(9000, 9000, 3), 9000, true },
+        { "BigTIFF, big-endian, RGB of 9000 x 9000",
+            libtiffWay(9000, 9000, 3, { .bigEndian = true, .bigTiff = true }), 9000, true },
+        { "RGB of 8192 x 8192 (192 MB)", libtiffWay(8192, 8192, 3), 8192, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SparseStream stream(
+            c.parts.Size(), { { 0, c.parts.head }, { c.parts.directoryAt, c.parts.directory } });
+        int questions = 0;
+        const TwzPictureStart start = ReadPictureStart(stream, [&questions] {
+            ++questions;
+            return false;
+        });
+        ASSERT_TRUE(start.declared.size.has_value());
+        EXPECT_EQ(start.declared.size->width, c.side);
+        EXPECT_EQ(start.declared.size->height, c.side);
+        EXPECT_EQ(start.Refused(), c.tooLarge);
+        EXPECT_FALSE(start.HeadersPastTheEnd());
+        EXPECT_LT(stream.read, kPictureStartPieceBytes + (uint64_t(128) << 10));
+        uint64_t held = start.bytes.capacity();
+        for (const raster::FilePiece& piece : start.pieces)
+            held += piece.bytes.capacity();
+        EXPECT_LT(held, kPictureStartPieceBytes + (uint64_t(128) << 10)) << "memory for what was read";
+        EXPECT_LE(questions, 8);
+        if (!c.tooLarge) {
+            const std::optional<raster::ImageSize> size = raster::ReadImageSize(start.Known());
+            ASSERT_TRUE(size.has_value());
+            EXPECT_EQ(size->width, c.side);
+        }
+    }
+    // A picture small enough to read whole: the rest follows the first piece.
+    const ts::TiffParts small = libtiffWay(1000, 1000, 3);
+    const std::vector<uint8_t> whole = small.Whole();
+    SparseStream stream(whole.size(), { { 0, whole } });
+    TwzPictureStart start = ReadPictureStart(stream);
+    EXPECT_FALSE(start.Refused());
+    EXPECT_FALSE(start.pieces.empty());
+    ASSERT_TRUE(ReadPictureRest(stream, start));
+    EXPECT_TRUE(start.bytes == whole);
+    EXPECT_TRUE(start.pieces.empty());
+    EXPECT_LT(stream.read, whole.size() + (uint64_t(64) << 10));
+    TwzFilterGdiPlus filter;
+    TwzBitmap bitmap(1, 1);
+    rtl::TConstMemoryStream bytes(start.bytes);
+    ASSERT_TRUE(filter.LoadFromStream(bytes, bitmap));
+    EXPECT_EQ(bitmap.GetWidth(), 1000);
+}
+
 // A picture of 20000 x 20000 in every format is refused from its start as a person's file is
 // read: its first megabyte, and on only as far as its headers go on (over a JPEG picture's
 // application data or a GIF picture's comment), never the rest.
@@ -373,15 +525,23 @@ TEST(TwzFilterGdiPlus, AStartRefusesASizeBeyondTheLimitReadingLittle)
 
 // Headers that go on are read on at least twice as far each time: the headers read so far are
 // walked a few times only, however long they are, where reading on a piece at a time would walk
-// them once a piece. Every piece and every walk is a question.
+// them once a piece. Every piece read or moved and every walk is a question; the read pauses
+// (questions with nothing read between them: a walk, and the move of what was read into memory
+// for more) only a few times.
 TEST(TwzFilterGdiPlus, AStartReadsOnAtLeastTwiceAsFarEachTime)
 {
     const std::vector<uint8_t> jpeg
         = testsupport::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(40) << 20);
     CountingStream stream(jpeg);
-    int questions = 0;
-    TwzPictureStart start = ReadPictureStart(stream, [&questions] {
-        ++questions;
+    int pauses = 0;
+    bool pausing = false;
+    uint64_t readBefore = 0;
+    TwzPictureStart start = ReadPictureStart(stream, [&] {
+        const bool read = stream.read != readBefore;
+        readBefore = stream.read;
+        if (!read && !pausing)
+            ++pauses;
+        pausing = !read;
         return false;
     });
     EXPECT_FALSE(start.Refused());
@@ -389,7 +549,7 @@ TEST(TwzFilterGdiPlus, AStartReadsOnAtLeastTwiceAsFarEachTime)
     EXPECT_EQ(start.declared.size->width, 64);
     EXPECT_EQ(start.declared.size->height, 48);
     const auto pieces = int((start.bytes.size() + kPictureStartPieceBytes - 1) / kPictureStartPieceBytes);
-    EXPECT_LE(questions - pieces, 8) << "walks of the headers, in " << pieces << " pieces";
+    EXPECT_LE(pauses, 8) << "pauses to walk the headers, in " << pieces << " pieces";
     EXPECT_LE(start.bytes.size(), std::min<uint64_t>(jpeg.size(), 2 * start.declared.headerBytes));
     // The rest follows, and the whole file is there, read once.
     ASSERT_TRUE(ReadPictureRest(stream, start));
@@ -436,9 +596,11 @@ TEST(TwzFilterGdiPlus, AStartThatRefusesItsFileReadsNoFurther)
     }
 }
 
-// Reading on where headers go on touches little fresh memory between two questions: the memory
-// of the whole file is taken while what it must hold is one piece, and what was read is never
-// moved again, also for a TIFF picture whose directory lies at the end of its file.
+// Reading a start, on where its headers go on, and then the rest touches little fresh memory
+// between two questions: what was read moves into more memory a piece at a time, and the memory
+// of the whole file is taken only for the rest, also for a JPEG picture whose frame header lies
+// after 16 MB of application data in a file of 64 MB; a TIFF picture whose directory lies at
+// the end of 64 MB is read there, its start a piece.
 TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
 {
     using testsupport::FaultsBetweenQuestions;
@@ -450,22 +612,40 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
     tiff[6] = 0;
     tiff[7] = 4; // the directory at 64 MB
     tiff.insert(tiff.end(), directory.begin(), directory.end());
-    CountingStream stream(tiff);
-    const auto question = [] {
-        FaultsBetweenQuestions::Question();
-        return false;
+    std::vector<uint8_t> jpeg
+        = testsupport::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(16) << 20);
+    jpeg.resize(size_t(64) << 20); // bytes after the picture's end, which its library never reads
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        int32_t width;
+        uint64_t startAtMost; // of the file's first bytes, and of the memory they take
+    } cases[] = {
+        { "TIFF, its directory at 64 MB", tiff, 100, kPictureStartPieceBytes },
+        { "JPEG after 16 MB of application data, in 64 MB", jpeg, 64, uint64_t(32) << 20 },
     };
-    FaultsBetweenQuestions::Start();
-    TwzPictureStart start = ReadPictureStart(stream, question);
-    ASSERT_TRUE(start.declared.size.has_value());
-    EXPECT_EQ(start.declared.size->width, 100);
-    EXPECT_FALSE(start.Refused());
-    EXPECT_EQ(start.bytes.size(), tiff.size());
-    EXPECT_TRUE(ReadPictureRest(stream, start, question));
-    question(); // and from the last question to the end
-    // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
-    EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
-    EXPECT_TRUE(start.bytes == tiff);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingStream stream(c.bytes);
+        const auto question = [] {
+            FaultsBetweenQuestions::Question();
+            return false;
+        };
+        FaultsBetweenQuestions::Start();
+        TwzPictureStart start = ReadPictureStart(stream, question);
+        ASSERT_TRUE(start.declared.size.has_value());
+        EXPECT_EQ(start.declared.size->width, c.width);
+        EXPECT_FALSE(start.Refused());
+        EXPECT_LE(start.bytes.size(), c.startAtMost);
+        EXPECT_LE(start.bytes.capacity(), c.startAtMost)
+            << "memory for what was read, not for the whole file";
+        EXPECT_TRUE(ReadPictureRest(stream, start, question));
+        question(); // and from the last question to the end
+        // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
+        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+        EXPECT_TRUE(start.bytes == c.bytes);
+        EXPECT_TRUE(start.pieces.empty());
+    }
 }
 
 TEST(TwzFilterGdiPlus, FilesThatCannotBeOpenedRaise)

@@ -529,15 +529,15 @@ inline std::vector<uint8_t> TiffDeclaring(uint32_t width, uint32_t height)
     return tiff;
 }
 
-/// One entry of a TIFF directory: its tag, type and count, and its value's bytes, which the entry
-/// holds when they are 4 or fewer and which else follow the directory; or `offset`, where its
-/// value lies instead (past the file's end, say).
+/// One entry of a TIFF directory: its tag, type and count, and its value's bytes (little-endian),
+/// which the entry holds when they fit its value field and which else follow the directory; or
+/// `offset`, where its value lies instead (past the file's end, say).
 struct TiffEntry {
     uint16_t tag = 0;
     uint16_t type = 0;
-    uint32_t count = 1;
+    uint64_t count = 1;
     std::vector<uint8_t> value;
-    std::optional<uint32_t> offset = {};
+    std::optional<uint64_t> offset = {};
 };
 
 /// The types of TIFF values.
@@ -548,11 +548,41 @@ enum TiffType : uint16_t {
     kTiffLong = 4,
     kTiffRational = 5,
     kTiffSbyte = 6,
+    kTiffUndefined = 7,
     kTiffSshort = 8,
     kTiffSlong = 9,
+    kTiffSrational = 10,
     kTiffFloat = 11,
+    kTiffDouble = 12,
+    kTiffIfd = 13,
     kTiffLong8 = 16,
+    kTiffSlong8 = 17,
+    kTiffIfd8 = 18,
 };
+
+/// The bytes of one number of a value of the type, which a big-endian file turns around.
+inline size_t TiffNumberBytes(uint16_t type)
+{
+    switch (type) {
+    case kTiffShort:
+    case kTiffSshort:
+        return 2;
+    case kTiffLong:
+    case kTiffSlong:
+    case kTiffFloat:
+    case kTiffIfd:
+    case kTiffRational: // two longs
+    case kTiffSrational:
+        return 4;
+    case kTiffDouble:
+    case kTiffLong8:
+    case kTiffSlong8:
+    case kTiffIfd8:
+        return 8;
+    default:
+        return 1;
+    }
+}
 
 /// The little-endian bytes of `value`, `bytes` of them.
 inline std::vector<uint8_t> LeBytes(uint64_t value, size_t bytes)
@@ -563,9 +593,9 @@ inline std::vector<uint8_t> LeBytes(uint64_t value, size_t bytes)
     return b;
 }
 
-/// The entries of a real width x height picture of grey bytes, one strip right after the
-/// header: the side entries first.
-inline std::vector<TiffEntry> GreyTiffEntries(uint32_t width, uint32_t height)
+/// The entries of a real width x height picture of grey bytes, one strip at `stripAt` (right
+/// after a classic header): the side entries first.
+inline std::vector<TiffEntry> GreyTiffEntries(uint32_t width, uint32_t height, uint32_t stripAt = 8)
 {
     const auto shortEntry = [](uint16_t tag, uint32_t value) {
         return TiffEntry { tag, kTiffShort, 1, LeBytes(value, 2) };
@@ -574,42 +604,133 @@ inline std::vector<TiffEntry> GreyTiffEntries(uint32_t width, uint32_t height)
         return TiffEntry { tag, kTiffLong, 1, LeBytes(value, 4) };
     };
     return { longEntry(256, width), longEntry(257, height), shortEntry(258, 8), shortEntry(259, 1),
-        shortEntry(262, 1), longEntry(273, 8), shortEntry(277, 1), longEntry(278, height),
+        shortEntry(262, 1), longEntry(273, stripAt), shortEntry(277, 1), longEntry(278, height),
         longEntry(279, uint32_t(std::min<uint64_t>(uint64_t(width) * height, UINT32_MAX))) };
 }
 
-/// A little-endian TIFF file: its header, `strip` at offset 8, then the directory of `entries`
-/// (in their order), the offset of no next directory unless `nextOffset` is false, and the
-/// values the entries do not hold.
+/// The entries of an uncompressed picture of width x height pixels of `samples` bytes (1: grey,
+/// 3: RGB) in strips of `rowsPerStrip` rows, one after another from `stripsAt` on, as libtiff
+/// writes one: the strips' offsets and byte counts are lists of LONG values (LONG8 for BigTIFF).
+inline std::vector<TiffEntry> StripedTiffEntries(uint32_t width, uint32_t height, uint16_t samples,
+    uint32_t rowsPerStrip, uint64_t stripsAt, bool bigTiff = false)
+{
+    const uint64_t rowBytes = uint64_t(width) * samples;
+    const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const size_t numberBytes = bigTiff ? 8 : 4;
+    std::vector<uint8_t> offsets(strips * numberBytes), counts(strips * numberBytes);
+    for (uint32_t i = 0; i < strips; ++i) {
+        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, height - uint64_t(i) * rowsPerStrip);
+        const uint64_t offset = stripsAt + uint64_t(i) * rowsPerStrip * rowBytes;
+        for (size_t b = 0; b < numberBytes; ++b) {
+            offsets[i * numberBytes + b] = uint8_t(offset >> (8 * b));
+            counts[i * numberBytes + b] = uint8_t((rows * rowBytes) >> (8 * b));
+        }
+    }
+    const uint16_t listType = bigTiff ? kTiffLong8 : kTiffLong;
+    std::vector<uint8_t> bits;
+    for (uint16_t i = 0; i < samples; ++i)
+        bits.insert(bits.end(), { 8, 0 });
+    return { { 256, kTiffLong, 1, LeBytes(width, 4) }, { 257, kTiffLong, 1, LeBytes(height, 4) },
+        { 258, kTiffShort, samples, bits }, { 259, kTiffShort, 1, LeBytes(1, 2) },
+        { 262, kTiffShort, 1, LeBytes(samples == 1 ? 1 : 2, 2) }, { 273, listType, strips, offsets },
+        { 277, kTiffShort, 1, LeBytes(samples, 2) }, { 278, kTiffLong, 1, LeBytes(rowsPerStrip, 4) },
+        { 279, listType, strips, counts } };
+}
+
+/// How TiffPartsOf lays a TIFF file out.
+struct TiffLayout {
+    bool bigEndian = false;
+    /// BigTIFF: a header of 16 bytes, counts and offsets of 8, entries of 20.
+    bool bigTiff = false;
+    /// The directory ends with the offset of no next directory.
+    bool nextOffset = true;
+    /// Where the directory lies; 0: right after the strip.
+    uint64_t directoryAt = 0;
+};
+
+/// A TIFF file in two parts, zeros between: its header and strip from its start, and its
+/// directory with the values it keeps elsewhere from `directoryAt` on.
+struct TiffParts {
+    std::vector<uint8_t> head;
+    uint64_t directoryAt = 0;
+    std::vector<uint8_t> directory;
+
+    [[nodiscard]] uint64_t Size() const { return directoryAt + directory.size(); }
+    [[nodiscard]] std::vector<uint8_t> Whole() const
+    {
+        std::vector<uint8_t> whole = head;
+        whole.resize(size_t(directoryAt));
+        whole.insert(whole.end(), directory.begin(), directory.end());
+        return whole;
+    }
+};
+
+/// A TIFF file of `entries` (in their order), `strip` right after its header; the values the
+/// entries do not hold follow the directory.
+inline TiffParts TiffPartsOf(
+    const std::vector<TiffEntry>& entries, const std::vector<uint8_t>& strip, TiffLayout layout = {})
+{
+    const size_t offsetBytes = layout.bigTiff ? 8 : 4;
+    // `value`, `bytes` of it, in the file's byte order.
+    const auto put = [&](std::vector<uint8_t>& b, uint64_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            b.push_back(uint8_t(value >> (8 * (layout.bigEndian ? bytes - 1 - i : i))));
+    };
+    // A value's little-endian bytes in the file's byte order.
+    const auto ordered = [&](const TiffEntry& e) {
+        std::vector<uint8_t> b = e.value;
+        const size_t n = TiffNumberBytes(e.type);
+        if (layout.bigEndian)
+            for (size_t at = 0; at + n <= b.size(); at += n)
+                std::reverse(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + n));
+        return b;
+    };
+    TiffParts parts;
+    const size_t headerBytes = layout.bigTiff ? 16 : 8;
+    parts.directoryAt = layout.directoryAt != 0 ? layout.directoryAt : headerBytes + strip.size();
+    parts.head = layout.bigEndian ? std::vector<uint8_t> { 'M', 'M' } : std::vector<uint8_t> { 'I', 'I' };
+    put(parts.head, layout.bigTiff ? 43 : 42, 2);
+    if (layout.bigTiff) {
+        put(parts.head, 8, 2);
+        put(parts.head, 0, 2);
+    }
+    put(parts.head, parts.directoryAt, offsetBytes);
+    parts.head.insert(parts.head.end(), strip.begin(), strip.end());
+
+    std::vector<uint8_t>& d = parts.directory;
+    put(d, entries.size(), layout.bigTiff ? 8 : 2);
+    const uint64_t elsewhere = parts.directoryAt + d.size() + entries.size() * (4 + 2 * offsetBytes)
+        + (layout.nextOffset ? offsetBytes : 0);
+    std::vector<uint8_t> values;
+    for (const TiffEntry& e : entries) {
+        put(d, e.tag, 2);
+        put(d, e.type, 2);
+        put(d, e.count, offsetBytes);
+        if (e.offset) {
+            put(d, *e.offset, offsetBytes);
+        } else if (e.value.size() <= offsetBytes) {
+            std::vector<uint8_t> inside = ordered(e);
+            inside.resize(offsetBytes, 0);
+            d.insert(d.end(), inside.begin(), inside.end());
+        } else {
+            put(d, elsewhere + values.size(), offsetBytes);
+            const std::vector<uint8_t> value = ordered(e);
+            values.insert(values.end(), value.begin(), value.end());
+        }
+    }
+    if (layout.nextOffset)
+        put(d, 0, offsetBytes);
+    d.insert(d.end(), values.begin(), values.end());
+    return parts;
+}
+
+/// A little-endian classic TIFF file: its header, `strip` at offset 8, then the directory of
+/// `entries` (in their order), the offset of no next directory unless `nextOffset` is false, and
+/// the values the entries do not hold.
 inline std::vector<uint8_t> TiffOf(
     const std::vector<TiffEntry>& entries, const std::vector<uint8_t>& strip, bool nextOffset = true)
 {
-    std::vector<uint8_t> tiff { 'I', 'I', 42, 0 };
-    const size_t directory = 8 + strip.size();
-    AppendLe32(tiff, uint32_t(directory));
-    tiff.insert(tiff.end(), strip.begin(), strip.end());
-    AppendLe16(tiff, uint32_t(entries.size()));
-    size_t elsewhere = directory + 2 + 12 * entries.size() + (nextOffset ? 4 : 0);
-    std::vector<uint8_t> values;
-    for (const TiffEntry& e : entries) {
-        AppendLe16(tiff, e.tag);
-        AppendLe16(tiff, e.type);
-        AppendLe32(tiff, e.count);
-        if (e.offset) {
-            AppendLe32(tiff, *e.offset);
-        } else if (e.value.size() <= 4) {
-            std::vector<uint8_t> inside = e.value;
-            inside.resize(4, 0);
-            tiff.insert(tiff.end(), inside.begin(), inside.end());
-        } else {
-            AppendLe32(tiff, uint32_t(elsewhere + values.size()));
-            values.insert(values.end(), e.value.begin(), e.value.end());
-        }
-    }
-    if (nextOffset)
-        AppendLe32(tiff, 0);
-    tiff.insert(tiff.end(), values.begin(), values.end());
-    return tiff;
+    return TiffPartsOf(entries, strip, TiffLayout { .nextOffset = nextOffset }).Whole();
 }
 
 /// How a crafted TIFF picture lays out its samples: in strips of `rowsPerStrip` rows (0: one

@@ -15,6 +15,9 @@
 #include <span>
 #include <vector>
 
+// libtiff's handle, named without its header.
+struct tiff;
+
 namespace platform::raster::detail {
 
 static_assert(std::endian::native == std::endian::little,
@@ -188,8 +191,14 @@ struct WholePicture {
 
 // TIFF (libtiff): the first directory.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(Bytes data);
-/// The first directory and the values it points to.
-[[nodiscard]] DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes);
+/// The size a decode of the picture libtiff opened as `tif` produces; nothing when the decoder
+/// does not take it.
+[[nodiscard]] std::optional<ImageSize> TiffDecodableSize(tiff* tif);
+/// The header, the first directory and the values it keeps elsewhere, walked where they lie
+/// (TiffHeaders.cpp).
+[[nodiscard]] DeclaredImage TiffReadDeclared(const PartialFile& file);
+/// TiffReadSize over a file known in part, whose pieces hold what libtiff reads as it opens it.
+[[nodiscard]] std::optional<ImageSize> TiffReadSize(const PartialFile& file);
 [[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 [[nodiscard]] EncodedBytes TiffEncode(ImageView image);
 

@@ -98,7 +98,8 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> data)
         return ImageFormat::Jpeg;
     if (StartsWith(data, { 'G', 'I', 'F', '8' }))
         return ImageFormat::Gif;
-    if (StartsWith(data, { 'I', 'I', '*', 0 }) || StartsWith(data, { 'M', 'M', 0, '*' }))
+    if (StartsWith(data, { 'I', 'I', '*', 0 }) || StartsWith(data, { 'M', 'M', 0, '*' })
+        || StartsWith(data, { 'I', 'I', '+', 0 }) || StartsWith(data, { 'M', 'M', 0, '+' }))
         return ImageFormat::Tiff;
     if (StartsWith(data, { 'B', 'M' }))
         return ImageFormat::Bmp;
@@ -169,7 +170,13 @@ std::optional<SideLimit> FindSideBeyondStoredForm(ImageSize size)
 
 DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes)
 {
-    fileBytes = std::max<uint64_t>(fileBytes, start.size());
+    return ReadDeclaredImage(PartialFile { start, {}, fileBytes });
+}
+
+DeclaredImage ReadDeclaredImage(const PartialFile& file)
+{
+    const Bytes start = file.start;
+    const uint64_t fileBytes = std::max<uint64_t>(file.fileBytes, start.size());
     DeclaredImage declared;
     switch (DetectImageFormat(start)) {
     case ImageFormat::Png:
@@ -182,8 +189,8 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileByt
         declared = detail::GifReadDeclared(start);
         break;
     case ImageFormat::Tiff:
-        declared = detail::TiffReadDeclared(start, fileBytes);
-        break;
+        // Read where its headers lie.
+        return detail::TiffReadDeclared(PartialFile { start, file.pieces, fileBytes });
     case ImageFormat::Bmp:
         declared = detail::BmpReadDeclared(start);
         break;
@@ -192,12 +199,21 @@ DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileByt
         break;
     case ImageFormat::Unknown:
         // Too few bytes yet to tell the format by: a file that has more may still tell.
-        return DeclaredImage { std::nullopt, std::min<uint64_t>(fileBytes, kMagicBytes) };
+        declared = DeclaredImage { std::nullopt, std::min<uint64_t>(fileBytes, kMagicBytes), {} };
+        break;
     }
-    // Headers the walk above finds no size in, but the format's own library reads, are its.
-    if (!declared.size && declared.headerBytes <= start.size())
-        declared.size = ReadImageSize(start);
+    // The headers of the other formats run on from the file's start.
+    const uint64_t reach = std::min(declared.headerBytes, fileBytes);
+    if (reach > start.size())
+        declared.missing = { FileRange { start.size(), reach - start.size() } };
     return declared;
+}
+
+std::optional<ImageSize> ReadImageSize(const PartialFile& file)
+{
+    if (DetectImageFormat(file.start) == ImageFormat::Tiff)
+        return detail::TiffReadSize(file);
+    return ReadImageSize(file.start);
 }
 
 std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)

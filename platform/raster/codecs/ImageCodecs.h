@@ -66,7 +66,8 @@ struct ImageView {
 /// target propagate to the caller after the decoder has released its resources.
 using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 
-/// The format of a picture by its first bytes; only the magic numbers are looked at.
+/// The format of a picture by its first bytes; only the magic numbers are looked at (a TIFF
+/// picture's classic header or its BigTIFF one).
 [[nodiscard]] ImageFormat DetectImageFormat(std::span<const uint8_t> data);
 
 /// The size a decode would produce, read from the headers only (for GIF the logical screen,
@@ -106,7 +107,29 @@ struct SideLimit {
 /// as wide as FindSideBeyondLibrary says. Nothing when the form holds both sides.
 [[nodiscard]] std::optional<SideLimit> FindSideBeyondStoredForm(ImageSize size);
 
-/// What the headers at the start of a picture file declare.
+/// Bytes [offset, offset + bytes) of a file.
+struct FileRange {
+    uint64_t offset = 0;
+    uint64_t bytes = 0;
+    friend bool operator==(const FileRange&, const FileRange&) = default;
+};
+
+/// Bytes of a file read where they lie: the file's from `offset` on.
+struct FilePiece {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
+/// A picture file of `fileBytes` bytes known in part: its first bytes, and pieces read further
+/// on where its headers lie (a TIFF picture's directory at the end of its file). Where they
+/// overlap, they hold the same bytes.
+struct PartialFile {
+    std::span<const uint8_t> start;
+    std::span<const FilePiece> pieces;
+    uint64_t fileBytes = 0;
+};
+
+/// What the headers of a picture file declare.
 struct DeclaredImage {
     /// The size a decode would produce, as ReadImageSize reads it, also when it is above
     /// kMaxImagePixels, so that a picture refused for its size can be told from a damaged one
@@ -121,6 +144,12 @@ struct DeclaredImage {
     /// after large application data, an icon's pictures, a TIFF picture's directory at the end
     /// of its file).
     uint64_t headerBytes = 0;
+    /// What the headers need of the file that the bytes given do not hold, within the file, in
+    /// its order: a range that starts where the file's first bytes end continues them (the
+    /// headers of every format but TIFF run on from the start); a TIFF picture's directory and
+    /// the values it keeps elsewhere are wanted where they lie. Empty once the bytes given hold
+    /// the headers whole, or the file.
+    std::vector<FileRange> missing;
 };
 
 /// What the headers of a picture file declare, read from `start`, its first bytes, of
@@ -132,6 +161,17 @@ struct DeclaredImage {
 /// an icon's picture placed there). A PNG, BMP or GIF picture and a JPEG picture without large
 /// metadata tell their size from their first kilobytes.
 [[nodiscard]] DeclaredImage ReadDeclaredImage(std::span<const uint8_t> start, uint64_t fileBytes);
+
+/// As above, over a file known in part: while `missing` names ranges, read them (on from the
+/// start, or as pieces where they lie) and ask again. Once it names none, the answer is the
+/// whole file's, and ReadImageSize over the same pieces reads as over the whole file. A TIFF
+/// picture is read where its headers lie: its directory at the end of a file of any size is
+/// reached reading a few kilobytes beyond the first bytes.
+[[nodiscard]] DeclaredImage ReadDeclaredImage(const PartialFile& file);
+
+/// ReadImageSize over a file known in part, whose pieces hold its headers (ReadDeclaredImage
+/// names nothing missing): as over the whole file.
+[[nodiscard]] std::optional<ImageSize> ReadImageSize(const PartialFile& file);
 
 /// The size a whole picture file's headers declare (ReadDeclaredImage over all of it).
 [[nodiscard]] std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data);

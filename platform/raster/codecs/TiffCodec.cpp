@@ -290,34 +290,6 @@ std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, ui
     return appendix;
 }
 
-/// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
-uint64_t TypeBytes(uint16_t type)
-{
-    switch (type) {
-    case TIFF_BYTE:
-    case TIFF_ASCII:
-    case TIFF_SBYTE:
-    case TIFF_UNDEFINED:
-        return 1;
-    case TIFF_SHORT:
-    case TIFF_SSHORT:
-        return 2;
-    case TIFF_LONG:
-    case TIFF_SLONG:
-    case TIFF_FLOAT:
-    case TIFF_IFD:
-        return 4;
-    case TIFF_RATIONAL:
-    case TIFF_SRATIONAL:
-    case TIFF_DOUBLE:
-    case TIFF_LONG8:
-    case TIFF_SLONG8:
-    case TIFF_IFD8:
-        return 8;
-    default:
-        return 0;
-    }
-}
 
 struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
@@ -691,100 +663,9 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
     return DecodableSize(tif.get());
 }
 
-DeclaredImage TiffReadDeclared(Bytes data, uint64_t fileBytes)
+std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
 {
-    // The header, the first directory and every value it keeps outside it, as far as the file
-    // holds it: what libtiff reads before it tells the size. Walked by hand in the file's byte
-    // order. libtiff reads a missing offset of the next directory as none, and passes over a tag
-    // whose value starts beyond the file's end (or fails on it, whatever the bytes before hold).
-    constexpr uint64_t kHeaderBytes = 8;
-    constexpr uint64_t kEntryBytes = 12;
-    constexpr uint16_t kImageWidth = 256;
-    constexpr uint16_t kImageLength = 257;
-    if (data.size() < kHeaderBytes)
-        return { std::nullopt, kHeaderBytes };
-    fileBytes = std::max<uint64_t>(fileBytes, data.size());
-    const bool little = data[0] == 'I';
-    const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
-    const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
-    const uint64_t directory = u32(4);
-    if (directory < kHeaderBytes)
-        return { std::nullopt, kHeaderBytes };
-    if (!InRange(directory, 2, data.size()))
-        return { std::nullopt, directory + 2 };
-    const uint64_t count = u16(directory);
-    uint64_t end = directory + 2 + count * kEntryBytes;
-    if (end > data.size())
-        return { std::nullopt, end };
-    std::optional<uint64_t> width, length;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t at = directory + 2 + i * kEntryBytes;
-        const uint16_t tag = u16(at);
-        const uint16_t type = u16(at + 2);
-        const uint64_t values = u32(at + 4);
-        const uint64_t bytes = values * TypeBytes(type);
-        const uint64_t valueAt = bytes > 4 ? u32(at + 8) : at + 8;
-        const bool kept = InRange(valueAt, bytes, fileBytes);
-        // A value kept elsewhere: libtiff reads as much of it as it needs (of a long list of
-        // strip offsets, the picture's strips' worth), so to the file's end where it runs past
-        // it, and passes over one that starts there.
-        if (bytes > 4 && valueAt < fileBytes)
-            end = std::max(end, std::min(valueAt + bytes, fileBytes));
-        if (tag != kImageWidth && tag != kImageLength)
-            continue;
-        // The sides as libtiff takes them: the first entry of the tag, of one value of an integer
-        // type, not negative; any other refuses the file. Taken as 0 until its value is at hand.
-        std::optional<uint64_t>& side = tag == kImageWidth ? width : length;
-        if (side)
-            continue;
-        side = 0;
-        if (values != 1 || !kept || !InRange(valueAt, bytes, data.size()))
-            continue;
-        std::optional<int64_t> value;
-        switch (type) {
-        case TIFF_BYTE:
-            value = data[size_t(valueAt)];
-            break;
-        case TIFF_SBYTE:
-            value = int8_t(data[size_t(valueAt)]);
-            break;
-        case TIFF_SHORT:
-            value = u16(valueAt);
-            break;
-        case TIFF_SSHORT:
-            value = int16_t(u16(valueAt));
-            break;
-        case TIFF_LONG:
-            value = u32(valueAt);
-            break;
-        case TIFF_SLONG:
-            value = int32_t(u32(valueAt));
-            break;
-        case TIFF_LONG8:
-        case TIFF_SLONG8: // taken when it fits 32 bits and is not negative
-            if (u32(valueAt + (little ? 4 : 0)) == 0)
-                value = u32(valueAt + (little ? 0 : 4));
-            break;
-        default:
-            break;
-        }
-        if (value && *value >= 0)
-            side = uint64_t(*value);
-    }
-    // A size the directory declares is told also while values it keeps elsewhere are still to
-    // be read, so that a picture too large is known before them.
-    if (width && length && PassesSizeCheck(*width, *length, SizeCheck::Declared))
-        return { ImageSize { int32_t(*width), int32_t(*length) }, end };
-    if (end > data.size())
-        return { std::nullopt, end };
-    // Sides in an encoding the walk does not know: libtiff's own reading of the headers at hand.
-    MemoryFile file { data.first(size_t(end)) };
-    TiffPtr tif = Open(file, "rm");
-    uint32_t w = 0, h = 0;
-    if (tif && TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w)
-        && TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h) && PassesSizeCheck(w, h, SizeCheck::Declared))
-        return { ImageSize { int32_t(w), int32_t(h) }, end };
-    return { std::nullopt, end };
+    return DecodableSize(tif);
 }
 
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)

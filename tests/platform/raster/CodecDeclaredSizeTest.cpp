@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -38,6 +39,93 @@ std::vector<uint8_t> Png(int32_t width, int32_t height)
 std::string Text(const std::optional<ImageSize>& size)
 {
     return size ? std::to_string(size->width) + " x " + std::to_string(size->height) : "nothing";
+}
+
+using testsupport::LeBytes;
+using testsupport::TiffEntry;
+using testsupport::TiffLayout;
+
+/// The 16 grey bytes (i x 16) of a small picture's strip, or fewer for a smaller picture.
+std::vector<uint8_t> GreyStrip(uint64_t pixels)
+{
+    std::vector<uint8_t> strip(size_t(std::min<uint64_t>(pixels, 16)));
+    for (size_t i = 0; i < strip.size(); ++i)
+        strip[i] = uint8_t(i * 16);
+    return strip;
+}
+
+/// A real grey picture of width x height whose side entries are of `sideType` (`sideBytes`
+/// each), its entries then edited by `change`, laid out as `layout` says.
+std::vector<uint8_t> GreyTiff(uint64_t width, uint64_t height, uint16_t sideType, size_t sideBytes,
+    const std::function<void(std::vector<TiffEntry>&)>& change = {}, TiffLayout layout = {})
+{
+    std::vector<TiffEntry> entries
+        = testsupport::GreyTiffEntries(uint32_t(width), uint32_t(height), layout.bigTiff ? 16 : 8);
+    entries[0] = TiffEntry { 256, sideType, 1, LeBytes(width, sideBytes) };
+    entries[1] = TiffEntry { 257, sideType, 1, LeBytes(height, sideBytes) };
+    if (change)
+        change(entries);
+    return testsupport::TiffPartsOf(entries, GreyStrip(width * height), layout).Whole();
+}
+
+/// A real 4 x 4 grey picture whose directory lies inside its header, where libtiff reads it
+/// too: a classic file's at offset 2, whose entry count is the version (42 entries, the first of
+/// them the offset's own bytes); a BigTIFF file's at offset 8, whose count is the offset itself.
+std::vector<uint8_t> DirectoryInTheHeader(TiffLayout layout)
+{
+    layout.directoryAt = layout.bigTiff ? 8 : 2;
+    const uint64_t count = layout.bigTiff ? 8 : 42;
+    const uint64_t countBytes = layout.bigTiff ? 8 : 2;
+    const uint64_t entryBytes = layout.bigTiff ? 20 : 12;
+    const uint64_t offsetBytes = layout.bigTiff ? 8 : 4;
+    const uint64_t stripAt = layout.directoryAt + countBytes + count * entryBytes + offsetBytes;
+    std::vector<TiffEntry> picture = testsupport::GreyTiffEntries(4, 4, uint32_t(stripAt));
+    std::vector<TiffEntry> entries;
+    if (!layout.bigTiff) {
+        // The offset's bytes, read as the first entry's tag and type.
+        entries.push_back(
+            layout.bigEndian ? TiffEntry { 0, testsupport::kTiffAscii, 0, {} } : TiffEntry { 2, 0, 0, {} });
+    } else {
+        picture.erase(picture.begin() + 3); // no compression is libtiff's default
+    }
+    entries.insert(entries.end(), picture.begin(), picture.end());
+    for (uint16_t tag = 65000; entries.size() < count; ++tag)
+        entries.push_back(TiffEntry { tag, testsupport::kTiffShort, 1, LeBytes(0, 2) });
+    std::vector<uint8_t> tiff = testsupport::TiffPartsOf(entries, {}, layout).Whole();
+    tiff.resize(size_t(stripAt));
+    const std::vector<uint8_t> strip = GreyStrip(16);
+    tiff.insert(tiff.end(), strip.begin(), strip.end());
+    return tiff;
+}
+
+struct DeclaredCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* declared;
+    bool decodes;
+};
+
+/// The file declares `declared`, also from its headers alone (which tell where they end as the
+/// whole file does); its library reads that size and
+/// decodes the picture when `decodes` (a grey picture to the grey of its strip's sixth byte),
+/// from the whole file and from the headers alone, and reads nothing otherwise.
+void ExpectDeclared(const DeclaredCase& c)
+{
+    SCOPED_TRACE(c.what);
+    const DeclaredImage declared = ReadDeclaredImage(c.bytes, c.bytes.size());
+    EXPECT_EQ(Text(declared.size), c.declared);
+    ASSERT_LE(declared.headerBytes, c.bytes.size());
+    const std::span<const uint8_t> headers = std::span(c.bytes).first(size_t(declared.headerBytes));
+    const DeclaredImage fromHeaders = ReadDeclaredImage(headers, c.bytes.size());
+    EXPECT_EQ(Text(fromHeaders.size), c.declared) << "from the headers alone";
+    EXPECT_EQ(fromHeaders.headerBytes, declared.headerBytes) << "from the headers alone";
+    EXPECT_EQ(Text(ReadImageSize(c.bytes)), c.decodes ? c.declared : "nothing");
+    EXPECT_EQ(Text(ReadImageSize(headers)), c.decodes ? c.declared : "nothing") << "from the headers alone";
+    const std::optional<Image> image = DecodeImage(c.bytes);
+    EXPECT_EQ(image.has_value(), c.decodes);
+    if (image) {
+        EXPECT_EQ(image->pixels[5], 0xFF505050u) << "the grey of the strip's sixth byte";
+    }
 }
 
 } // namespace
@@ -89,28 +177,19 @@ TEST(CodecDeclaredSize, EveryFormatTellsASizeBeyondTheLimitFromItsStart)
 // beyond what libjpeg takes, is declared all the same, so that it is named too large.
 TEST(CodecDeclaredSize, EveryEncodingItsLibraryReadsDeclaresTheSize)
 {
-    using testsupport::LeBytes;
-    using testsupport::TiffEntry;
     namespace ts = testsupport;
     // A grey picture with its side entries replaced and `extra` entries after them.
     const auto grey = [](uint32_t width, uint32_t height, uint16_t sideType, size_t sideBytes,
                           std::vector<TiffEntry> extra = {}, bool nextOffset = true) {
-        std::vector<TiffEntry> entries = ts::GreyTiffEntries(width, height);
-        entries[0] = TiffEntry { 256, sideType, 1, LeBytes(width, sideBytes) };
-        entries[1] = TiffEntry { 257, sideType, 1, LeBytes(height, sideBytes) };
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        std::vector<uint8_t> strip(size_t(std::min<uint64_t>(uint64_t(width) * height, 16)));
-        for (size_t i = 0; i < strip.size(); ++i)
-            strip[i] = uint8_t(i * 16);
-        return ts::TiffOf(entries, strip, nextOffset);
+        return GreyTiff(
+            width, height, sideType, sideBytes,
+            [&](std::vector<TiffEntry>& entries) {
+                entries.insert(entries.end(), extra.begin(), extra.end());
+            },
+            TiffLayout { .nextOffset = nextOffset });
     };
     const TiffEntry pastTheEnd { 270, ts::kTiffAscii, 100, {}, 0x10000000u }; // a description at 256 MB
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        const char* declared;
-        bool decodes;
-    } cases[] = {
+    const DeclaredCase cases[] = {
         { "TIFF, sides as LONG", grey(4, 4, ts::kTiffLong, 4), "4 x 4", true },
         { "TIFF, its directory ending the file without a next offset",
             grey(4, 4, ts::kTiffLong, 4, {}, false), "4 x 4", true },
@@ -134,23 +213,219 @@ TEST(CodecDeclaredSize, EveryEncodingItsLibraryReadsDeclaresTheSize)
         { "JPEG of 65535 x 65535", ts::JpegDeclaring(65535, 65535), "65535 x 65535", false },
         { "JPEG of 65500 x 65500", ts::JpegDeclaring(65500, 65500), "65500 x 65500", false },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const DeclaredImage declared = ReadDeclaredImage(c.bytes, c.bytes.size());
-        EXPECT_EQ(Text(declared.size), c.declared);
-        ASSERT_LE(declared.headerBytes, c.bytes.size());
-        const std::span<const uint8_t> headers = std::span(c.bytes).first(size_t(declared.headerBytes));
-        EXPECT_EQ(Text(ReadDeclaredImage(headers, c.bytes.size()).size), c.declared)
-            << "from the headers alone";
-        EXPECT_EQ(Text(ReadImageSize(c.bytes)), c.decodes ? c.declared : "nothing");
-        EXPECT_EQ(Text(ReadImageSize(headers)), c.decodes ? c.declared : "nothing")
-            << "from the headers alone";
-        const std::optional<Image> image = DecodeImage(c.bytes);
-        EXPECT_EQ(image.has_value(), c.decodes);
-        if (image) {
-            EXPECT_EQ(image->pixels[5], 0xFF505050u) << "the grey of the strip's sixth byte";
+    for (const DeclaredCase& c : cases)
+        ExpectDeclared(c);
+}
+
+// A TIFF picture declares the size libtiff reads from its first directory, and none where libtiff
+// reads none; each case pins a step of that reading: the header (classic or BigTIFF, either byte
+// order), the directory wherever it lies (also inside the header) and of how many entries, the
+// first entry of each side's tag, of one value of an integer type of up to 32 bits, not negative,
+// also kept elsewhere. The pictures of 4 x 4 decode where libtiff reads them; larger ones are
+// declared all the same.
+TEST(CodecDeclaredSize, ATiffDeclaresWhatLibtiffReadsOfItsFirstDirectory)
+{
+    namespace ts = testsupport;
+    const TiffLayout bigEndian { .bigEndian = true };
+    const TiffLayout big { .bigTiff = true };
+    const TiffLayout bigBigEndian { .bigEndian = true, .bigTiff = true };
+    // `entries` entries more, each the last one again, which libtiff passes over (and does not
+    // register as a tag of its own, as it would an unknown one).
+    const auto more = [](size_t entries) {
+        return [entries](std::vector<TiffEntry>& e) { e.insert(e.end(), entries, e.back()); };
+    };
+    const auto changed = [](std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+        bytes.at(at) = value;
+        return bytes;
+    };
+    const std::vector<uint8_t> bigGrey = GreyTiff(4, 4, ts::kTiffLong, 4, {}, big);
+    // The BigTIFF directory, after the header and the strip, counts its entries in 8 bytes.
+    const std::vector<uint8_t> countOf33Bits = changed(bigGrey, 16 + 16 + 4, 1);
+    const auto sideCount
+        = [](uint64_t count) { return [count](std::vector<TiffEntry>& e) { e[1].count = count; }; };
+    const DeclaredCase cases[] = {
+        { "big-endian", GreyTiff(4, 4, ts::kTiffShort, 2, {}, bigEndian), "4 x 4", true },
+        { "BigTIFF", bigGrey, "4 x 4", true },
+        { "BigTIFF, big-endian", GreyTiff(4, 4, ts::kTiffShort, 2, {}, bigBigEndian), "4 x 4", true },
+        { "BigTIFF, sides as LONG8 in their entries", GreyTiff(4, 4, ts::kTiffLong8, 8, {}, big), "4 x 4",
+            true },
+        { "BigTIFF of 20000 x 20000", GreyTiff(20000, 20000, ts::kTiffLong, 4, {}, big), "20000 x 20000",
+            false },
+        { "BigTIFF whose offsets are said to take 4 bytes", changed(bigGrey, 4, 4), "nothing", false },
+        { "BigTIFF whose field after the offsets' size is not 0", changed(bigGrey, 6, 1), "nothing", false },
+        { "the directory inside the header", DirectoryInTheHeader({}), "4 x 4", true },
+        { "the directory inside the header, big-endian", DirectoryInTheHeader(bigEndian), "4 x 4", true },
+        { "BigTIFF, the directory where its own offset is its count", DirectoryInTheHeader(big), "4 x 4",
+            true },
+        { "the directory at the file's start, its count the byte order's letters",
+            changed(GreyTiff(4, 4, ts::kTiffLong, 4), 4, 0), "nothing", false },
+        { "a directory of 4096 entries", GreyTiff(4, 4, ts::kTiffLong, 4, more(4096 - 9)), "4 x 4", true },
+        { "a directory of 4097 entries", GreyTiff(4, 4, ts::kTiffLong, 4, more(4097 - 9)), "nothing", false },
+        { "BigTIFF, a directory whose count takes 33 bits", countOf33Bits, "nothing", false },
+        { "a directory of no entries", ts::TiffOf({}, GreyStrip(16)), "nothing", false },
+        { "sides as SLONG8, kept after the directory", GreyTiff(4, 4, ts::kTiffSlong8, 8), "4 x 4", true },
+        { "sides as LONG8, big-endian", GreyTiff(4, 4, ts::kTiffLong8, 8, {}, bigEndian), "4 x 4", true },
+        { "sides as IFD", GreyTiff(4, 4, ts::kTiffIfd, 4), "nothing", false },
+        { "sides as IFD8, BigTIFF", GreyTiff(4, 4, ts::kTiffIfd8, 8, {}, big), "nothing", false },
+        { "a side of two values", GreyTiff(4, 4, ts::kTiffLong, 4, sideCount(2)), "nothing", false },
+        { "a side of no value", GreyTiff(4, 4, ts::kTiffLong, 4, sideCount(0)), "nothing", false },
+        { "BigTIFF, a side whose count takes 33 bits",
+            GreyTiff(4, 4, ts::kTiffLong, 4, sideCount((uint64_t(1) << 32) + 1), big), "nothing", false },
+        { "a side of 2^32 as LONG8", GreyTiff(4, uint64_t(1) << 32, ts::kTiffLong8, 8), "nothing", false },
+        { "a negative side as SBYTE", GreyTiff(4, 0xFC, ts::kTiffSbyte, 1), "nothing", false },
+        { "a negative side as SLONG", GreyTiff(4, 0xFFFFFFFCu, ts::kTiffSlong, 4), "nothing", false },
+        { "a negative side as SLONG8", GreyTiff(4, ~uint64_t(3), ts::kTiffSlong8, 8), "nothing", false },
+        { "a side as LONG8 kept past the file's end",
+            GreyTiff(4, 4, ts::kTiffLong, 4,
+                [](std::vector<TiffEntry>& e) {
+                    e[1] = TiffEntry { 257, ts::kTiffLong8, 1, {}, 0x10000000u };
+                }),
+            "nothing", false },
+        { "a later entry of a side's tag, passed over",
+            GreyTiff(4, 4, ts::kTiffLong, 4,
+                [](std::vector<TiffEntry>& e) {
+                    e.push_back(TiffEntry { 257, ts::kTiffLong, 1, LeBytes(8, 4) });
+                }),
+            "4 x 4", true },
+        { "a side refused in its first entry, though a later one reads",
+            GreyTiff(4, 4, ts::kTiffLong, 4,
+                [](std::vector<TiffEntry>& e) {
+                    e[1].count = 2;
+                    e.push_back(TiffEntry { 257, ts::kTiffLong, 1, LeBytes(4, 4) });
+                }),
+            "nothing", false },
+        { "no length",
+            GreyTiff(4, 4, ts::kTiffLong, 4, [](std::vector<TiffEntry>& e) { e.erase(e.begin() + 1); }),
+            "nothing", false },
+    };
+    for (const DeclaredCase& c : cases)
+        ExpectDeclared(c);
+}
+
+namespace {
+
+/// The bytes [offset, offset + count) of the file `parts` lays out.
+std::vector<uint8_t> BytesOf(const testsupport::TiffParts& parts, uint64_t offset, uint64_t count)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    const auto copy = [&](const std::vector<uint8_t>& part, uint64_t at) {
+        const uint64_t from = std::max(offset, at);
+        const uint64_t to = std::min(offset + count, at + part.size());
+        if (from < to)
+            std::copy(part.begin() + std::ptrdiff_t(from - at), part.begin() + std::ptrdiff_t(to - at),
+                bytes.begin() + std::ptrdiff_t(from - offset));
+    };
+    copy(parts.head, 0);
+    copy(parts.directory, parts.directoryAt);
+    return bytes;
+}
+
+/// What a file's first `first` bytes and the pieces its headers then ask for declare, read as
+/// the start reader reads them: each range missing into a piece of its own, until none is, or
+/// the size is one the decoders refuse.
+struct ReadWhereTheyLie {
+    DeclaredImage declared;
+    std::optional<ImageSize> decodable; // ReadImageSize over the pieces
+    uint64_t bytesRead = 0;
+    int walks = 0;
+};
+
+ReadWhereTheyLie ReadAsTheStartIsRead(const testsupport::TiffParts& parts, uint64_t first)
+{
+    ReadWhereTheyLie read;
+    const std::vector<uint8_t> start = BytesOf(parts, 0, std::min(first, parts.Size()));
+    std::vector<FilePiece> pieces;
+    read.bytesRead = start.size();
+    for (;;) {
+        ++read.walks;
+        read.declared = ReadDeclaredImage(PartialFile { start, pieces, parts.Size() });
+        if (read.declared.missing.empty() || (read.declared.size && !IsAcceptedImageSize(*read.declared.size))
+            || read.walks > 8)
+            break;
+        for (const FileRange& range : read.declared.missing) {
+            pieces.push_back(FilePiece { range.offset, BytesOf(parts, range.offset, range.bytes) });
+            read.bytesRead += range.bytes;
         }
     }
+    read.decodable = ReadImageSize(PartialFile { start, pieces, parts.Size() });
+    return read;
+}
+
+} // namespace
+
+// A TIFF picture whose directory lies at the end of its file, as libtiff writes one, is read
+// where its headers lie: its first bytes ask for the directory (a few tens of kilobytes at most),
+// the directory tells the size (and a size too large is refused there) and asks for the values it
+// keeps beside it, and with them the answer is the whole file's, however large the file. Read on
+// from its start alone, the same file asks for everything up to its directory, as before.
+TEST(CodecDeclaredSize, ATiffIsReadWhereItsHeadersLie)
+{
+    namespace ts = testsupport;
+    constexpr uint64_t kFirst = uint64_t(1) << 20;
+    // A picture of width x height pixels of `samples` bytes, a row a strip, its directory after
+    // its strips: libtiff's way of writing one.
+    const auto libtiffWay = [](uint32_t width, uint32_t height, uint16_t samples, TiffLayout layout = {}) {
+        const uint64_t stripsAt = layout.bigTiff ? 16 : 8;
+        layout.directoryAt = stripsAt + uint64_t(width) * height * samples;
+        return ts::TiffPartsOf(
+            ts::StripedTiffEntries(width, height, samples, 1, stripsAt, layout.bigTiff), {}, layout);
+    };
+    // The same, its sides as LONG8 values kept after the strips' lists of offsets and counts, 72 KB
+    // after the directory.
+    ts::TiffParts farSides = libtiffWay(9000, 9000, 3);
+    {
+        std::vector<TiffEntry> entries = ts::StripedTiffEntries(9000, 9000, 3, 1, 8);
+        entries.erase(entries.begin(), entries.begin() + 2);
+        entries.push_back(TiffEntry { 256, ts::kTiffLong8, 1, LeBytes(9000, 8) });
+        entries.push_back(TiffEntry { 257, ts::kTiffLong8, 1, LeBytes(9000, 8) });
+        farSides = ts::TiffPartsOf(entries, {}, TiffLayout { .directoryAt = farSides.directoryAt });
+    }
+    const struct {
+        const char* what;
+        ts::TiffParts parts;
+        const char* declared;
+        const char* decodable;
+        int walks;
+    } cases[] = {
+        { "RGB of 9000 x 9000 (243 MB)", libtiffWay(9000, 9000, 3), "9000 x 9000", "nothing", 2 },
+        { "grey of 8192 x 8192 (64 MB)", libtiffWay(8192, 8192, 1), "8192 x 8192", "8192 x 8192", 3 },
+        { "BigTIFF, big-endian, RGB of 9000 x 9000",
+            libtiffWay(9000, 9000, 3, TiffLayout { .bigEndian = true, .bigTiff = true }), "9000 x 9000",
+            "nothing", 2 },
+        { "BigTIFF, grey of 8192 x 8192", libtiffWay(8192, 8192, 1, TiffLayout { .bigTiff = true }),
+            "8192 x 8192", "8192 x 8192", 3 },
+        { "RGB of 9000 x 9000, its sides kept among the values", farSides, "9000 x 9000", "nothing", 3 },
+        { "RGB of 1000 x 1000 (3 MB), its values within the directory's reach", libtiffWay(1000, 1000, 3),
+            "1000 x 1000", "1000 x 1000", 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadWhereTheyLie read = ReadAsTheStartIsRead(c.parts, kFirst);
+        EXPECT_EQ(Text(read.declared.size), c.declared);
+        EXPECT_EQ(Text(read.decodable), c.decodable);
+        EXPECT_EQ(read.walks, c.walks);
+        EXPECT_LT(read.bytesRead, kFirst + (uint64_t(256) << 10));
+        EXPECT_GT(read.declared.headerBytes, c.parts.directoryAt) << "headers that reach the directory";
+
+        // From the first bytes alone: the directory is wanted where it lies.
+        const std::vector<uint8_t> first = BytesOf(c.parts, 0, kFirst);
+        const DeclaredImage start = ReadDeclaredImage(PartialFile { first, {}, c.parts.Size() });
+        EXPECT_FALSE(start.size.has_value());
+        ASSERT_EQ(start.missing.size(), 1u);
+        EXPECT_EQ(start.missing[0].offset, c.parts.directoryAt);
+        EXPECT_LE(start.missing[0].bytes, uint64_t(96) << 10);
+        EXPECT_EQ(
+            start.headerBytes, c.parts.directoryAt + (c.parts.head[2] == 42 || c.parts.head[3] == 42 ? 2 : 8))
+            << "the first bytes ask to read on to the directory's count";
+    }
+    // A file small enough to hold whole: the pieces answer as the whole file does.
+    const ts::TiffParts small = libtiffWay(1000, 1000, 3);
+    const std::vector<uint8_t> whole = small.Whole();
+    const ReadWhereTheyLie read = ReadAsTheStartIsRead(small, kFirst);
+    const DeclaredImage wholeDeclared = ReadDeclaredImage(whole, whole.size());
+    EXPECT_EQ(Text(read.declared.size), Text(wholeDeclared.size));
+    EXPECT_EQ(read.declared.headerBytes, wholeDeclared.headerBytes);
+    EXPECT_EQ(Text(read.decodable), Text(ReadImageSize(whole)));
 }
 
 // Every picture of the decoders' own tests declares, from the start its headers take, what the

@@ -127,6 +127,10 @@ TEST(CodecDecode, ReferencePictureInEveryVariant)
         { "tiff_rgb_lzw.tif", Expect::Opaque, 0 },
         { "tiff_palette.tif", Expect::Opaque, 0 },
         { "tiff_multipage.tif", Expect::Opaque, 0 },
+        // BigTIFF in either byte order, from libtiff's own tool and from ImageMagick
+        { "tiff_bigtiff.tif", Expect::Opaque, 0 },
+        { "tiff_bigtiff_be.tif", Expect::Opaque, 0 },
+        { "tiff_im_tiff64.tif", Expect::Opaque, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -307,7 +311,9 @@ TEST(CodecDecode, FormatFromMagicBytes)
         { { 0, 0, 1, 0, 1, 0 }, ImageFormat::Ico },
         { { 0, 0, 2, 0, 1, 0 }, ImageFormat::Unknown }, // a cursor file
         { { 0xFF, 0xD8 }, ImageFormat::Unknown }, // too short to tell
-        { { 'I', 'I', '+', 0 }, ImageFormat::Unknown }, // BigTIFF
+        { { 'I', 'I', '+', 0 }, ImageFormat::Tiff }, // BigTIFF
+        { { 'M', 'M', 0, '+' }, ImageFormat::Tiff },
+        { { 'I', 'I', 0, '+' }, ImageFormat::Unknown }, // the version in the other byte order
         { { 'B' }, ImageFormat::Unknown },
         { {}, ImageFormat::Unknown },
     };

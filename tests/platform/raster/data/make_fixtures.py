@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the codec test pictures in this folder.
 
-Run from anywhere with Debian's python3 (python3-pil) and ImageMagick's `convert` on PATH.
+Run from anywhere with Debian's python3 (python3-pil), ImageMagick's `convert` and libtiff's
+`tiffcp` (libtiff-tools) on PATH.
 The BMP and ICO files are assembled byte by byte so that every header variant, row order and
 run-length escape the tests name is present exactly once; the other formats come from PIL and
 ImageMagick. The expected pixels are spelled out again in CodecDecodeTest.cpp: keep the two
@@ -302,6 +303,10 @@ def make_tiffs():
     first = ref_image(alpha=False).convert("RGB")
     second = Image.new("RGB", (7, 7), (0, 0, 255))
     first.save(os.path.join(HERE, "tiff_multipage.tif"), save_all=True, append_images=[second])
+    # BigTIFF, as libtiff's own tool writes it in either byte order and as ImageMagick writes it.
+    run("tiffcp", "-8", "tiff_rgb_lzw.tif", "tiff_bigtiff.tif")
+    run("tiffcp", "-8", "-B", "tiff_rgb_lzw.tif", "tiff_bigtiff_be.tif")
+    run("convert", "tiff_rgb_lzw.tif", "TIFF64:tiff_im_tiff64.tif")
 
 
 # ---- JPEG -------------------------------------------------------------------------------------

@@ -1,0 +1,417 @@
+// A TIFF file's headers as libtiff reads them before it tells a picture's size, walked where
+// they lie in a file known in pieces: the header (classic or BigTIFF), the first directory and
+// the values it keeps elsewhere. The walk alone decides the size a file declares; libtiff itself
+// is opened over the same pieces only to say whether the picture decodes.
+
+#include "platform/raster/codecs/CodecDetail.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace platform::raster::detail {
+namespace {
+
+/// What tells a classic TIFF file from a BigTIFF one: the sizes of its header, of a directory's
+/// entry count, of an entry, and of an offset (also of an entry's count of values and of its
+/// value field, which holds a value of up to that many bytes itself).
+struct Layout {
+    uint64_t headerBytes;
+    uint64_t countBytes;
+    uint64_t entryBytes;
+    uint64_t offsetBytes;
+};
+constexpr Layout kClassic { 8, 2, 12, 4 };
+constexpr Layout kBig { 16, 8, 20, 8 };
+
+/// libtiff reads no directory of more entries.
+constexpr uint64_t kMaxEntries = 4096;
+
+constexpr uint16_t kImageWidth = 256;
+constexpr uint16_t kImageLength = 257;
+
+/// Ranges of the headers this close are read as one: a gap of a page costs less than a read.
+constexpr uint64_t kJoinedGap = 4096;
+
+/// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
+uint64_t TypeBytes(uint16_t type)
+{
+    switch (type) {
+    case TIFF_BYTE:
+    case TIFF_ASCII:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+        return 1;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        return 2;
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_FLOAT:
+    case TIFF_IFD:
+        return 4;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+    case TIFF_DOUBLE:
+    case TIFF_LONG8:
+    case TIFF_SLONG8:
+    case TIFF_IFD8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b)
+{
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+/// An unsigned number of `bytes` bytes (at most 8) in the file's byte order.
+uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
+{
+    uint64_t value = 0;
+    for (uint64_t i = 0; i < bytes; ++i)
+        value = little ? value | (uint64_t(at[i]) << (8 * i)) : (value << 8) | at[i];
+    return value;
+}
+
+/// Ranges sorted by offset, those that overlap or nearly touch joined.
+std::vector<FileRange> Joined(std::vector<FileRange> ranges)
+{
+    std::sort(ranges.begin(), ranges.end(),
+        [](const FileRange& a, const FileRange& b) { return a.offset < b.offset; });
+    std::vector<FileRange> joined;
+    for (const FileRange& r : ranges) {
+        if (r.bytes == 0)
+            continue;
+        if (!joined.empty()) {
+            FileRange& last = joined.back();
+            if (r.offset <= SaturatingAdd(last.offset + last.bytes, kJoinedGap)) {
+                last.bytes = std::max(last.offset + last.bytes, r.offset + r.bytes) - last.offset;
+                continue;
+            }
+        }
+        joined.push_back(r);
+    }
+    return joined;
+}
+
+/// The bytes of a file known in pieces, as runs sorted by offset that do not overlap.
+class KnownBytes {
+public:
+    explicit KnownBytes(const PartialFile& file)
+    {
+        std::vector<Run> runs;
+        runs.push_back({ 0, file.start });
+        for (const FilePiece& piece : file.pieces)
+            runs.push_back({ piece.offset, piece.bytes });
+        std::stable_sort(
+            runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.offset < b.offset; });
+        for (Run run : runs) {
+            const uint64_t end = m_runs.empty() ? 0 : m_runs.back().End();
+            if (run.End() <= end || run.bytes.empty())
+                continue;
+            if (run.offset < end) {
+                run.bytes = run.bytes.subspan(size_t(end - run.offset));
+                run.offset = end;
+            }
+            m_runs.push_back(run);
+        }
+    }
+
+    /// How many bytes from `offset` on the pieces hold without a gap, up to `count`; they are
+    /// copied to `to` when it is given.
+    uint64_t Held(uint64_t offset, uint64_t count, uint8_t* to = nullptr) const
+    {
+        uint64_t done = 0;
+        while (done < count) {
+            const Run* run = RunAt(offset + done);
+            if (!run)
+                break;
+            const uint64_t from = offset + done - run->offset;
+            const uint64_t n = std::min(count - done, uint64_t(run->bytes.size()) - from);
+            if (to)
+                std::memcpy(to + done, run->bytes.data() + from, size_t(n));
+            done += n;
+        }
+        return done;
+    }
+
+    /// The parts of `ranges` (sorted, apart) the pieces do not hold.
+    std::vector<FileRange> Missing(const std::vector<FileRange>& ranges) const
+    {
+        std::vector<FileRange> missing;
+        for (FileRange r : ranges) {
+            while (r.bytes > 0) {
+                const uint64_t held = Held(r.offset, r.bytes);
+                r.offset += held;
+                r.bytes -= held;
+                if (r.bytes == 0)
+                    break;
+                // Up to the next run the range reaches, or its end.
+                const auto next = std::upper_bound(m_runs.begin(), m_runs.end(), r.offset,
+                    [](uint64_t at, const Run& run) { return at < run.offset; });
+                const uint64_t gap
+                    = next == m_runs.end() ? r.bytes : std::min(r.bytes, next->offset - r.offset);
+                missing.push_back({ r.offset, gap });
+                r.offset += gap;
+                r.bytes -= gap;
+            }
+        }
+        return missing;
+    }
+
+private:
+    struct Run {
+        uint64_t offset;
+        Bytes bytes;
+        [[nodiscard]] uint64_t End() const { return offset + bytes.size(); }
+    };
+
+    [[nodiscard]] const Run* RunAt(uint64_t at) const
+    {
+        auto it = std::upper_bound(
+            m_runs.begin(), m_runs.end(), at, [](uint64_t a, const Run& run) { return a < run.offset; });
+        if (it == m_runs.begin())
+            return nullptr;
+        --it;
+        return at < it->End() ? &*it : nullptr;
+    }
+
+    std::vector<Run> m_runs;
+};
+
+/// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
+/// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
+/// elsewhere, which may be still to be read.
+struct Side {
+    enum State : uint8_t { Absent, Refused, Pending, Read } state = Absent;
+    uint64_t value = 0;
+};
+
+Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layout, bool little)
+{
+    const uint16_t type = uint16_t(Number(entry + 2, 2, little));
+    const uint64_t count = Number(entry + 4, layout.offsetBytes, little);
+    const uint8_t* field = entry + 4 + layout.offsetBytes;
+    const uint64_t typeBytes = TypeBytes(type);
+    if (count != 1)
+        return { Side::Refused };
+    std::array<uint8_t, 8> value {};
+    if (typeBytes <= layout.offsetBytes) {
+        std::memcpy(value.data(), field, size_t(typeBytes));
+    } else if (type == TIFF_LONG8 || type == TIFF_SLONG8) {
+        // Until the pieces hold it; never, where the file does not hold it whole.
+        if (known.Held(Number(field, layout.offsetBytes, little), 8, value.data()) < 8)
+            return { Side::Pending };
+    }
+    const uint64_t raw = Number(value.data(), typeBytes, little);
+    // Each type's sign bit, for the signed ones: libtiff refuses a negative side. (It refuses a
+    // side beyond 32 bits too, which declares no size here anyway: the sizes of pictures stop at
+    // 31 bits.)
+    uint64_t sign = 0;
+    switch (type) {
+    case TIFF_BYTE:
+    case TIFF_SHORT:
+    case TIFF_LONG:
+    case TIFF_LONG8:
+        break;
+    case TIFF_SBYTE:
+    case TIFF_SSHORT:
+    case TIFF_SLONG:
+    case TIFF_SLONG8:
+        sign = uint64_t(1) << (8 * typeBytes - 1);
+        break;
+    default:
+        return { Side::Refused };
+    }
+    if ((raw & sign) != 0)
+        return { Side::Refused };
+    return { Side::Read, raw };
+}
+
+/// libtiff's reading of a file known in pieces. A read of bytes the pieces do not hold ends
+/// short, as at the file's end.
+struct PieceFile {
+    const KnownBytes& known;
+    uint64_t fileBytes = 0;
+    uint64_t position = 0;
+};
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
+{
+    auto* file = static_cast<PieceFile*>(handle);
+    if (count <= 0 || file->position >= file->fileBytes)
+        return 0;
+    const uint64_t n = file->known.Held(file->position,
+        std::min<uint64_t>(uint64_t(count), file->fileBytes - file->position), static_cast<uint8_t*>(buffer));
+    file->position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto* file = static_cast<PieceFile*>(handle);
+    uint64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = file->position;
+    else if (whence == SEEK_END)
+        base = file->fileBytes;
+    else if (whence != SEEK_SET)
+        return toff_t(-1);
+    // As the decoder's own reading of a file in memory: offsets arrive unsigned, and none lies
+    // far beyond any picture file.
+    const uint64_t target = base + offset;
+    if (target > (uint64_t(1) << 40))
+        return toff_t(-1);
+    file->position = target;
+    return target;
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;
+}
+toff_t SizeProc(thandle_t handle)
+{
+    return static_cast<PieceFile*>(handle)->fileBytes;
+}
+int MapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+void UnmapProc(thandle_t, void*, toff_t) { }
+
+int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1; // handled: nothing reaches stderr or the process-wide handlers
+}
+
+struct OptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+struct TiffClose {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+/// The walk of a TIFF file's headers in the byte order `little` says, of a BigTIFF file when
+/// `big`.
+DeclaredImage Walk(const PartialFile& file, bool big, bool little)
+{
+    const KnownBytes known(file);
+    const uint64_t fileBytes = std::max<uint64_t>(file.fileBytes, file.start.size());
+    const Layout& layout = big ? kBig : kClassic;
+    // What is needed at `offset`, of which at least `bytes` are headers: past the file's end they
+    // are damaged; else what the pieces lack of the `wanted` bytes from there is to be read.
+    const auto lacking = [&](uint64_t offset, uint64_t bytes, uint64_t wanted) {
+        DeclaredImage declared { std::nullopt, SaturatingAdd(offset, bytes), {} };
+        if (declared.headerBytes <= fileBytes)
+            declared.missing = known.Missing({ { offset, std::min(wanted, fileBytes - offset) } });
+        return declared;
+    };
+
+    std::array<uint8_t, 16> header {};
+    if (known.Held(0, layout.headerBytes, header.data()) < layout.headerBytes)
+        return lacking(0, layout.headerBytes, layout.headerBytes);
+    // A BigTIFF header names the size of its offsets, and a field that must be 0.
+    if (big && (Number(&header[4], 2, little) != 8 || Number(&header[6], 2, little) != 0))
+        return { std::nullopt, layout.headerBytes, {} };
+    // The directory may lie anywhere, also inside the header (libtiff reads its entry count there
+    // too); its largest extent is asked for at once, with the values written right after it.
+    const uint64_t directory = Number(&header[big ? 8 : 4], layout.offsetBytes, little);
+    std::array<uint8_t, 8> countField {};
+    if (directory > fileBytes
+        || known.Held(directory, layout.countBytes, countField.data()) < layout.countBytes)
+        return lacking(directory, layout.countBytes,
+            layout.countBytes + kMaxEntries * layout.entryBytes + layout.offsetBytes);
+    const uint64_t count = Number(countField.data(), layout.countBytes, little);
+    const uint64_t entriesAt = directory + layout.countBytes;
+    if (count > kMaxEntries)
+        return { std::nullopt, entriesAt, {} };
+    const uint64_t entriesEnd = entriesAt + count * layout.entryBytes;
+    std::vector<uint8_t> entries(size_t(count * layout.entryBytes));
+    if (known.Held(entriesAt, entries.size(), entries.data()) < entries.size())
+        return lacking(directory, entriesEnd - directory, entriesEnd - directory);
+
+    // Every value kept elsewhere: libtiff reads as much of one as it needs (of a long list of
+    // strip offsets, the picture's strips' worth), so to the file's end where it runs past it,
+    // and passes over one that starts there. (It reads the offset of a next directory too, where
+    // the file holds it, but opens the picture the same without.)
+    std::vector<FileRange> needed { { directory, entriesEnd - directory } };
+    uint64_t end = entriesEnd;
+    Side width, length;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entries.data() + i * layout.entryBytes;
+        const uint16_t tag = uint16_t(Number(entry, 2, little));
+        const uint64_t typeBytes = TypeBytes(uint16_t(Number(entry + 2, 2, little)));
+        const uint64_t values = Number(entry + 4, layout.offsetBytes, little);
+        const uint64_t bytes = values > UINT64_MAX / 8 ? UINT64_MAX : values * typeBytes;
+        if (bytes > layout.offsetBytes) {
+            const uint64_t at = Number(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
+            if (at < fileBytes) {
+                const uint64_t kept = std::min(bytes, fileBytes - at);
+                needed.push_back({ at, kept });
+                end = std::max(end, at + kept);
+            }
+        }
+        // The first entry of a tag counts; libtiff passes over the others.
+        Side* side = tag == kImageWidth ? &width : tag == kImageLength ? &length : nullptr;
+        if (side && side->state == Side::Absent)
+            *side = ReadSide(entry, known, layout, little);
+    }
+    // A file without both sides, or with one libtiff refuses, declares no size, whatever else it
+    // holds: nothing more is to be read (though its headers reach as far as its values do).
+    if (width.state == Side::Absent || width.state == Side::Refused || length.state == Side::Absent
+        || length.state == Side::Refused)
+        return { std::nullopt, end, {} };
+    DeclaredImage declared { std::nullopt, end, known.Missing(Joined(std::move(needed))) };
+    // A size the directory declares is told also while values it keeps elsewhere are still to be
+    // read, so that a picture too large is known before them.
+    if (width.state == Side::Read && length.state == Side::Read
+        && PassesSizeCheck(width.value, length.value, SizeCheck::Declared))
+        declared.size = ImageSize { int32_t(width.value), int32_t(length.value) };
+    return declared;
+}
+
+} // namespace
+
+DeclaredImage TiffReadDeclared(const PartialFile& file)
+{
+    const bool little = file.start[0] == 'I';
+    const bool big = Number(file.start.data() + 2, 2, little) == 43;
+    DeclaredImage declared = Walk(file, big, little);
+    // The headers take the header at least, also where the directory lies inside it.
+    declared.headerBytes = std::max(declared.headerBytes, (big ? kBig : kClassic).headerBytes);
+    return declared;
+}
+
+std::optional<ImageSize> TiffReadSize(const PartialFile& file)
+{
+    const KnownBytes known(file);
+    PieceFile piece { known, std::max<uint64_t>(file.fileBytes, file.start.size()) };
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return std::nullopt;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
+    // The decoder's limit: a strip or tile larger than the largest picture is a damaged file.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxImagePixels * 4));
+    const std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("image", "rm", &piece, ReadProc, WriteProc,
+        SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+    if (!tif)
+        return std::nullopt;
+    return TiffDecodableSize(tif.get());
+}
+
+} // namespace platform::raster::detail
