@@ -736,7 +736,7 @@ inline std::vector<uint8_t> TiffOf(
 /// How a crafted TIFF picture lays out its samples: in strips of `rowsPerStrip` rows (0: one
 /// strip) or square tiles of `tileSide`, contiguous or a plane a sample, uncompressed or through
 /// `compress` (its data as Deflate, say, with `compression` the scheme's number).
-struct TiffLayout {
+struct TiffPictureLayout {
     uint32_t width = 1;
     uint32_t height = 1;
     uint16_t photometric = 1; // 0 white is zero, 1 black is zero, 2 RGB
@@ -759,7 +759,7 @@ using TiffSample = std::function<uint16_t(uint32_t x, uint32_t y, uint16_t sampl
 /// A little-endian TIFF file of `layout` whose samples are `sample`: its strips or tiles right
 /// after the header, in the order the directory lists them, then the directory (entries sorted
 /// by tag) and the values it does not hold. A tile's samples beyond the picture are 0.
-inline std::vector<uint8_t> TiffPicture(const TiffLayout& layout, const TiffSample& sample)
+inline std::vector<uint8_t> TiffPicture(const TiffPictureLayout& layout, const TiffSample& sample)
 {
     const bool tiled = layout.tileSide > 0;
     const uint32_t pieceWidth = tiled ? layout.tileSide : layout.width;

@@ -184,7 +184,7 @@ constexpr uint16_t kDeflate = 8;
 /// The premultiplied pixel a layout's samples give at the picture's (x, y), as libtiff's RGBA
 /// reader draws them: 16-bit grey by its high byte, unassociated alpha premultiplied (truncated),
 /// colour held at associated alpha, the file's rows and columns turned to start top left.
-uint32_t Expected(const ts::TiffLayout& layout, const ts::TiffSample& sample, uint32_t x, uint32_t y)
+uint32_t Expected(const ts::TiffPictureLayout& layout, const ts::TiffSample& sample, uint32_t x, uint32_t y)
 {
     const uint16_t o = layout.orientation;
     const bool flipColumns = o == 2 || o == 3 || o == 6 || o == 7;
@@ -251,7 +251,7 @@ TEST(TiffDecode, EveryLayoutOfAPictureDecodesToThePixelsItsSamplesSay)
     const auto stored = [](const std::vector<uint8_t>& raw) { return StoredDeflate(raw); };
     const struct {
         const char* what;
-        ts::TiffLayout layout;
+        ts::TiffPictureLayout layout;
         ts::TiffSample sample;
     } cases[] = {
         { "grey in one strip", { .width = w, .height = h }, eight },
@@ -396,9 +396,9 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> OnePiecePictures(uint3
     const ts::TiffSample sample = [](uint32_t x, uint32_t y, uint16_t s) -> uint16_t {
         return s == 1 && y % 3 == 0 ? 0x80 : uint16_t((x ^ (y * 3)) + s * 50) & 0xFF;
     };
-    const ts::TiffLayout rgb { .width = width, .height = height, .photometric = 2, .samples = 3 };
+    const ts::TiffPictureLayout rgb { .width = width, .height = height, .photometric = 2, .samples = 3 };
     std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
-    const auto add = [&](const std::string& what, ts::TiffLayout layout) {
+    const auto add = [&](const std::string& what, ts::TiffPictureLayout layout) {
         pictures.emplace_back(what, ts::TiffPicture(layout, sample));
     };
     add("RGB, uncompressed", rgb);
