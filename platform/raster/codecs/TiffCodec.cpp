@@ -290,7 +290,6 @@ std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, ui
     return appendix;
 }
 
-
 struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
