@@ -67,31 +67,9 @@ std::string PictureSizeLimitText()
 /// format.
 std::string PictureOfLimit(const platform::raster::SideLimit& limit)
 {
-    using platform::raster::ImageFormat;
-    const char* format = nullptr;
-    switch (limit.format) {
-    case ImageFormat::Png:
-        format = "PNG";
-        break;
-    case ImageFormat::Jpeg:
-        format = "JPEG";
-        break;
-    case ImageFormat::Gif:
-        format = "GIF";
-        break;
-    case ImageFormat::Tiff:
-        format = "TIFF";
-        break;
-    case ImageFormat::Bmp:
-        format = "BMP";
-        break;
-    case ImageFormat::Ico:
-        format = "icon";
-        break;
-    case ImageFormat::Unknown:
+    if (limit.format == platform::raster::ImageFormat::Unknown)
         return "a picture";
-    }
-    std::string text = std::string("a ") + format + " picture";
+    std::string text = "a " + std::string(platform::raster::ImageFormatName(limit.format)) + " picture";
     if (limit.bitsPerSample > 8)
         text += " of " + std::to_string(limit.bitsPerSample) + " bits a sample";
     else if (limit.bitsPerSample > 0)

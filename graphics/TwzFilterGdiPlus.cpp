@@ -261,23 +261,8 @@ std::string_view ExtensionOf(std::string_view fileName)
 
 std::string_view FormatText(ImageFormat format)
 {
-    switch (format) {
-    case ImageFormat::Png:
-        return "PNG";
-    case ImageFormat::Jpeg:
-        return "JPEG";
-    case ImageFormat::Gif:
-        return "GIF";
-    case ImageFormat::Tiff:
-        return "TIFF";
-    case ImageFormat::Bmp:
-        return "BMP";
-    case ImageFormat::Ico:
-        return "ICO";
-    case ImageFormat::Unknown:
-        break;
-    }
-    return "an unknown format";
+    const std::string_view name = raster::ImageFormatName(format);
+    return name.empty() ? "an unknown format" : name;
 }
 
 /// Blank-separated name=value tokens; only "quality" (any case) means something, and its

@@ -59,6 +59,35 @@ inline void AppendBe32(std::vector<uint8_t>& b, uint32_t v)
     PutBe32(b, b.size() - 4, v);
 }
 
+/// zlib's check sum of `count` bytes, going on from `adler` (1 for a stream's start).
+inline uint32_t Adler32(uint32_t adler, const uint8_t* bytes, size_t count)
+{
+    uint32_t a = adler & 0xFFFF, b = adler >> 16;
+    for (size_t i = 0; i < count; ++i) {
+        a = (a + bytes[i]) % 65521;
+        b = (b + a) % 65521;
+    }
+    return (b << 16) | a;
+}
+
+/// `raw` as a zlib stream (as PNG and TIFF's Deflate hold it) of stored blocks.
+inline std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw)
+{
+    std::vector<uint8_t> zlib { 0x78, 0x01 };
+    size_t at = 0;
+    do {
+        const auto length = uint16_t(std::min<size_t>(raw.size() - at, 0xFFFF));
+        zlib.push_back(at + length == raw.size() ? 1 : 0);
+        zlib.insert(zlib.end(),
+            { uint8_t(length), uint8_t(length >> 8), uint8_t(~length & 0xFF),
+                uint8_t((~length >> 8) & 0xFF) });
+        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
+        at += length;
+    } while (at < raw.size());
+    AppendBe32(zlib, Adler32(1, raw.data(), raw.size()));
+    return zlib;
+}
+
 inline void AppendPngChunk(std::vector<uint8_t>& png, const char (&type)[5], const std::vector<uint8_t>& data)
 {
     AppendBe32(png, uint32_t(data.size()));
@@ -112,12 +141,7 @@ inline std::vector<uint8_t> OpaquePngDamagedInItsFirstRow(uint32_t width, uint32
         zlib.insert(
             zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + rowBytes));
     }
-    uint32_t a = 1, b = 0;
-    for (const uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    AppendBe32(zlib, (b << 16) | a);
+    AppendBe32(zlib, Adler32(1, raw.data(), raw.size()));
 
     std::vector<uint8_t> png { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     std::vector<uint8_t> header(13);

@@ -194,6 +194,11 @@ struct WholePicture {
 /// The size a decode of the picture libtiff opened as `tif` produces; nothing when the decoder
 /// does not take it.
 [[nodiscard]] std::optional<ImageSize> TiffDecodableSize(tiff* tif);
+/// Where libtiff's seek of a file in memory of `size` bytes lands from `position`: `offset`
+/// from the start, from `position` or from the end, as `whence` (SEEK_SET, SEEK_CUR or SEEK_END)
+/// says. Offsets arrive unsigned, a negative relative seek wrapped around; nothing for another
+/// `whence`, or a place beyond 1 TB, which no picture file reaches.
+[[nodiscard]] std::optional<uint64_t> TiffSeek(uint64_t position, uint64_t size, uint64_t offset, int whence);
 /// The header, the first directory and the values it keeps elsewhere, walked where they lie
 /// (TiffHeaders.cpp).
 [[nodiscard]] DeclaredImage TiffReadDeclared(const PartialFile& file);

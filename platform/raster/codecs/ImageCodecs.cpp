@@ -3,17 +3,12 @@
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/RowReducer.h"
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace platform::raster {
 namespace {
-
-static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION, "the side libjpeg reads and writes");
 
 using detail::Bytes;
 
@@ -106,6 +101,27 @@ ImageFormat DetectImageFormat(std::span<const uint8_t> data)
     if (StartsWith(data, { 0, 0, 1, 0 }))
         return ImageFormat::Ico;
     return ImageFormat::Unknown;
+}
+
+std::string_view ImageFormatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::Png:
+        return "PNG";
+    case ImageFormat::Jpeg:
+        return "JPEG";
+    case ImageFormat::Gif:
+        return "GIF";
+    case ImageFormat::Tiff:
+        return "TIFF";
+    case ImageFormat::Bmp:
+        return "BMP";
+    case ImageFormat::Ico:
+        return "ICO";
+    case ImageFormat::Unknown:
+        break;
+    }
+    return {};
 }
 
 std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data)

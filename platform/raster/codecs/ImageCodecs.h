@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Image decoding and encoding over bytes in memory. Pixels are premultiplied ARGB32 in
@@ -69,6 +70,10 @@ using PixelTarget = std::function<uint32_t*(ImageSize size)>;
 /// The format of a picture by its first bytes; only the magic numbers are looked at (a TIFF
 /// picture's classic header or its BigTIFF one).
 [[nodiscard]] ImageFormat DetectImageFormat(std::span<const uint8_t> data);
+
+/// The format's name as people know it: "PNG", "JPEG", "GIF", "TIFF", "BMP" or "ICO"; empty for
+/// Unknown.
+[[nodiscard]] std::string_view ImageFormatName(ImageFormat format);
 
 /// The size a decode would produce, read from the headers only (for GIF the logical screen,
 /// for ICO the entry a decode would pick). Nothing when the headers do not read or the size

@@ -43,6 +43,8 @@ template <class Info> void InstallErrorManager(Info& info, ErrorManager& error, 
 
 // ---- Decoding ------------------------------------------------------------------------------
 
+static_assert(kMaxJpegSide == JPEG_MAX_DIMENSION, "the side libjpeg reads and writes");
+
 constexpr JOCTET kEndOfImage[2] = { 0xFF, JPEG_EOI };
 
 // libjpeg is handed the file a piece at a time, and a decode's cancel flag is asked before

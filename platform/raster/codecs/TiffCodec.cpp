@@ -112,19 +112,11 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t count)
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     auto* file = static_cast<MemoryFile*>(handle);
-    uint64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = file->position;
-    else if (whence == SEEK_END)
-        base = FileSize(*file);
-    else if (whence != SEEK_SET)
+    const std::optional<uint64_t> target = TiffSeek(file->position, FileSize(*file), offset, whence);
+    if (!target)
         return toff_t(-1);
-    // Offsets are unsigned; a negative relative seek arrives wrapped around.
-    const uint64_t target = base + offset;
-    if (target > (uint64_t(1) << 40))
-        return toff_t(-1);
-    file->position = target;
-    return target;
+    file->position = *target;
+    return *target;
 }
 
 int CloseProc(thandle_t)
@@ -185,27 +177,6 @@ TiffPtr Open(MemoryFile& file, const char* mode, tmsize_t memoryLimit = kDefault
         MapProc, UnmapProc, options.get()));
 }
 
-std::optional<ImageSize> DecodableSize(TIFF* tif)
-{
-    uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
-        return std::nullopt;
-    if (!IsAcceptedSize(width, height))
-        return std::nullopt;
-    // A tile is decoded whole, and may be larger than its picture: the JPEG library behind a
-    // JPEG tile takes memory for all of it before it reads a byte, beyond libtiff's limits. No
-    // tile may be larger than the largest picture.
-    uint32_t tileWidth = 0, tileLength = 0;
-    if (TIFFIsTiled(tif)
-        && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
-            || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || !IsAcceptedSize(tileWidth, tileLength)))
-        return std::nullopt;
-    char message[1024];
-    if (!TIFFRGBAImageOK(tif, message))
-        return std::nullopt;
-    return ImageSize { int32_t(width), int32_t(height) };
-}
-
 /// The tiles of one column lie in the file as the strips of a picture of the tiles' width would:
 /// a directory that says so reads them a scanline at a time, where libtiff decodes a tile whole
 /// between two questions. It is the file's first directory with its tile entries turned into
@@ -215,8 +186,6 @@ std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, ui
 {
     constexpr uint64_t kHeaderBytes = 8;
     constexpr size_t kEntryBytes = 12;
-    constexpr uint16_t kImageWidth = 256, kStripOffsets = 273, kRowsPerStrip = 278, kStripByteCounts = 279;
-    constexpr uint16_t kTileWidth = 322, kTileLength = 323, kTileOffsets = 324, kTileByteCounts = 325;
     if (data.size() < kHeaderBytes || !(data[0] == 'I' || data[0] == 'M'))
         return nullptr;
     const bool little = data[0] == 'I';
@@ -243,8 +212,8 @@ std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, ui
     const uint64_t count = u16(directory);
     if (!InRange(directory + 2, count * kEntryBytes, data.size()))
         return nullptr;
-    std::vector<std::pair<uint16_t, Entry>> entries { { kRowsPerStrip,
-        longEntry(kRowsPerStrip, tileLength) } };
+    std::vector<std::pair<uint16_t, Entry>> entries { { TIFFTAG_ROWSPERSTRIP,
+        longEntry(TIFFTAG_ROWSPERSTRIP, tileLength) } };
     int turned = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t at = directory + 2 + i * kEntryBytes;
@@ -252,21 +221,21 @@ std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, ui
         Entry entry {};
         std::copy_n(data.begin() + std::ptrdiff_t(at), kEntryBytes, entry.begin());
         switch (tag) {
-        case kImageWidth:
-            entry = longEntry(kImageWidth, tileWidth);
+        case TIFFTAG_IMAGEWIDTH:
+            entry = longEntry(TIFFTAG_IMAGEWIDTH, tileWidth);
             break;
-        case kTileWidth:
-        case kTileLength:
+        case TIFFTAG_TILEWIDTH:
+        case TIFFTAG_TILELENGTH:
             continue;
-        case kTileOffsets:
-        case kTileByteCounts:
-            tag = tag == kTileOffsets ? kStripOffsets : kStripByteCounts;
+        case TIFFTAG_TILEOFFSETS:
+        case TIFFTAG_TILEBYTECOUNTS:
+            tag = tag == TIFFTAG_TILEOFFSETS ? TIFFTAG_STRIPOFFSETS : TIFFTAG_STRIPBYTECOUNTS;
             put(entry.data(), tag, 2);
             ++turned;
             break;
-        case kStripOffsets:
-        case kRowsPerStrip:
-        case kStripByteCounts:
+        case TIFFTAG_STRIPOFFSETS:
+        case TIFFTAG_ROWSPERSTRIP:
+        case TIFFTAG_STRIPBYTECOUNTS:
             return nullptr; // strips and tiles at once: libtiff's own reading decides
         default:
             break;
@@ -653,18 +622,49 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
 
 } // namespace
 
+std::optional<uint64_t> TiffSeek(uint64_t position, uint64_t size, uint64_t offset, int whence)
+{
+    uint64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = position;
+    else if (whence == SEEK_END)
+        base = size;
+    else if (whence != SEEK_SET)
+        return std::nullopt;
+    const uint64_t target = base + offset;
+    if (target > (uint64_t(1) << 40))
+        return std::nullopt;
+    return target;
+}
+
 std::optional<ImageSize> TiffReadSize(Bytes data)
 {
     MemoryFile file { data };
     TiffPtr tif = Open(file, "r");
     if (!tif)
         return std::nullopt;
-    return DecodableSize(tif.get());
+    return TiffDecodableSize(tif.get());
 }
 
 std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
 {
-    return DecodableSize(tif);
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+        return std::nullopt;
+    if (!IsAcceptedSize(width, height))
+        return std::nullopt;
+    // A tile is decoded whole, and may be larger than its picture: the JPEG library behind a
+    // JPEG tile takes memory for all of it before it reads a byte, beyond libtiff's limits. No
+    // tile may be larger than the largest picture.
+    uint32_t tileWidth = 0, tileLength = 0;
+    if (TIFFIsTiled(tif)
+        && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
+            || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || !IsAcceptedSize(tileWidth, tileLength)))
+        return std::nullopt;
+    char message[1024];
+    if (!TIFFRGBAImageOK(tif, message))
+        return std::nullopt;
+    return ImageSize { int32_t(width), int32_t(height) };
 }
 
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
@@ -673,7 +673,7 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     TiffPtr tif = Open(file, "r");
     if (!tif)
         return false;
-    const std::optional<ImageSize> size = DecodableSize(tif.get());
+    const std::optional<ImageSize> size = TiffDecodableSize(tif.get());
     if (!size)
         return false;
     const tmsize_t memoryLimit = LayoutMemoryLimit(tif.get());

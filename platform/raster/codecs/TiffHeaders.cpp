@@ -32,9 +32,6 @@ constexpr Layout kBig { 16, 8, 20, 8 };
 /// libtiff reads no directory of more entries.
 constexpr uint64_t kMaxEntries = 4096;
 
-constexpr uint16_t kImageWidth = 256;
-constexpr uint16_t kImageLength = 257;
-
 /// Ranges of the headers this close are read as one: a gap of a page costs less than a read.
 constexpr uint64_t kJoinedGap = 4096;
 
@@ -263,20 +260,11 @@ tmsize_t WriteProc(thandle_t, void*, tmsize_t)
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     auto* file = static_cast<PieceFile*>(handle);
-    uint64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = file->position;
-    else if (whence == SEEK_END)
-        base = file->fileBytes;
-    else if (whence != SEEK_SET)
+    const std::optional<uint64_t> target = TiffSeek(file->position, file->fileBytes, offset, whence);
+    if (!target)
         return toff_t(-1);
-    // As the decoder's own reading of a file in memory: offsets arrive unsigned, and none lies
-    // far beyond any picture file.
-    const uint64_t target = base + offset;
-    if (target > (uint64_t(1) << 40))
-        return toff_t(-1);
-    file->position = target;
-    return target;
+    file->position = *target;
+    return *target;
 }
 
 int CloseProc(thandle_t)
@@ -366,7 +354,7 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
             }
         }
         // The first entry of a tag counts; libtiff passes over the others.
-        Side* side = tag == kImageWidth ? &width : tag == kImageLength ? &length : nullptr;
+        Side* side = tag == TIFFTAG_IMAGEWIDTH ? &width : tag == TIFFTAG_IMAGELENGTH ? &length : nullptr;
         if (side && side->state == Side::Absent)
             *side = ReadSide(entry, known, layout, little);
     }

@@ -53,29 +53,6 @@ std::vector<uint8_t> PngDeclaringChunk(uint32_t side, const char (&type)[5], uin
     return png;
 }
 
-/// `raw` as a zlib stream of stored blocks.
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw)
-{
-    std::vector<uint8_t> zlib { 0x78, 0x01 };
-    size_t at = 0;
-    do {
-        const auto length = uint16_t(std::min<size_t>(raw.size() - at, 0xFFFF));
-        zlib.push_back(at + length == raw.size() ? 1 : 0);
-        zlib.insert(zlib.end(),
-            { uint8_t(length), uint8_t(length >> 8), uint8_t(~length & 0xFF),
-                uint8_t((~length >> 8) & 0xFF) });
-        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
-        at += length;
-    } while (at < raw.size());
-    uint32_t a = 1, b = 0;
-    for (const uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    AppendBe32(zlib, (b << 16) | a);
-    return zlib;
-}
-
 using Sample = std::function<uint16_t(uint32_t x, uint32_t y, int channel)>;
 
 /// A PNG picture of 8- or 16-bit samples, unfiltered and stored uncompressed, interlaced in
@@ -108,7 +85,7 @@ std::vector<uint8_t> PngOf(uint32_t width, uint32_t height, uint8_t colourType, 
     std::vector<uint8_t> png = kSignature;
     AppendPngChunk(png, "IHDR", Header(width, height, colourType, depth, interlaced));
     png.insert(png.end(), extra.begin(), extra.end());
-    AppendPngChunk(png, "IDAT", StoredZlib(raw));
+    AppendPngChunk(png, "IDAT", testsupport::StoredZlib(raw));
     AppendPngChunk(png, "IEND", {});
     return png;
 }

@@ -94,16 +94,6 @@ std::vector<uint8_t> PackBits(const std::vector<uint8_t>& raw)
     return packed;
 }
 
-uint32_t Adler32(uint32_t adler, const uint8_t* bytes, size_t count)
-{
-    uint32_t a = adler & 0xFFFF, b = adler >> 16;
-    for (size_t i = 0; i < count; ++i) {
-        a = (a + bytes[i]) % 65521;
-        b = (b + a) % 65521;
-    }
-    return (b << 16) | a;
-}
-
 /// A zlib stream of `total` bytes that repeat `pattern` (of at most 258 bytes), in one block of
 /// fixed codes: the pattern's bytes, then copies of 258 bytes from `pattern.size()` back.
 std::vector<uint8_t> RepeatingZlib(const std::vector<uint8_t>& pattern, uint64_t total)
@@ -154,28 +144,10 @@ std::vector<uint8_t> RepeatingZlib(const std::vector<uint8_t>& pattern, uint64_t
     chunk.resize(chunk.size() / pattern.size() * pattern.size());
     for (uint64_t done = 0; done < total;) {
         const auto n = size_t(std::min<uint64_t>(chunk.size(), total - done));
-        adler = Adler32(adler, chunk.data(), n);
+        adler = ts::Adler32(adler, chunk.data(), n);
         done += n;
     }
     ts::AppendBe32(zlib, adler);
-    return zlib;
-}
-
-/// `raw` as Deflate data (zlib's form, as TIFF holds it) of stored blocks.
-std::vector<uint8_t> StoredDeflate(const std::vector<uint8_t>& raw)
-{
-    std::vector<uint8_t> zlib { 0x78, 0x01 };
-    size_t at = 0;
-    do {
-        const auto length = uint16_t(std::min<size_t>(raw.size() - at, 0xFFFF));
-        zlib.push_back(at + length == raw.size() ? 1 : 0);
-        zlib.insert(zlib.end(),
-            { uint8_t(length), uint8_t(length >> 8), uint8_t(~length & 0xFF),
-                uint8_t((~length >> 8) & 0xFF) });
-        zlib.insert(zlib.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + length));
-        at += length;
-    } while (at < raw.size());
-    ts::AppendBe32(zlib, Adler32(1, raw.data(), raw.size()));
     return zlib;
 }
 
@@ -248,7 +220,7 @@ TEST(TiffDecode, EveryLayoutOfAPictureDecodesToThePixelsItsSamplesSay)
         return s == 1 ? a : uint16_t((x + y) % 9 == 0 ? 255 : greyAlpha(x, y, 0) * a / 255);
     };
     constexpr uint32_t w = kWidth, h = kHeight;
-    const auto stored = [](const std::vector<uint8_t>& raw) { return StoredDeflate(raw); };
+    const auto stored = [](const std::vector<uint8_t>& raw) { return ts::StoredZlib(raw); };
     const struct {
         const char* what;
         ts::TiffPictureLayout layout;
@@ -412,7 +384,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> OnePiecePictures(uint3
     add("RGB, LZW", lzw);
     auto deflate = rgb;
     deflate.compression = kDeflate;
-    deflate.compress = StoredDeflate;
+    deflate.compress = ts::StoredZlib;
     add("RGB, Deflate", deflate);
     auto planar = rgb;
     planar.planar = true;
