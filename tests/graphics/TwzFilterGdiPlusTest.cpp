@@ -641,8 +641,7 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
             << "memory for what was read, not for the whole file";
         EXPECT_TRUE(ReadPictureRest(stream, start, question));
         question(); // and from the last question to the end
-        // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
-        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages"; // 16 MB
         EXPECT_TRUE(start.bytes == c.bytes);
         EXPECT_TRUE(start.pieces.empty());
     }
