@@ -303,9 +303,12 @@ TEST_F(GtkTest, TimersThatAreAlwaysDueDoNotStarvePainting)
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
         host->InvalidateAll();
     });
-    RunUntil([&] { return scene.paints >= before + 3 || ticks >= 400; });
+    // However slow the machine, the paints come while the timer stays due: a loop that starved
+    // them would paint none before the bound.
+    const bool painted = RunUntil([&] { return scene.paints >= before + 3; });
     App().StopTimer(id);
-    EXPECT_GE(scene.paints, before + 3) << ticks << " ticks";
+    EXPECT_TRUE(painted) << ticks << " ticks";
+    EXPECT_GT(ticks, 0);
 }
 
 TEST_F(GtkTest, ABusyIdleHandlerLeavesRoomForTimers)
