@@ -4,6 +4,7 @@
 // is opened over the same pieces only to say whether the picture decodes.
 
 #include "platform/raster/codecs/CodecDetail.h"
+#include "platform/raster/codecs/FilePieces.h"
 
 #include <tiffio.h>
 
@@ -31,9 +32,6 @@ constexpr Layout kBig { 16, 8, 20, 8 };
 
 /// libtiff reads no directory of more entries.
 constexpr uint64_t kMaxEntries = 4096;
-
-/// Ranges of the headers this close are read as one: a gap of a page costs less than a read.
-constexpr uint64_t kJoinedGap = 4096;
 
 /// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
 uint64_t TypeBytes(uint16_t type)
@@ -64,11 +62,6 @@ uint64_t TypeBytes(uint16_t type)
     }
 }
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b)
-{
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
 /// An unsigned number of `bytes` bytes (at most 8) in the file's byte order.
 uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
 {
@@ -77,112 +70,6 @@ uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
         value = little ? value | (uint64_t(at[i]) << (8 * i)) : (value << 8) | at[i];
     return value;
 }
-
-/// Ranges sorted by offset, those that overlap or nearly touch joined.
-std::vector<FileRange> Joined(std::vector<FileRange> ranges)
-{
-    std::sort(ranges.begin(), ranges.end(),
-        [](const FileRange& a, const FileRange& b) { return a.offset < b.offset; });
-    std::vector<FileRange> joined;
-    for (const FileRange& r : ranges) {
-        if (r.bytes == 0)
-            continue;
-        if (!joined.empty()) {
-            FileRange& last = joined.back();
-            if (r.offset <= SaturatingAdd(last.offset + last.bytes, kJoinedGap)) {
-                last.bytes = std::max(last.offset + last.bytes, r.offset + r.bytes) - last.offset;
-                continue;
-            }
-        }
-        joined.push_back(r);
-    }
-    return joined;
-}
-
-/// The bytes of a file known in pieces, as runs sorted by offset that do not overlap.
-class KnownBytes {
-public:
-    explicit KnownBytes(const PartialFile& file)
-    {
-        std::vector<Run> runs;
-        runs.push_back({ 0, file.start });
-        for (const FilePiece& piece : file.pieces)
-            runs.push_back({ piece.offset, piece.bytes });
-        std::stable_sort(
-            runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.offset < b.offset; });
-        for (Run run : runs) {
-            const uint64_t end = m_runs.empty() ? 0 : m_runs.back().End();
-            if (run.End() <= end || run.bytes.empty())
-                continue;
-            if (run.offset < end) {
-                run.bytes = run.bytes.subspan(size_t(end - run.offset));
-                run.offset = end;
-            }
-            m_runs.push_back(run);
-        }
-    }
-
-    /// How many bytes from `offset` on the pieces hold without a gap, up to `count`; they are
-    /// copied to `to` when it is given.
-    uint64_t Held(uint64_t offset, uint64_t count, uint8_t* to = nullptr) const
-    {
-        uint64_t done = 0;
-        while (done < count) {
-            const Run* run = RunAt(offset + done);
-            if (!run)
-                break;
-            const uint64_t from = offset + done - run->offset;
-            const uint64_t n = std::min(count - done, uint64_t(run->bytes.size()) - from);
-            if (to)
-                std::memcpy(to + done, run->bytes.data() + from, size_t(n));
-            done += n;
-        }
-        return done;
-    }
-
-    /// The parts of `ranges` (sorted, apart) the pieces do not hold.
-    std::vector<FileRange> Missing(const std::vector<FileRange>& ranges) const
-    {
-        std::vector<FileRange> missing;
-        for (FileRange r : ranges) {
-            while (r.bytes > 0) {
-                const uint64_t held = Held(r.offset, r.bytes);
-                r.offset += held;
-                r.bytes -= held;
-                if (r.bytes == 0)
-                    break;
-                // Up to the next run the range reaches, or its end.
-                const auto next = std::upper_bound(m_runs.begin(), m_runs.end(), r.offset,
-                    [](uint64_t at, const Run& run) { return at < run.offset; });
-                const uint64_t gap
-                    = next == m_runs.end() ? r.bytes : std::min(r.bytes, next->offset - r.offset);
-                missing.push_back({ r.offset, gap });
-                r.offset += gap;
-                r.bytes -= gap;
-            }
-        }
-        return missing;
-    }
-
-private:
-    struct Run {
-        uint64_t offset;
-        Bytes bytes;
-        [[nodiscard]] uint64_t End() const { return offset + bytes.size(); }
-    };
-
-    [[nodiscard]] const Run* RunAt(uint64_t at) const
-    {
-        auto it = std::upper_bound(
-            m_runs.begin(), m_runs.end(), at, [](uint64_t a, const Run& run) { return a < run.offset; });
-        if (it == m_runs.begin())
-            return nullptr;
-        --it;
-        return at < it->End() ? &*it : nullptr;
-    }
-
-    std::vector<Run> m_runs;
-};
 
 /// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
 /// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
