@@ -404,6 +404,48 @@ TEST_F(TwzBitmapTest, StoredAsPngWhenTranslucentElseAsJpeg)
     }
 }
 
+// A stored form is one the reader takes back: a bitmap as wide as a stored PNG picture may be
+// (67108848 pixels, libpng's rows within the largest picture's memory) is stored, and a wider one,
+// opaque or not, raises naming the limit and writes nothing. Before, it was stored as a PNG
+// picture that its own reader refused.
+TEST_F(TwzBitmapTest, NoBitmapIsStoredInAFormThatDoesNotReadBack)
+{
+    const struct {
+        const char* what;
+        int32_t width;
+        uint32_t lastPixel;
+        bool stored;
+    } cases[] = {
+        { "opaque, as wide as a stored picture may be", 67108848, 0xFF123456, true },
+        { "opaque, a pixel wider", 67108849, 0xFF123456, false },
+        { "translucent, as wide as the largest picture", 67108864, 0x80123456, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwzBitmap b(c.width, 1);
+        b.Clear(0xFF000000);
+        b.Bits()[b.Pixels().size() - 1] = c.lastPixel;
+        gLog = {};
+        rtl::TMemoryStream stream;
+        if (c.stored) {
+            b.SaveToStream(stream);
+            EXPECT_EQ(gLog.lastFormat, "png");
+            continue;
+        }
+        try {
+            b.SaveToStream(stream);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::WriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(c.width) + " x 1 pixels"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("at most 67108848 pixels wide"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(gLog.calls.empty()) << "nothing handed to the codec";
+        EXPECT_EQ(stream.GetSize(), 0);
+    }
+}
+
 // A component holding a bitmap, to see its stored form inside an object.
 using TBitmapHolder = testsupport::THolder<TwzBitmap, "Bitmap">;
 
