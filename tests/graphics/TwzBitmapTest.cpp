@@ -404,21 +404,19 @@ TEST_F(TwzBitmapTest, StoredAsPngWhenTranslucentElseAsJpeg)
     }
 }
 
-// A stored form is one the reader takes back: a bitmap as wide as a stored PNG picture may be
-// (67108848 pixels, libpng's rows within the largest picture's memory) is stored, and a wider one,
-// opaque or not, raises naming the limit and writes nothing. Before, it was stored as a PNG
-// picture that its own reader refused.
+// A stored form is one the reader takes back: a bitmap wider than a stored PNG picture may be
+// (67108848 pixels, libpng's rows within the largest picture's memory), opaque or not, raises
+// naming the limit and writes nothing. Before, it was stored as a PNG picture that its own reader
+// refused. (TwzFilterGdiPlus.TheWidestBitmapStoredReadsBack stores one as wide as may be.)
 TEST_F(TwzBitmapTest, NoBitmapIsStoredInAFormThatDoesNotReadBack)
 {
     const struct {
         const char* what;
         int32_t width;
         uint32_t lastPixel;
-        bool stored;
     } cases[] = {
-        { "opaque, as wide as a stored picture may be", 67108848, 0xFF123456, true },
-        { "opaque, a pixel wider", 67108849, 0xFF123456, false },
-        { "translucent, as wide as the largest picture", 67108864, 0x80123456, false },
+        { "opaque, a pixel wider than a stored picture may be", 67108849, 0xFF123456 },
+        { "translucent, as wide as the largest picture", 67108864, 0x80123456 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,11 +425,6 @@ TEST_F(TwzBitmapTest, NoBitmapIsStoredInAFormThatDoesNotReadBack)
         b.Bits()[b.Pixels().size() - 1] = c.lastPixel;
         gLog = {};
         rtl::TMemoryStream stream;
-        if (c.stored) {
-            b.SaveToStream(stream);
-            EXPECT_EQ(gLog.lastFormat, "png");
-            continue;
-        }
         try {
             b.SaveToStream(stream);
             ADD_FAILURE() << "no error";
