@@ -164,6 +164,20 @@ void HoldPiece(const std::atomic<bool>& cancel)
     Hold(cancel);
 }
 
+// The loop's turns, counted by a test's check; work aside is held at each of its questions
+// until the loop has turned this often, so that it is still at work while the loop turns,
+// however fast the machine. Work that ran on the loop's own thread would wait at its first
+// question for the turns that cannot come, until the bound, and then go on with none counted.
+constexpr int kTurnsWhileHeld = 3;
+std::atomic<int> g_turns { kTurnsWhileHeld };
+std::chrono::steady_clock::time_point g_turnsBound;
+
+void AwaitTurns()
+{
+    while (g_turns.load() < kTurnsWhileHeld && std::chrono::steady_clock::now() < g_turnsBound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void HoldRow(const std::atomic<bool>* cancel)
 {
     if (cancel)
@@ -290,27 +304,35 @@ TEST_F(MainFormTest, AChosenPictureShowsOnItsFaceOnlyOnceReadyAndIsStoredByTheRu
         SCOPED_TRACE(c.name);
         form->colorBack->SetColor("#FF726F69");
         const std::vector<uint32_t> texture = BackTexture(*form);
+        g_turns = 0;
+        g_turnsBound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const app::ReadPieceHook previousPiece
+            = app::SetReadPieceHook([](const std::atomic<bool>&) { AwaitTurns(); });
+        const raster::CancelPollHook previousRow
+            = raster::SetCancelPollHook([](const std::atomic<bool>*) { AwaitTurns(); });
         bool handled = false;
         form->PictureFileChosen(form->imageBack, c.file, handled);
         ASSERT_TRUE(handled);
         EXPECT_EQ(form->Text->GetMaterialBack()->GetBitmap(), "") << "changed before the picture was read";
         struct {
-            int turns = 0;
             bool faceChanged = false;
             bool windowEnabled = false;
         } meanwhile;
         // The picture is taken by a call posted before the first check: the checks run while it
-        // works, and the first that finds the window idle ends them.
+        // works, held at its questions until they have run a few times, and the first that
+        // finds the window idle ends them.
         WhileBusy(
             application, [&] { return form->Busy(); },
             [&] {
-                ++meanwhile.turns;
+                ++g_turns;
                 meanwhile.faceChanged |= !form->Text->GetMaterialBack()->GetBitmap().empty()
                     || !(BackTexture(*form) == texture);
                 meanwhile.windowEnabled |= form->GetWindow()->IsEnabled();
             });
         application.ProcessMessages();
-        EXPECT_GT(meanwhile.turns, 0) << "the loop did not run while the picture was read";
+        app::SetReadPieceHook(previousPiece);
+        raster::SetCancelPollHook(previousRow);
+        EXPECT_GE(g_turns.load(), kTurnsWhileHeld) << "the loop did not run while the picture was read";
         EXPECT_FALSE(meanwhile.faceChanged) << "the face changed before the picture was ready";
         EXPECT_FALSE(meanwhile.windowEnabled) << "the window took input while the picture was read";
         EXPECT_TRUE(form->GetWindow()->IsEnabled());
@@ -602,8 +624,7 @@ TEST_F(MainFormTest, AChosenPictureIsReadInStepsThatTouchLittleMemoryBetweenQues
         if (file == tiff) {
             EXPECT_EQ(app::PictureOf(form->imageBack)->GetWidth(), 100);
         }
-        // 16 MB: the sanitizer's shadow of the picture's memory, an eighth of it, comes to 4.
-        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages"; // 16 MB
     }
     app::SetReadPieceHook(previousPiece);
     raster::SetCancelPollHook(previousRow);

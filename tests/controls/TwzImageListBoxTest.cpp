@@ -10,6 +10,7 @@
 #include "controls/TwzImageViewer.h"
 #include "graphics/TwzBounds.h"
 #include "graphics/TwzBrush.h"
+#include "graphics/TwzFilterGdiPlus.h"
 #include "graphics/TwzPosition.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Worker.h"
@@ -17,8 +18,10 @@
 #include "ui2d/TwzImage.h"
 #include "ui2d/TwzText.h"
 
-#include <chrono>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +48,67 @@ std::string SavePicture(const fs::path& file, int32_t width, int32_t height)
     picture.SaveToFile(file.string());
     return file.string();
 }
+
+/// The program's filter, whose loads wait at a gate until the test opens it (or a bound
+/// passes, so that a load made on the test's own thread cannot wait for ever).
+class GatedFilter : public TwzFilter {
+public:
+    static void Close()
+    {
+        s_open = false;
+        s_reached = false;
+        s_bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    }
+    static void Open() { s_open = true; }
+    /// Whether a load has come to the gate.
+    static bool Reached() { return s_reached; }
+
+    static std::string GetFileTypes() { return TwzFilterGdiPlus::GetFileTypes(); }
+    static TwzPoint GetImageSize(const std::string& fileName)
+    {
+        return TwzFilterGdiPlus::GetImageSize(fileName);
+    }
+
+    bool LoadFromFile(const std::string& fileName, float rotate, TwzBitmap& bitmap) override
+    {
+        Wait();
+        return m_filter.LoadFromFile(fileName, rotate, bitmap);
+    }
+    bool LoadThumbnailFromFile(const std::string& fileName, float fitWidth, float fitHeight, bool useEmbedded,
+        TwzBitmap& bitmap) override
+    {
+        Wait();
+        return m_filter.LoadThumbnailFromFile(fileName, fitWidth, fitHeight, useEmbedded, bitmap);
+    }
+    void SaveToFile(const std::string& fileName, TwzBitmap& bitmap, const std::string& params) override
+    {
+        m_filter.SaveToFile(fileName, bitmap, params);
+    }
+    bool LoadFromStream(rtl::TStream& stream, TwzBitmap& bitmap) override
+    {
+        Wait();
+        return m_filter.LoadFromStream(stream, bitmap);
+    }
+    void SaveToStream(rtl::TStream& stream, TwzBitmap& bitmap, const std::string& format,
+        const std::string& params) override
+    {
+        m_filter.SaveToStream(stream, bitmap, format, params);
+    }
+
+private:
+    static void Wait()
+    {
+        s_reached = true;
+        while (!s_open && std::chrono::steady_clock::now() < s_bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    TwzFilterGdiPlus m_filter;
+    static inline std::atomic<bool> s_open { true };
+    static inline std::atomic<bool> s_reached { false };
+    static inline std::chrono::steady_clock::time_point s_bound;
+};
+constexpr TwzFilterClass kGatedFilterClass = MakeFilterClass<GatedFilter>();
 
 std::vector<std::string> FileNames(TwzImageListBox& box)
 {
@@ -155,13 +219,16 @@ TEST_F(ImageListBox, FiftyPicturesLoadOnWorkersWhileTheGuiLoopKeepsTurning)
     for (int32_t i = 0; i < 50; ++i)
         ASSERT_EQ(box->ItemByIndex(i)->GetTag(), 1);
 
+    // The loads wait at a gate until the loop has turned while they were under way.
+    const TwzFilterClass* const previousFilter = DefaultFilterClass;
+    DefaultFilterClass = &kGatedFilterClass;
+    GatedFilter::Close();
     PaintAll();
     for (int32_t i = 0; i < 50; ++i)
         ASSERT_EQ(box->ItemByIndex(i)->GetTag(), 0) << "painted items request their picture";
 
-    // The GUI thread keeps turning its loop while the pictures come in, one by one.
-    int turns = 0;
-    int turnsWhileLoading = 0;
+    // The GUI thread keeps turning its loop while the pictures load on workers, then they come
+    // in, one by one.
     auto loaded = [&] {
         int count = 0;
         for (int32_t i = 0; i < 50; ++i)
@@ -169,16 +236,24 @@ TEST_F(ImageListBox, FiftyPicturesLoadOnWorkersWhileTheGuiLoopKeepsTurning)
         return count;
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (loaded() < 50 && std::chrono::steady_clock::now() < deadline) {
+    while (!GatedFilter::Reached() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    int turns = 0;
+    int turnsWhileLoading = 0;
+    for (int i = 0; i < 3; ++i) {
         app->Post([&] { ++turns; });
         app->ProcessMessages();
-        if (loaded() < 50)
-            ++turnsWhileLoading;
+        turnsWhileLoading += loaded() < 50 ? 1 : 0;
+    }
+    GatedFilter::Open();
+    while (loaded() < 50 && std::chrono::steady_clock::now() < deadline) {
+        app->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    DefaultFilterClass = previousFilter;
     EXPECT_EQ(loaded(), 50);
-    EXPECT_GT(turnsWhileLoading, 0);
-    EXPECT_GE(turns, turnsWhileLoading);
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(turnsWhileLoading, 3) << "the loop did not turn while the pictures loaded";
     // Thumbnails fitted to the item's picture area (20 x 10 less 4 on each side: 12 x 2).
     TwzBitmap* first = ItemAt(*box, 0)->GetImage()->GetBitmap();
     EXPECT_LE(first->GetWidth(), 12);

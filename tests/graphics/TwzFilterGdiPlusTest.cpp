@@ -707,8 +707,7 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
             << "memory for what was read, or once for the whole file";
         EXPECT_EQ(ReadPictureRest(stream, start, question), TwzPictureRest::Read);
         question(); // and from the last question to the end
-        // The sanitizer's shadow of the file's memory, an eighth of it, comes to 2048 pages.
-        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages";
+        EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages"; // 16 MB
         EXPECT_TRUE(start.bytes == c.bytes);
         EXPECT_TRUE(start.pieces.empty());
     }

@@ -1,8 +1,7 @@
 // Work that asks a cancel flag asks it often enough that a cancelled read stops at once, also
 // for the largest picture: between two questions a thread touches no more than a few megabytes
 // of fresh memory, where clearing a picture's memory before decoding it, or moving a finished
-// file at each doubling of its vector, would touch hundreds of megabytes unasked. (Where the
-// system backs memory with huge pages, fewer faults are counted and less is shown.)
+// file at each doubling of its vector, would touch hundreds of megabytes unasked.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/CraftedPictures.h"
@@ -50,8 +49,7 @@ std::vector<uint32_t> Noise(int32_t width, int32_t height)
 TEST(CodecWorkBetweenQuestions, DecodesAndStoredFormsTouchLittleMemoryBetweenQuestions)
 {
     constexpr int32_t kSide = 4096; // 64 MB of pixels: 16384 pages
-    // 16 MB: the sanitizer's shadow of a new picture's memory (an eighth of it) comes to 8.
-    constexpr long kMostPages = 4096;
+    constexpr long kMostPages = 4096; // 16 MB
     const std::vector<uint32_t> noise = Noise(kSide, kSide);
     const ImageView view(noise.data(), kSide, kSide);
     const std::vector<uint8_t> bmp = EncodeImage(view, ImageFormat::Bmp).value();
@@ -66,6 +64,8 @@ TEST(CodecWorkBetweenQuestions, DecodesAndStoredFormsTouchLittleMemoryBetweenQue
     constexpr int32_t kLongRow = int32_t(1) << 23;
     std::vector<uint8_t> wide = testsupport::BmpDeclaring(kLongRow, 1);
     wide.resize(wide.size() + size_t(kLongRow) * 3, 0);
+    const testsupport::OneProcessor oneProcessor;
+    ASSERT_TRUE(oneProcessor.Held());
     const CancelPollHook previous = SetCancelPollHook(CountFaults);
     const std::atomic<bool> never { false };
     enum class Work { StoredForm, Reduced, Decoded };
@@ -95,6 +95,9 @@ TEST(CodecWorkBetweenQuestions, DecodesAndStoredFormsTouchLittleMemoryBetweenQue
             = [&memory, size](ImageSize asked) { return asked == size ? memory.get() : nullptr; };
         std::vector<uint8_t> bytes = c.bytes; // copied before the count starts
         FaultsBetweenQuestions::Start();
+        if (memory)
+            FaultsBetweenQuestions::Watch(
+                memory.get(), sizeof(uint32_t) * size_t(size.width) * size_t(size.height));
         CountFaults(&never); // from the start
         switch (c.work) {
         case Work::StoredForm:

@@ -430,6 +430,7 @@ TEST(TiffDecode, ADecodeOfOneStripOrTileStopsWithinItsRows)
         g_raiseAt = 0;
         g_asked = 0;
         ts::FaultsBetweenQuestions::Start();
+        ts::FaultsBetweenQuestions::Watch(memory.get(), sizeof(uint32_t) * count);
         AskAndCount(&flag); // from the start
         ASSERT_TRUE(DecodeImage(file, target, &flag));
         AskAndCount(&flag); // and from the last question to the end
