@@ -614,9 +614,10 @@ ChosenPicture ReadChosenPicture(const std::string& fileName, float edge, const s
             chosen.why = controls::PictureSideTooLongText("picture", *start.declared.size, *side);
             return chosen;
         }
-        if (!ReadPictureRest(file, start, cancelled)) {
+        if (const TwzPictureRest rest = ReadPictureRest(file, start, cancelled);
+            rest != TwzPictureRest::Read) {
             if (!cancel)
-                chosen.why = controls::PictureFileCutShortText();
+                chosen.why = controls::WhyTheRestIsNotRead(rest);
             return chosen;
         }
     } catch (const rtl::FileOpenError& e) {

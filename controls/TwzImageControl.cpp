@@ -83,6 +83,12 @@ namespace controls {
 
 std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size)
 {
+    return PictureTooLargeText(
+        what, platform::raster::Oversize { uint64_t(size.width), uint64_t(size.height) });
+}
+
+std::string PictureTooLargeText(std::string_view what, platform::raster::Oversize size)
+{
     return "The " + std::string(what) + " is too large: " + std::to_string(size.width) + " x "
         + std::to_string(size.height) + " pixels, where a picture may have at most " + PictureSizeLimitText()
         + ".";
@@ -136,6 +142,8 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
 {
     if (start.FileTooLarge())
         return PictureFileTooLargeText(start.fileBytes);
+    if (const std::optional<platform::raster::Oversize>& oversize = start.declared.oversize)
+        return PictureTooLargeText("picture", *oversize);
     const std::optional<platform::raster::ImageSize>& size = start.declared.size;
     if (!size)
         return "It is not a picture in a format the program reads ("
@@ -156,6 +164,26 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
 std::string PictureFileCutShortText()
 {
     return "The file could not be read to its end: it changed while it was read, or the disk failed.";
+}
+
+std::string PictureFileChangedText()
+{
+    return "The file changed while it was read: it no longer holds the picture its reading began with.";
+}
+
+std::string WhyTheRestIsNotRead(TwzPictureRest rest)
+{
+    switch (rest) {
+    case TwzPictureRest::Changed:
+        return PictureFileChangedText();
+    case TwzPictureRest::CutShort:
+        return PictureFileCutShortText();
+    case TwzPictureRest::Read:
+    case TwzPictureRest::Refused:
+    case TwzPictureRest::Stopped:
+        break;
+    }
+    return {};
 }
 
 bool IsPictureFileName(std::string_view fileName)
@@ -270,8 +298,8 @@ std::string TwzImageControl::LoadFile(const std::string& fileName)
         TwzPictureStart start = ReadPictureStart(file);
         if (start.Refused())
             return controls::WhyNotAPicture(start);
-        if (!ReadPictureRest(file, start))
-            return controls::PictureFileCutShortText();
+        if (const TwzPictureRest rest = ReadPictureRest(file, start); rest != TwzPictureRest::Read)
+            return controls::WhyTheRestIsNotRead(rest);
         rtl::TConstMemoryStream bytes(start.bytes);
         if (!m_bitmap->LoadFromStream(bytes))
             return controls::WhyNotAPicture(start);

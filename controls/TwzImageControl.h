@@ -26,6 +26,8 @@ namespace controls {
 /// "The <what> is too large: 20000 x 20000 pixels, where a picture may have at most 67108864
 /// pixels (8192 x 8192)."
 [[nodiscard]] std::string PictureTooLargeText(std::string_view what, platform::raster::ImageSize size);
+/// The same for sides beyond what ImageSize holds: "... 2147483648 x 5 pixels, ...".
+[[nodiscard]] std::string PictureTooLargeText(std::string_view what, platform::raster::Oversize size);
 
 /// "The <what> is too wide: 65535 x 1 pixels, where a JPEG picture may be at most 65500 pixels
 /// wide." ("too high" for a height; "a PNG picture of 16 bits a sample", or "a picture" for a
@@ -51,6 +53,14 @@ namespace controls {
 /// Why a picture file whose read began did not read to its end: "The file could not be read to
 /// its end: it changed while it was read, or the disk failed."
 [[nodiscard]] std::string PictureFileCutShortText();
+
+/// Why a picture file whose rest disagrees with its start is not taken: "The file changed while
+/// it was read: it no longer holds the picture its reading began with."
+[[nodiscard]] std::string PictureFileChangedText();
+
+/// Why the rest of a picture file was not read, for the person who chose it (PictureFileChangedText,
+/// PictureFileCutShortText); empty where the rest was read, or its read refused or stopped.
+[[nodiscard]] std::string WhyTheRestIsNotRead(TwzPictureRest rest);
 
 } // namespace controls
 

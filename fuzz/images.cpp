@@ -4,11 +4,14 @@
 // (by the decoders or the libraries behind them), what decodes is premultiplied (also when
 // reduced as it decodes), a decode that may be cancelled gives the same answer and pixels, and
 // what decodes encodes again in every format with an encoder. The size a file declares is the
-// whole file's also when read from its first bytes and the pieces its headers then ask for, and
-// a TIFF file declares what libtiff itself reads of its sides, or nothing where libtiff reads
-// none.
+// whole file's also when read from its first bytes and the pieces its headers then ask for, as
+// the program's own start reader reads them, and a TIFF file declares what libtiff itself reads
+// of its sides (too large where they are beyond what a size holds), or nothing where libtiff
+// reads none.
 
+#include "graphics/TwzFilterGdiPlus.h"
 #include "platform/raster/codecs/ImageCodecs.h"
+#include "platform/rtl/Streams.h"
 #include "tests/support/LargestAllocation.h"
 
 #include <tiffio.h>
@@ -76,46 +79,6 @@ struct CheckingTarget {
 bool Same(const std::optional<ImageSize>& a, const std::optional<ImageSize>& b)
 {
     return a.has_value() == b.has_value() && (!a || *a == *b);
-}
-
-/// What a file's first bytes and the pieces its headers then ask for declare, read as the start
-/// reader reads them: on from the first bytes at least twice as far where the headers run on,
-/// and each range elsewhere into a piece of its own, until nothing is missing or the size is one
-/// the decoders refuse.
-struct PiecesRead {
-    DeclaredImage declared;
-    std::vector<uint8_t> start;
-    std::vector<FilePiece> pieces;
-};
-
-PiecesRead ReadInPieces(std::span<const uint8_t> bytes, size_t first)
-{
-    PiecesRead read;
-    read.start.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(first));
-    for (int walks = 0;; ++walks) {
-        // Headers that run on are read at least twice as far each time, pieces elsewhere come
-        // from a few walks: a reading that asks on and on is a fault.
-        if (walks > 64)
-            Fail();
-        read.declared = ReadDeclaredImage(PartialFile { read.start, read.pieces, bytes.size() });
-        if (read.declared.missing.empty()
-            || (read.declared.size && !IsAcceptedImageSize(*read.declared.size)))
-            return read;
-        for (const FileRange& range : read.declared.missing) {
-            if (range.offset + range.bytes > bytes.size())
-                Fail(); // ranges within the file only
-            if (range.offset <= read.start.size()) {
-                const size_t end = std::min(bytes.size(),
-                    std::max<size_t>(size_t(range.offset + range.bytes), 2 * read.start.size()));
-                if (end > read.start.size())
-                    read.start.assign(bytes.begin(), bytes.begin() + std::ptrdiff_t(end));
-            } else {
-                const auto from = bytes.begin() + std::ptrdiff_t(range.offset);
-                read.pieces.push_back(
-                    FilePiece { range.offset, { from, from + std::ptrdiff_t(range.bytes) } });
-            }
-        }
-    }
 }
 
 /// libtiff's own reading of a TIFF file's sides: what it opens the file with, the messages it
@@ -188,12 +151,14 @@ void CheckTiffAgainstLibtiff(std::span<const uint8_t> bytes, const DeclaredImage
 {
     const LibtiffReading libtiff = ReadWithLibtiff(bytes);
     if (libtiff.opened) {
-        const bool declares = libtiff.width > 0 && libtiff.length > 0 && libtiff.width <= INT32_MAX
-            && libtiff.length <= INT32_MAX;
-        const std::optional<ImageSize> read = declares
+        const bool declares = libtiff.width > 0 && libtiff.length > 0;
+        const bool held = libtiff.width <= INT32_MAX && libtiff.length <= INT32_MAX;
+        const std::optional<ImageSize> read = declares && held
             ? std::optional(ImageSize { int32_t(libtiff.width), int32_t(libtiff.length) })
             : std::nullopt;
-        if (!Same(declared.size, read))
+        const std::optional<Oversize> oversize
+            = declares && !held ? std::optional(Oversize { libtiff.width, libtiff.length }) : std::nullopt;
+        if (!Same(declared.size, read) || declared.oversize != oversize)
             Fail();
         return;
     }
@@ -202,7 +167,7 @@ void CheckTiffAgainstLibtiff(std::span<const uint8_t> bytes, const DeclaredImage
         || e.find("Cannot read TIFF header") != std::string::npos
         || e.find("Failed to read directory") != std::string::npos
         || e.find("\"ImageWidth\"") != std::string::npos || e.find("\"ImageLength\"") != std::string::npos;
-    if (beforeTheSize && declared.size)
+    if (beforeTheSize && (declared.size || declared.oversize))
         Fail();
 }
 
@@ -247,19 +212,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (DetectImageFormat(bytes) == ImageFormat::Tiff)
         CheckTiffAgainstLibtiff(bytes, declared);
 
-    // Read from its first bytes (as few as tell the format, up to all) and the pieces its headers
-    // then ask for: the whole file's answer, or the same size refused before the rest is read.
+    // Read as the program reads a file's start, from its first bytes (as few as tell the format,
+    // up to all) and the pieces its headers then ask for: the whole file's answer, or the same size
+    // refused before the rest is read; a start that asks on and on is a fault. The rest then read
+    // agrees with the start, and makes the whole file.
     {
         const size_t first = std::min(size, 4 + size_t(bytes[size / 3]) * size_t(bytes[size / 5]));
-        const PiecesRead read = ReadInPieces(bytes, first);
-        if (!Same(read.declared.size, declared.size))
-            Fail();
-        if (read.declared.missing.empty()) {
-            if (read.declared.headerBytes != declared.headerBytes)
+        rtl::TConstMemoryStream file(bytes);
+        int questions = 0;
+        const auto stop = [&questions] {
+            if (++questions > (1 << 16))
                 Fail();
-            if (!Same(ReadImageSize(PartialFile { read.start, read.pieces, size }), reported))
+            return false;
+        };
+        TwzPictureStart start = ReadPictureStart(file, stop, first);
+        if (!Same(start.declared.size, declared.size) || start.declared.oversize != declared.oversize)
+            Fail();
+        if (start.declared.missing.empty()) {
+            if (start.declared.headerBytes != declared.headerBytes)
+                Fail();
+            if (!Same(ReadImageSize(start.Known()), reported))
                 Fail();
         }
+        if (!start.Refused()
+            && (ReadPictureRest(file, start, stop) != TwzPictureRest::Read
+                || !std::equal(start.bytes.begin(), start.bytes.end(), bytes.begin(), bytes.end())))
+            Fail();
     }
 
     // Reduced as it decodes to a third of its size (the path of large pictures): it asks for

@@ -373,6 +373,12 @@ void TwzBitmap::SaveToStream(rtl::TStream& stream)
     std::unique_ptr<TwzFilter> filter = DefaultFilterClass->Create();
     if (!filter)
         return;
+    // A stored form is one that reads back: none is written that the reader would refuse.
+    if (const std::optional<platform::raster::SideLimit> side
+        = platform::raster::FindSideBeyondStoredForm({ m_width, m_height }))
+        throw rtl::WriteError("Cannot store a picture of " + rtl::IntToStr(m_width) + " x "
+            + rtl::IntToStr(m_height) + " pixels: a stored picture may be at most "
+            + rtl::IntToStr(side->pixels) + " pixels wide");
     // A JPEG picture has no side longer than kMaxJpegSide: the encoder would write nothing.
     using platform::raster::kMaxJpegSide;
     if (HasTransparency() || m_width > kMaxJpegSide || m_height > kMaxJpegSide)

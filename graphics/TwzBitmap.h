@@ -148,7 +148,9 @@ public:
     /// filter is installed. The stream's position is kept.
     [[nodiscard]] static TwzPoint GetStreamImageSize(rtl::TStream& stream);
     /// PNG when any pixel's alpha is below 255 or a side is longer than a JPEG picture's may
-    /// be (65500 pixels), else JPEG at quality 100. No event.
+    /// be (65500 pixels), else JPEG at quality 100. No event. Raises rtl::WriteError, writing
+    /// nothing, for a bitmap wider than a stored form that reads back may be
+    /// (platform::raster::FindSideBeyondStoredForm: 67108848 pixels).
     void SaveToStream(rtl::TStream& stream);
     /// True when some pixel's alpha is not 255 (the test that picks PNG over JPEG).
     [[nodiscard]] bool HasTransparency() const;

@@ -130,7 +130,7 @@ std::vector<uint8_t> ReadPictureFile(const std::string& fileName)
 {
     rtl::TFileStream file(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
     TwzPictureStart start = ReadPictureStart(file);
-    if (start.Refused() || !ReadPictureRest(file, start))
+    if (start.Refused() || ReadPictureRest(file, start) != TwzPictureRest::Read)
         return {};
     return std::move(start.bytes);
 }
@@ -477,6 +477,8 @@ bool TwzPictureStart::Refused() const
         return true;
     if (HeadersPastTheEnd())
         return true;
+    if (declared.oversize)
+        return true;
     // No size: refused once nothing of the headers is missing (the file may be read whole).
     return !declared.size && declared.missing.empty();
 }
@@ -549,7 +551,10 @@ ReadOn ReadMissing(rtl::TStream& file, TwzPictureStart& start, const std::functi
         if (range.offset <= start.bytes.size()) {
             const uint64_t wanted
                 = std::min(start.fileBytes, std::max<uint64_t>(end, 2 * uint64_t(start.bytes.size())));
-            if (!Reserve(start.bytes, wanted, stop))
+            // A start that grows past a quarter of its file takes the whole file's memory now:
+            // moved there by the rest, it would be held twice, and moved now it is held beside the
+            // whole file's memory a quarter of it at most. Memory not read into is not touched.
+            if (!Reserve(start.bytes, wanted > start.fileBytes / 4 ? start.fileBytes : wanted, stop))
                 return ReadOn::Stopped;
             file.SetPosition(int64_t(start.bytes.size()));
             if (const ReadOn read = ReadOnTo(file, start.bytes, wanted, stop); read != ReadOn::Done)
@@ -568,14 +573,15 @@ ReadOn ReadMissing(rtl::TStream& file, TwzPictureStart& start, const std::functi
 
 } // namespace
 
-TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop)
+TwzPictureStart ReadPictureStart(
+    rtl::TStream& file, const std::function<bool()>& stop, size_t firstPieceBytes)
 {
     TwzPictureStart start;
     start.fileBytes = uint64_t(std::max<int64_t>(file.GetSize(), 0));
     if (start.FileTooLarge())
         return start;
     file.SetPosition(0);
-    const uint64_t first = std::min<uint64_t>(start.fileBytes, kPictureStartPieceBytes);
+    const uint64_t first = std::min<uint64_t>(start.fileBytes, std::max<size_t>(firstPieceBytes, 1));
     start.bytes.reserve(size_t(first));
     ReadOn read = ReadOnTo(file, start.bytes, first, stop);
     for (;;) {
@@ -589,14 +595,31 @@ TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>
     }
 }
 
-bool ReadPictureRest(rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop)
+TwzPictureRest ReadPictureRest(rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop)
 {
     if (start.Refused())
-        return false;
+        return TwzPictureRest::Refused;
     // The whole file holds what they hold; they go before its memory is taken.
+    const bool readApart = !start.pieces.empty();
     start.pieces = {};
     if (!Reserve(start.bytes, start.fileBytes, stop))
-        return false;
+        return TwzPictureRest::Stopped;
     file.SetPosition(int64_t(start.bytes.size()));
-    return ReadOnTo(file, start.bytes, start.fileBytes, stop) == ReadOn::Done;
+    switch (ReadOnTo(file, start.bytes, start.fileBytes, stop)) {
+    case ReadOn::Done:
+        break;
+    case ReadOn::Stopped:
+        return TwzPictureRest::Stopped;
+    case ReadOn::Ended:
+        return TwzPictureRest::CutShort;
+    }
+    // Headers read where they lie were read before the rest: a file replaced in between has its
+    // first bytes from one picture and its rest from another. The first bytes themselves, and
+    // headers read on from them, are the whole file's own.
+    if (readApart && start.declared.missing.empty()) {
+        const raster::DeclaredImage whole = raster::ReadDeclaredImage(start.bytes, start.fileBytes);
+        if (whole.size != start.declared.size)
+            return TwzPictureRest::Changed;
+    }
+    return TwzPictureRest::Read;
 }

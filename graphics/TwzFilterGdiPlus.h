@@ -85,28 +85,43 @@ struct TwzPictureStart {
     /// The headers reach past the file's end: the file is damaged, whatever size they declare.
     [[nodiscard]] bool HeadersPastTheEnd() const { return declared.headerBytes > fileBytes; }
     /// The file is refused from its start: too large a file, headers that declare more pixels
-    /// than the codec takes, a side longer than the format's library reads (FindSideBeyondLibrary)
-    /// or no picture it reads at all, or that reach past the file's end.
+    /// than the codec takes (or sides beyond what a size holds), a side longer than the format's library
+    /// reads (FindSideBeyondLibrary) or no picture it reads at all, or that reach past the file's end.
     [[nodiscard]] bool Refused() const;
     /// What of the file was read, for the raster layer's size queries.
     [[nodiscard]] platform::raster::PartialFile Known() const { return { bytes, pieces, fileBytes }; }
 };
 
-/// Reads the start of the picture file `file`, a piece at a time: its first piece, then what its
-/// headers need further, as long as they do: on from the start at least twice as far each time,
-/// so that headers of any length are walked a few times only, and where they lie elsewhere, so
-/// that a TIFF picture whose directory ends a file of any size is sized and refused after a few
-/// kilobytes more. `stop` is asked before each piece read or moved and each walk of the headers
-/// read so far, and ends the read early; so does the file's end coming before its size. The
-/// memory taken is what the start holds: the whole file's is taken only by ReadPictureRest.
-[[nodiscard]] TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop = {});
+/// Reads the start of the picture file `file`, a piece at a time: its first piece (of
+/// `firstPieceBytes`; a smaller one reads a small file in pieces, as a large file is read), then
+/// what its headers need further, as long as they do: on from the start at least twice as far
+/// each time, so that headers of any length are walked a few times only, and where they lie
+/// elsewhere, so that a TIFF picture whose directory ends a file of any size, or an icon whose
+/// pictures lie anywhere in it, is sized and refused after a few kilobytes more. `stop` is asked
+/// before each piece read or moved and each walk of the headers read so far, and ends the read
+/// early; so does the file's end coming before its size. The memory taken is what the start
+/// holds, until it would hold more than a quarter of the file: then the whole file's is taken at
+/// once, which ReadPictureRest reads on into.
+[[nodiscard]] TwzPictureStart ReadPictureStart(rtl::TStream& file, const std::function<bool()>& stop = {},
+    size_t firstPieceBytes = kPictureStartPieceBytes);
+
+/// How a read of a picture file's rest ended.
+enum class TwzPictureRest : uint8_t {
+    Read, // start.bytes hold the whole file
+    Refused, // the start refuses its file: nothing was read
+    Stopped, // `stop` ended it
+    CutShort, // the file ended before the size it had as the read began
+    /// The file changed between its start and its rest: the headers of what was read declare
+    /// another picture than the start's did.
+    Changed,
+};
 
 /// Reads the rest of the file `start` was read from, on from where its first bytes end, a piece
 /// at a time asking `stop` before each (and before each piece of the first bytes moved into the
-/// whole file's memory): then start.bytes holds the whole file. start.pieces go at once. False,
-/// reading nothing, for a start that refuses its file; false when stopped, or when the file ends
-/// before the size it had as the read began.
-[[nodiscard]] bool ReadPictureRest(
+/// whole file's memory): then start.bytes holds the whole file, whose memory is taken once.
+/// start.pieces go at once. The rest must agree with the start: where the start read headers
+/// apart from its first bytes, the whole file's headers must declare what they declared.
+[[nodiscard]] TwzPictureRest ReadPictureRest(
     rtl::TStream& file, TwzPictureStart& start, const std::function<bool()>& stop = {});
 
 /// The class reference the 2D library's start-up puts into DefaultFilterClass.

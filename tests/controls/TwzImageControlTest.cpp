@@ -250,6 +250,9 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
     shortSides[0] = { 256, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
     shortSides[1] = { 257, testsupport::kTiffSshort, 1, testsupport::LeBytes(20000, 2) };
     write("huge-short-sides.tif", testsupport::TiffOf(shortSides, std::vector<uint8_t>(16)));
+    // A width beyond what a signed 32-bit side holds, which libtiff reads as a LONG.
+    write("huge-long-width.tif",
+        testsupport::TiffOf(testsupport::GreyTiffEntries(0x80000000u, 5), std::vector<uint8_t>(16)));
     // A picture of 40 x 20 whose second chunk claims more than the file holds.
     std::vector<uint8_t> pastTheEnd(bytes.begin(), bytes.begin() + 33);
     testsupport::AppendBe32(pastTheEnd, 0x7FFFFFF0u);
@@ -268,6 +271,8 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
             "The picture is too large: 65535 x 65535 pixels, where a picture may have at most" },
         { "huge-short-sides.tif",
             "The picture is too large: 20000 x 20000 pixels, where a picture may have at most" },
+        { "huge-long-width.tif",
+            "The picture is too large: 2147483648 x 5 pixels, where a picture may have at most" },
         { "chunk-past-the-end.png",
             "The picture of 40 x 20 pixels is damaged: the file ends inside its headers." },
         { "text.png", "not a picture in a format the program reads" },

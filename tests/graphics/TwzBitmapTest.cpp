@@ -404,6 +404,41 @@ TEST_F(TwzBitmapTest, StoredAsPngWhenTranslucentElseAsJpeg)
     }
 }
 
+// A stored form is one the reader takes back: a bitmap wider than a stored PNG picture may be
+// (67108848 pixels, libpng's rows within the largest picture's memory), opaque or not, raises
+// naming the limit and writes nothing. Before, it was stored as a PNG picture that its own reader
+// refused. (TwzFilterGdiPlus.TheWidestBitmapStoredReadsBack stores one as wide as may be.)
+TEST_F(TwzBitmapTest, NoBitmapIsStoredInAFormThatDoesNotReadBack)
+{
+    const struct {
+        const char* what;
+        int32_t width;
+        uint32_t lastPixel;
+    } cases[] = {
+        { "opaque, a pixel wider than a stored picture may be", 67108849, 0xFF123456 },
+        { "translucent, as wide as the largest picture", 67108864, 0x80123456 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwzBitmap b(c.width, 1);
+        b.Clear(0xFF000000);
+        b.Bits()[b.Pixels().size() - 1] = c.lastPixel;
+        gLog = {};
+        rtl::TMemoryStream stream;
+        try {
+            b.SaveToStream(stream);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::WriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::to_string(c.width) + " x 1 pixels"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("at most 67108848 pixels wide"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(gLog.calls.empty()) << "nothing handed to the codec";
+        EXPECT_EQ(stream.GetSize(), 0);
+    }
+}
+
 // A component holding a bitmap, to see its stored form inside an object.
 using TBitmapHolder = testsupport::THolder<TwzBitmap, "Bitmap">;
 

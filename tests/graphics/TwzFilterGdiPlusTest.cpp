@@ -8,6 +8,7 @@
 #include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/FaultsBetweenQuestions.h"
+#include "tests/support/PeakAllocation.h"
 #include "tests/support/Pixels.h"
 #include "tests/support/SparseFile.h"
 
@@ -336,6 +337,69 @@ TEST(TwzFilterGdiPlus, LoadingAFileItsStartRefusesReadsNoMore)
     }
 }
 
+// A file sized by a value far from its first bytes is sized, and refused, reading little of it,
+// wherever its other values lie: a TIFF picture of 1 GB whose width is kept elsewhere and whose
+// other values run over 900 MB (before: 922 MB read) or are 3,800 values of 256 KB, a TIFF
+// picture of 4 x 4 whose lists of strips hold 200 million values (before: 800 MB), an icon whose
+// picture lies at 900 MB (before: 900 MB).
+TEST(TwzFilterGdiPlus, AFileSizedByAValueFarInItIsSizedReadingLittle)
+{
+    namespace ts = testsupport;
+    using Pieces = std::vector<std::pair<uint64_t, std::vector<uint8_t>>>;
+    constexpr uint64_t kGigabyte = uint64_t(1) << 30;
+    static constexpr uint64_t kFarAt = uint64_t(900) << 20;
+    const auto piecesOf = [](const ts::TiffParts& parts) {
+        return Pieces { { 0, parts.head }, { parts.directoryAt, parts.directory } };
+    };
+    const std::vector<ts::TiffEntry> oneLongValue { { 60000, ts::kTiffUndefined, uint64_t(900) << 20, {},
+        uint64_t(16) << 20 } };
+    std::vector<ts::TiffEntry> manyValues;
+    for (uint16_t i = 0; i < 3800; ++i)
+        manyValues.push_back({ uint16_t(60000 + i), ts::kTiffUndefined, 256 << 10, {},
+            (uint64_t(16) << 20) + uint64_t(i) * (256 << 10) });
+    const ts::TiffParts longLists = ts::TiffOfLongLists(200000000, 800000040);
+    // Icons of a picture the directory places at 900 MB, after a small one or alone.
+    const std::vector<uint8_t> small = raster::EncodeImage(Quadrants(16, 16), ImageFormat::Png).value();
+    const std::vector<uint8_t> large = raster::EncodeImage(Quadrants(64, 64), ImageFormat::Png).value();
+    const auto farIcon = [](const std::vector<std::vector<uint8_t>>& pictures) {
+        std::vector<uint8_t> start = ts::IconOf(pictures);
+        ts::PutLe32(start, 6 + 16 * (pictures.size() - 1) + 12, uint32_t(kFarAt));
+        start.resize(start.size() - pictures.back().size());
+        return Pieces { { 0, start }, { kFarAt, pictures.back() } };
+    };
+    const struct {
+        const char* name;
+        Pieces pieces;
+        uint64_t fileBytes;
+        TwzPoint size;
+    } cases[] = {
+        { "width-far-900-mb-of-values.tif",
+            piecesOf(ts::TiffSizedByAFarValue(1000000, oneLongValue, kGigabyte)), kGigabyte, { 0, 0 } },
+        { "width-far-3800-values.tif", piecesOf(ts::TiffSizedByAFarValue(1000000, manyValues, kGigabyte)),
+            kGigabyte, { 0, 0 } },
+        { "lists-of-200-million.tif", piecesOf(longLists), longLists.Size(), { 4, 4 } },
+        { "far-huge.ico", farIcon({ ts::PngDeclaring(100000, 100000) }), kGigabyte, { 0, 0 } },
+        { "far-large.ico", farIcon({ small, large }), kGigabyte, { 64, 64 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = kOutput + c.name;
+        ts::WriteSparseFile(file, c.fileBytes, c.pieces);
+        uint64_t before = testsupport::BytesReadSoFar();
+        EXPECT_EQ(TwzFilterGdiPlus::GetImageSize(file), c.size);
+        EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20);
+        if (c.size.X == 0) {
+            // Refused from its start, not read on.
+            TwzFilterGdiPlus filter;
+            MarkedBitmap bitmap;
+            before = testsupport::BytesReadSoFar();
+            EXPECT_FALSE(filter.LoadFromFile(file, 0, bitmap));
+            EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20);
+        }
+        std::filesystem::remove(file);
+    }
+}
+
 // ---- the start of a picture file ----------------------------------------------------------------
 
 namespace {
@@ -474,7 +538,7 @@ TEST(TwzFilterGdiPlus, AStartReadsATiffWhereItsDirectoryLies)
     TwzPictureStart start = ReadPictureStart(stream);
     EXPECT_FALSE(start.Refused());
     EXPECT_FALSE(start.pieces.empty());
-    ASSERT_TRUE(ReadPictureRest(stream, start));
+    ASSERT_EQ(ReadPictureRest(stream, start), TwzPictureRest::Read);
     EXPECT_TRUE(start.bytes == whole);
     EXPECT_TRUE(start.pieces.empty());
     EXPECT_LT(stream.read, whole.size() + (uint64_t(64) << 10));
@@ -552,7 +616,7 @@ TEST(TwzFilterGdiPlus, AStartReadsOnAtLeastTwiceAsFarEachTime)
     EXPECT_LE(pauses, 8) << "pauses to walk the headers, in " << pieces << " pieces";
     EXPECT_LE(start.bytes.size(), std::min<uint64_t>(jpeg.size(), 2 * start.declared.headerBytes));
     // The rest follows, and the whole file is there, read once.
-    ASSERT_TRUE(ReadPictureRest(stream, start));
+    ASSERT_EQ(ReadPictureRest(stream, start), TwzPictureRest::Read);
     EXPECT_TRUE(start.bytes == jpeg);
     EXPECT_EQ(stream.read, jpeg.size());
 }
@@ -591,16 +655,17 @@ TEST(TwzFilterGdiPlus, AStartThatRefusesItsFileReadsNoFurther)
         EXPECT_EQ(start.FileTooLarge(), c.tooLarge);
         EXPECT_EQ(start.HeadersPastTheEnd(), c.pastTheEnd);
         EXPECT_LE(stream.read, c.mostRead);
-        EXPECT_FALSE(ReadPictureRest(stream, start));
+        EXPECT_EQ(ReadPictureRest(stream, start), TwzPictureRest::Refused);
         EXPECT_LE(stream.read, c.mostRead);
     }
 }
 
 // Reading a start, on where its headers go on, and then the rest touches little fresh memory
 // between two questions: what was read moves into more memory a piece at a time, and the memory
-// of the whole file is taken only for the rest, also for a JPEG picture whose frame header lies
-// after 16 MB of application data in a file of 64 MB; a TIFF picture whose directory lies at
-// the end of 64 MB is read there, its start a piece.
+// of the whole file is taken only once the start grows past a quarter of the file, or for the
+// rest, also for a JPEG picture whose frame header lies after 16 MB of application data in a file
+// of 64 MB; a TIFF picture whose directory lies at the end of 64 MB is read there, its start a
+// piece.
 TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
 {
     using testsupport::FaultsBetweenQuestions;
@@ -619,10 +684,11 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
         const char* what;
         const std::vector<uint8_t>& bytes;
         int32_t width;
-        uint64_t startAtMost; // of the file's first bytes, and of the memory they take
+        uint64_t startAtMost; // of the file's first bytes
+        uint64_t memoryAtMost; // of the memory they take
     } cases[] = {
-        { "TIFF, its directory at 64 MB", tiff, 100, kPictureStartPieceBytes },
-        { "JPEG after 16 MB of application data, in 64 MB", jpeg, 64, uint64_t(32) << 20 },
+        { "TIFF, its directory at 64 MB", tiff, 100, kPictureStartPieceBytes, kPictureStartPieceBytes },
+        { "JPEG after 16 MB of application data, in 64 MB", jpeg, 64, uint64_t(32) << 20, jpeg.size() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -637,13 +703,108 @@ TEST(TwzFilterGdiPlus, AStartReadOnTouchesLittleMemoryBetweenQuestions)
         EXPECT_EQ(start.declared.size->width, c.width);
         EXPECT_FALSE(start.Refused());
         EXPECT_LE(start.bytes.size(), c.startAtMost);
-        EXPECT_LE(start.bytes.capacity(), c.startAtMost)
-            << "memory for what was read, not for the whole file";
-        EXPECT_TRUE(ReadPictureRest(stream, start, question));
+        EXPECT_LE(start.bytes.capacity(), c.memoryAtMost)
+            << "memory for what was read, or once for the whole file";
+        EXPECT_EQ(ReadPictureRest(stream, start, question), TwzPictureRest::Read);
         question(); // and from the last question to the end
         EXPECT_LT(FaultsBetweenQuestions::Most(), 4096) << "pages"; // 16 MB
         EXPECT_TRUE(start.bytes == c.bytes);
         EXPECT_TRUE(start.pieces.empty());
+    }
+}
+
+// Memory for a file is taken once, whatever its headers' reach: a start read on near to the end
+// of its file (a TIFF picture whose directory ends the file and one of whose values runs from
+// its start to near its end, in classic and in big-endian BigTIFF form; a JPEG picture whose frame
+// header follows application data over 40% of the file) takes the whole file's memory as soon as
+// it grows past a quarter of it, and the rest reads on into it. Before, the start grew to near the
+// file's size and the rest moved it into a second block of the file's size: memory for the file
+// twice. Counted as the memory the allocations hold, which no machine's pages change.
+TEST(TwzFilterGdiPlus, MemoryForAFileIsTakenOnceWhateverItsHeadersReach)
+{
+    namespace ts = testsupport;
+    if (!ts::PeakAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted in sanitizer builds only";
+    constexpr uint64_t kFileBytes = uint64_t(24) << 20;
+    const auto valueToTheEnd = [](ts::TiffLayout layout) {
+        std::vector<ts::TiffEntry> entries = ts::GreyTiffEntries(100, 100);
+        entries.push_back({ 60000, ts::kTiffUndefined, kFileBytes - (128 << 10), {}, 64 });
+        layout.directoryAt = kFileBytes - (4 << 10);
+        std::vector<uint8_t> whole = ts::TiffPartsOf(entries, {}, layout).Whole();
+        whole.resize(size_t(kFileBytes));
+        return whole;
+    };
+    std::vector<uint8_t> jpeg
+        = ts::JpegWithLeadingSegments(ReadFile(kCodecData + "jpeg_quadrants.jpg"), size_t(10) << 20);
+    jpeg.resize(size_t(kFileBytes));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t width;
+    } cases[] = {
+        { "TIFF", valueToTheEnd({}), 100 },
+        { "BigTIFF, big-endian", valueToTheEnd({ .bigEndian = true, .bigTiff = true }), 100 },
+        { "JPEG", jpeg, 64 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingStream stream(c.bytes);
+        ts::PeakAllocation::Start();
+        TwzPictureStart start = ReadPictureStart(stream);
+        ASSERT_TRUE(start.declared.size.has_value());
+        EXPECT_EQ(start.declared.size->width, c.width);
+        ASSERT_EQ(ReadPictureRest(stream, start), TwzPictureRest::Read);
+        EXPECT_LT(ts::PeakAllocation::Peak(), int64_t(kFileBytes * 13 / 10));
+        EXPECT_TRUE(start.bytes == c.bytes);
+        EXPECT_LE(stream.read, kFileBytes + (64 << 10)) << "read once, a TIFF picture's directory twice";
+    }
+}
+
+// The rest of a file must agree with the start read from it: a TIFF picture of 1500 x 1000 whose
+// directory ends the file, replaced after its start was read by one of 1000 x 1500 of the same
+// length, is refused as changed, where before it was taken at the new size. A file cut short
+// fails as before, one grown reads the length it had, and one left alone reads.
+TEST(TwzFilterGdiPlus, ARestThatDisagreesWithItsStartIsRefusedAsChanged)
+{
+    namespace ts = testsupport;
+    // A grey picture of width x height in one strip, its directory after it.
+    const auto directoryLast = [](uint32_t width, uint32_t height) {
+        return ts::TiffPartsOf(ts::GreyTiffEntries(width, height),
+            std::vector<uint8_t>(size_t(width) * height, 0x80),
+            { .directoryAt = 8 + uint64_t(width) * height })
+            .Whole();
+    };
+    const std::vector<uint8_t> wide = directoryLast(1500, 1000);
+    const std::vector<uint8_t> high = directoryLast(1000, 1500);
+    ASSERT_EQ(wide.size(), high.size());
+    std::vector<uint8_t> grown = wide;
+    grown.resize(grown.size() + 4096);
+    const std::vector<uint8_t> cut(wide.begin(), wide.end() - 1000);
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* replacement; // none: left alone
+        TwzPictureRest rest;
+    } cases[] = {
+        { "left alone", nullptr, TwzPictureRest::Read },
+        { "replaced by a picture of another size", &high, TwzPictureRest::Changed },
+        { "cut short", &cut, TwzPictureRest::CutShort },
+        { "grown", &grown, TwzPictureRest::Read },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = kOutput + "replaced.tif";
+        WriteFile(path, wide);
+        rtl::TFileStream file(path, rtl::fmOpenRead | rtl::fmShareDenyNone);
+        TwzPictureStart start = ReadPictureStart(file);
+        ASSERT_FALSE(start.Refused());
+        ASSERT_FALSE(start.pieces.empty()) << "the directory read where it lies";
+        ASSERT_EQ(start.declared.size->width, 1500);
+        if (c.replacement)
+            WriteFile(path, *c.replacement);
+        EXPECT_EQ(ReadPictureRest(file, start), c.rest);
+        if (c.rest == TwzPictureRest::Read) {
+            EXPECT_TRUE(start.bytes == wide);
+        }
     }
 }
 
@@ -1418,6 +1579,27 @@ TEST(TwzFilterGdiPlus, BitmapStoredFormGoesThroughTheFilter)
         ASSERT_EQ(back->GetHeight(), c.picture.height);
         for (size_t i = 0; i < c.picture.pixels.size(); ++i)
             ASSERT_LE(ChannelDistance(back->Pixels()[i], c.picture.pixels[i]), 3) << "pixel " << i;
+    }
+    DefaultFilterClass = previous;
+}
+
+// The widest bitmap the stored form holds reads back from it at its size: an opaque one of
+// 67108848 x 1, kept as PNG since JPEG holds no side that long.
+TEST(TwzFilterGdiPlus, TheWidestBitmapStoredReadsBack)
+{
+    const TwzFilterClass* previous = DefaultFilterClass;
+    DefaultFilterClass = &kTwzFilterGdiPlusClass;
+    {
+        TwzBitmap bitmap(67108848, 1);
+        bitmap.Clear(0xFF336699);
+        rtl::TMemoryStream stream;
+        bitmap.SaveToStream(stream);
+        EXPECT_EQ(raster::DetectImageFormat(stream.Bytes()), ImageFormat::Png);
+        stream.SetPosition(0);
+        const std::unique_ptr<TwzBitmap> back = TwzBitmap::CreateFromStream(stream);
+        EXPECT_EQ(back->GetWidth(), 67108848);
+        EXPECT_EQ(back->GetHeight(), 1);
+        EXPECT_EQ(back->Pixels().back(), 0xFF336699u);
     }
     DefaultFilterClass = previous;
 }

@@ -904,6 +904,43 @@ inline std::vector<LongSidedPicture> LongSidedPictures()
     return pictures;
 }
 
+/// A TIFF file whose grey picture of width x 100 is sized by a value far from its directory: its
+/// width a LONG8 kept 128 KB after the directory (beyond the directory's first read), which lies
+/// 256 KB before `fileBytes`; `more` entries follow the picture's (values elsewhere by their
+/// offsets, say), and the file's first bytes hold its header only.
+inline TiffParts TiffSizedByAFarValue(uint64_t width, const std::vector<TiffEntry>& more, uint64_t fileBytes)
+{
+    std::vector<TiffEntry> entries = GreyTiffEntries(100, 100);
+    entries.insert(entries.end(), more.begin(), more.end());
+    const TiffLayout layout { .directoryAt = fileBytes - (uint64_t(256) << 10) };
+    entries[0] = TiffEntry { 256, kTiffLong8, 1, {}, 0 };
+    const uint64_t sideAt
+        = layout.directoryAt + TiffPartsOf(entries, {}, layout).directory.size() + (128 << 10);
+    entries[0].offset = sideAt;
+    TiffParts parts = TiffPartsOf(entries, {}, layout);
+    parts.directory.resize(size_t(sideAt - layout.directoryAt));
+    const std::vector<uint8_t> side = LeBytes(width, 8);
+    parts.directory.insert(parts.directory.end(), side.begin(), side.end());
+    return parts;
+}
+
+/// A TIFF file of a 4 x 4 grey picture in one strip whose lists of strips' offsets and byte
+/// counts hold `listed` values each, from its first bytes on (the first of each the strip's,
+/// the rest zeros), its directory at `directoryAt`.
+inline TiffParts TiffOfLongLists(uint64_t listed, uint64_t directoryAt)
+{
+    std::vector<TiffEntry> entries = GreyTiffEntries(4, 4);
+    entries[5] = { 273, kTiffLong, listed, {}, 24 };
+    entries[8] = { 279, kTiffLong, listed, {}, 28 };
+    TiffParts parts = TiffPartsOf(entries, {}, TiffLayout { .directoryAt = directoryAt });
+    parts.head.resize(32);
+    for (size_t i = 8; i < 24; ++i)
+        parts.head[i] = uint8_t(i * 8);
+    PutLe32(parts.head, 24, 8);
+    PutLe32(parts.head, 28, 16);
+    return parts;
+}
+
 /// An icon of the given pictures (each a PNG file or an icon's bitmap, as its own bytes), the
 /// directory first and each picture at `offsets[i]` (0: right after the one before); the
 /// directory's one-byte sizes say 0.

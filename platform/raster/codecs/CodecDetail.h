@@ -235,9 +235,11 @@ struct DibSummary {
 
 // ICO: the largest, then deepest entry.
 [[nodiscard]] std::optional<ImageSize> IcoReadSize(Bytes data);
-/// The directory and the header of every picture it lists; `fileBytes` tells which of those
-/// lie beyond the file's end (and are passed over, as a decode passes them over).
-[[nodiscard]] DeclaredImage IcoReadDeclared(Bytes data, uint64_t fileBytes);
+/// The directory, on from the file's start, and the header of every picture it lists, where the
+/// picture lies; those placed beyond the file's end are passed over, as a decode passes them over.
+[[nodiscard]] DeclaredImage IcoReadDeclared(const PartialFile& file);
+/// IcoReadSize over a file known in part, whose pieces hold the headers IcoReadDeclared reads.
+[[nodiscard]] std::optional<ImageSize> IcoReadSize(const PartialFile& file);
 [[nodiscard]] bool IcoDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
 
 /// Width, height and bits per pixel from a PNG's IHDR, without libpng.

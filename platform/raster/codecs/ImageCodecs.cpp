@@ -204,14 +204,13 @@ DeclaredImage ReadDeclaredImage(const PartialFile& file)
     case ImageFormat::Gif:
         declared = detail::GifReadDeclared(start);
         break;
+    // Read where their headers lie.
     case ImageFormat::Tiff:
-        // Read where its headers lie.
         return detail::TiffReadDeclared(PartialFile { start, file.pieces, fileBytes });
+    case ImageFormat::Ico:
+        return detail::IcoReadDeclared(PartialFile { start, file.pieces, fileBytes });
     case ImageFormat::Bmp:
         declared = detail::BmpReadDeclared(start);
-        break;
-    case ImageFormat::Ico:
-        declared = detail::IcoReadDeclared(start, fileBytes);
         break;
     case ImageFormat::Unknown:
         // Too few bytes yet to tell the format by: a file that has more may still tell.
@@ -227,9 +226,14 @@ DeclaredImage ReadDeclaredImage(const PartialFile& file)
 
 std::optional<ImageSize> ReadImageSize(const PartialFile& file)
 {
-    if (DetectImageFormat(file.start) == ImageFormat::Tiff)
+    switch (DetectImageFormat(file.start)) {
+    case ImageFormat::Tiff:
         return detail::TiffReadSize(file);
-    return ReadImageSize(file.start);
+    case ImageFormat::Ico:
+        return detail::IcoReadSize(file);
+    default:
+        return ReadImageSize(file.start);
+    }
 }
 
 std::optional<ImageSize> ReadDeclaredImageSize(std::span<const uint8_t> data)

@@ -134,6 +134,13 @@ struct PartialFile {
     uint64_t fileBytes = 0;
 };
 
+/// A picture's sides as its headers declare them, where one is beyond what ImageSize holds.
+struct Oversize {
+    uint64_t width = 0;
+    uint64_t height = 0;
+    friend bool operator==(const Oversize&, const Oversize&) = default;
+};
+
 /// What the headers of a picture file declare.
 struct DeclaredImage {
     /// The size a decode would produce, as ReadImageSize reads it, also when it is above
@@ -142,7 +149,8 @@ struct DeclaredImage {
     /// in any integer type libtiff takes, a JPEG frame header beyond the sides libjpeg takes);
     /// for an icon the entry a decode picks, or the largest when the decoders accept none.
     /// Nothing when the headers do not read, or lie beyond the bytes given (but a TIFF picture's
-    /// directory tells its size while values it keeps elsewhere are still to be read).
+    /// directory tells its size while values it keeps elsewhere are still to be read, once its
+    /// sides are, which are read before them).
     std::optional<ImageSize> size;
     /// How many bytes from the file's start its headers take, as far as the bytes given tell:
     /// more than were given while the headers go on beyond them (a JPEG picture's frame header
@@ -151,10 +159,16 @@ struct DeclaredImage {
     uint64_t headerBytes = 0;
     /// What the headers need of the file that the bytes given do not hold, within the file, in
     /// its order: a range that starts where the file's first bytes end continues them (the
-    /// headers of every format but TIFF run on from the start); a TIFF picture's directory and
-    /// the values it keeps elsewhere are wanted where they lie. Empty once the bytes given hold
-    /// the headers whole, or the file.
+    /// headers of every format run on from the start, but for TIFF and ICO); a TIFF picture's
+    /// directory and the values it keeps elsewhere (of its lists of strips or tiles, what
+    /// libtiff reads: the picture's strips' or tiles' worth), and the header of each picture an
+    /// icon lists, are wanted where they lie. Empty once the bytes given hold the headers whole,
+    /// or the file.
     std::vector<FileRange> missing;
+    /// The sides the headers declare where one is beyond what ImageSize holds, and `size` is
+    /// nothing: a TIFF picture's side of 2^31 to 2^32 - 1 pixels, which libtiff reads. Such a
+    /// picture is too large for every decoder.
+    std::optional<Oversize> oversize;
 };
 
 /// What the headers of a picture file declare, read from `start`, its first bytes, of
@@ -171,7 +185,9 @@ struct DeclaredImage {
 /// start, or as pieces where they lie) and ask again. Once it names none, the answer is the
 /// whole file's, and ReadImageSize over the same pieces reads as over the whole file. A TIFF
 /// picture is read where its headers lie: its directory at the end of a file of any size is
-/// reached reading a few kilobytes beyond the first bytes.
+/// reached reading a few kilobytes beyond the first bytes, and a side it keeps elsewhere is
+/// asked for alone, so that a size too large is known before any other value is read; so is
+/// an icon, whose pictures may lie anywhere in its file.
 [[nodiscard]] DeclaredImage ReadDeclaredImage(const PartialFile& file);
 
 /// ReadImageSize over a file known in part, whose pieces hold its headers (ReadDeclaredImage

@@ -4,6 +4,7 @@
 // is opened over the same pieces only to say whether the picture decodes.
 
 #include "platform/raster/codecs/CodecDetail.h"
+#include "platform/raster/codecs/FilePieces.h"
 
 #include <tiffio.h>
 
@@ -31,9 +32,6 @@ constexpr Layout kBig { 16, 8, 20, 8 };
 
 /// libtiff reads no directory of more entries.
 constexpr uint64_t kMaxEntries = 4096;
-
-/// Ranges of the headers this close are read as one: a gap of a page costs less than a read.
-constexpr uint64_t kJoinedGap = 4096;
 
 /// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
 uint64_t TypeBytes(uint16_t type)
@@ -64,11 +62,6 @@ uint64_t TypeBytes(uint16_t type)
     }
 }
 
-uint64_t SaturatingAdd(uint64_t a, uint64_t b)
-{
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
-
 /// An unsigned number of `bytes` bytes (at most 8) in the file's byte order.
 uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
 {
@@ -78,119 +71,77 @@ uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
     return value;
 }
 
-/// Ranges sorted by offset, those that overlap or nearly touch joined.
-std::vector<FileRange> Joined(std::vector<FileRange> ranges)
-{
-    std::sort(ranges.begin(), ranges.end(),
-        [](const FileRange& a, const FileRange& b) { return a.offset < b.offset; });
-    std::vector<FileRange> joined;
-    for (const FileRange& r : ranges) {
-        if (r.bytes == 0)
-            continue;
-        if (!joined.empty()) {
-            FileRange& last = joined.back();
-            if (r.offset <= SaturatingAdd(last.offset + last.bytes, kJoinedGap)) {
-                last.bytes = std::max(last.offset + last.bytes, r.offset + r.bytes) - last.offset;
-                continue;
-            }
-        }
-        joined.push_back(r);
-    }
-    return joined;
-}
-
-/// The bytes of a file known in pieces, as runs sorted by offset that do not overlap.
-class KnownBytes {
-public:
-    explicit KnownBytes(const PartialFile& file)
-    {
-        std::vector<Run> runs;
-        runs.push_back({ 0, file.start });
-        for (const FilePiece& piece : file.pieces)
-            runs.push_back({ piece.offset, piece.bytes });
-        std::stable_sort(
-            runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.offset < b.offset; });
-        for (Run run : runs) {
-            const uint64_t end = m_runs.empty() ? 0 : m_runs.back().End();
-            if (run.End() <= end || run.bytes.empty())
-                continue;
-            if (run.offset < end) {
-                run.bytes = run.bytes.subspan(size_t(end - run.offset));
-                run.offset = end;
-            }
-            m_runs.push_back(run);
-        }
-    }
-
-    /// How many bytes from `offset` on the pieces hold without a gap, up to `count`; they are
-    /// copied to `to` when it is given.
-    uint64_t Held(uint64_t offset, uint64_t count, uint8_t* to = nullptr) const
-    {
-        uint64_t done = 0;
-        while (done < count) {
-            const Run* run = RunAt(offset + done);
-            if (!run)
-                break;
-            const uint64_t from = offset + done - run->offset;
-            const uint64_t n = std::min(count - done, uint64_t(run->bytes.size()) - from);
-            if (to)
-                std::memcpy(to + done, run->bytes.data() + from, size_t(n));
-            done += n;
-        }
-        return done;
-    }
-
-    /// The parts of `ranges` (sorted, apart) the pieces do not hold.
-    std::vector<FileRange> Missing(const std::vector<FileRange>& ranges) const
-    {
-        std::vector<FileRange> missing;
-        for (FileRange r : ranges) {
-            while (r.bytes > 0) {
-                const uint64_t held = Held(r.offset, r.bytes);
-                r.offset += held;
-                r.bytes -= held;
-                if (r.bytes == 0)
-                    break;
-                // Up to the next run the range reaches, or its end.
-                const auto next = std::upper_bound(m_runs.begin(), m_runs.end(), r.offset,
-                    [](uint64_t at, const Run& run) { return at < run.offset; });
-                const uint64_t gap
-                    = next == m_runs.end() ? r.bytes : std::min(r.bytes, next->offset - r.offset);
-                missing.push_back({ r.offset, gap });
-                r.offset += gap;
-                r.bytes -= gap;
-            }
-        }
-        return missing;
-    }
-
-private:
-    struct Run {
-        uint64_t offset;
-        Bytes bytes;
-        [[nodiscard]] uint64_t End() const { return offset + bytes.size(); }
-    };
-
-    [[nodiscard]] const Run* RunAt(uint64_t at) const
-    {
-        auto it = std::upper_bound(
-            m_runs.begin(), m_runs.end(), at, [](uint64_t a, const Run& run) { return a < run.offset; });
-        if (it == m_runs.begin())
-            return nullptr;
-        --it;
-        return at < it->End() ? &*it : nullptr;
-    }
-
-    std::vector<Run> m_runs;
-};
-
 /// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
 /// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
-/// elsewhere, which may be still to be read.
+/// elsewhere, which may be still to be read. (The numbers that tell how many strips or tiles the
+/// picture has are read the same way, where libtiff reads them so.)
 struct Side {
     enum State : uint8_t { Absent, Refused, Pending, Read } state = Absent;
     uint64_t value = 0;
 };
+
+/// How many of `a` make `b` at least: ceil(b / a), `a` at least 1.
+uint64_t HowMany(uint64_t b, uint64_t a)
+{
+    return b / a + (b % a != 0 ? 1 : 0);
+}
+
+uint64_t SaturatingMultiply(uint64_t a, uint64_t b)
+{
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+
+/// The numbers of the first directory that tell how many strips or tiles libtiff takes the
+/// picture to have, each read as a side is read (ReadSide).
+struct PieceNumbers {
+    Side rowsPerStrip;
+    Side tileWidth;
+    Side tileLength;
+    Side samples;
+    Side planar;
+    bool depth = false; // ImageDepth or TileDepth: pieces in a third direction
+
+    /// The number read where it is one libtiff reads too, else nothing.
+    static std::optional<uint64_t> Of(const Side& side)
+    {
+        return side.state == Side::Read ? std::optional(side.value) : std::nullopt;
+    }
+
+    /// At least as many strips or tiles as libtiff takes a picture of width x length to have, of
+    /// which it reads as many offsets and byte counts when it opens the file: from these numbers
+    /// as it reads them, or more where it would read them otherwise or refuse them. Nothing where
+    /// they do not tell (pieces in a third direction, or a count of samples not read).
+    [[nodiscard]] std::optional<uint64_t> AtMost(uint64_t width, uint64_t length) const
+    {
+        if (depth)
+            return std::nullopt;
+        // Without a number of rows a strip, the picture is one strip.
+        const uint64_t rows = rowsPerStrip.state == Side::Absent
+            ? UINT64_MAX
+            : std::max(Of(rowsPerStrip).value_or(1), uint64_t(1));
+        uint64_t pieces = HowMany(length, rows);
+        if (tileWidth.state != Side::Absent || tileLength.state != Side::Absent)
+            pieces = std::max(pieces,
+                SaturatingMultiply(HowMany(width, std::max(Of(tileWidth).value_or(1), uint64_t(1))),
+                    HowMany(length, std::max(Of(tileLength).value_or(1), uint64_t(1)))));
+        // A plane a sample: libtiff takes an old-style JPEG picture without a count of samples,
+        // and without a photometric interpretation, to have three.
+        if (planar.state == Side::Absent || Of(planar) == uint64_t(PLANARCONFIG_CONTIG))
+            return pieces;
+        if (samples.state == Side::Absent)
+            return SaturatingMultiply(pieces, 3);
+        if (const std::optional<uint64_t> n = Of(samples))
+            return SaturatingMultiply(pieces, std::max(*n, uint64_t(1)));
+        return std::nullopt;
+    }
+};
+
+/// Whether the tag's values are a strip's or tile's offset or byte count each.
+bool IsPieceList(uint16_t tag)
+{
+    return tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS
+        || tag == TIFFTAG_TILEBYTECOUNTS;
+}
 
 Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layout, bool little)
 {
@@ -210,8 +161,7 @@ Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layou
     }
     const uint64_t raw = Number(value.data(), typeBytes, little);
     // Each type's sign bit, for the signed ones: libtiff refuses a negative side. (It refuses a
-    // side beyond 32 bits too, which declares no size here anyway: the sizes of pictures stop at
-    // 31 bits.)
+    // side beyond 32 bits too, which the walk declares no size for.)
     uint64_t sign = 0;
     switch (type) {
     case TIFF_BYTE:
@@ -331,44 +281,114 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     std::vector<uint8_t> entries(size_t(count * layout.entryBytes));
     if (known.Held(entriesAt, entries.size(), entries.data()) < entries.size())
         return lacking(directory, entriesEnd - directory, entriesEnd - directory);
+    const auto entryAt = [&](uint64_t i) { return entries.data() + i * layout.entryBytes; };
+    // Where the entry's values lie when they are not in the entry itself, and how many bytes of
+    // them the file holds, up to `bytes`; nothing for values in the entry or past the file's end.
+    const auto elsewhere = [&](const uint8_t* entry, uint64_t bytes) -> std::optional<FileRange> {
+        const uint64_t at = Number(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
+        if (at >= fileBytes)
+            return std::nullopt;
+        return FileRange { at, std::min(bytes, fileBytes - at) };
+    };
 
-    // Every value kept elsewhere: libtiff reads as much of one as it needs (of a long list of
-    // strip offsets, the picture's strips' worth), so to the file's end where it runs past it,
-    // and passes over one that starts there. (It reads the offset of a next directory too, where
-    // the file holds it, but opens the picture the same without.)
-    std::vector<FileRange> needed { { directory, entriesEnd - directory } };
-    uint64_t end = entriesEnd;
+    // The first entry of a tag counts; libtiff passes over the others.
     Side width, length;
+    std::array<const uint8_t*, 2> sideEntries {};
+    PieceNumbers pieces;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entries.data() + i * layout.entryBytes;
-        const uint16_t tag = uint16_t(Number(entry, 2, little));
-        const uint64_t typeBytes = TypeBytes(uint16_t(Number(entry + 2, 2, little)));
-        const uint64_t values = Number(entry + 4, layout.offsetBytes, little);
-        const uint64_t bytes = values > UINT64_MAX / 8 ? UINT64_MAX : values * typeBytes;
-        if (bytes > layout.offsetBytes) {
-            const uint64_t at = Number(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
-            if (at < fileBytes) {
-                const uint64_t kept = std::min(bytes, fileBytes - at);
-                needed.push_back({ at, kept });
-                end = std::max(end, at + kept);
-            }
+        Side* number = nullptr;
+        switch (Number(entryAt(i), 2, little)) {
+        case TIFFTAG_IMAGEWIDTH:
+            number = &width;
+            break;
+        case TIFFTAG_IMAGELENGTH:
+            number = &length;
+            break;
+        case TIFFTAG_ROWSPERSTRIP:
+            number = &pieces.rowsPerStrip;
+            break;
+        case TIFFTAG_TILEWIDTH:
+            number = &pieces.tileWidth;
+            break;
+        case TIFFTAG_TILELENGTH:
+            number = &pieces.tileLength;
+            break;
+        case TIFFTAG_SAMPLESPERPIXEL:
+            number = &pieces.samples;
+            break;
+        case TIFFTAG_PLANARCONFIG:
+            number = &pieces.planar;
+            break;
+        case TIFFTAG_IMAGEDEPTH:
+        case TIFFTAG_TILEDEPTH:
+            pieces.depth = true;
+            break;
+        default:
+            break;
         }
-        // The first entry of a tag counts; libtiff passes over the others.
-        Side* side = tag == TIFFTAG_IMAGEWIDTH ? &width : tag == TIFFTAG_IMAGELENGTH ? &length : nullptr;
-        if (side && side->state == Side::Absent)
-            *side = ReadSide(entry, known, layout, little);
+        if (!number || number->state != Side::Absent)
+            continue;
+        *number = ReadSide(entryAt(i), known, layout, little);
+        if (number == &width || number == &length)
+            sideEntries[number == &width ? 0 : 1] = entryAt(i);
+    }
+    // The sides' values kept elsewhere are headers too, read before anything else is.
+    uint64_t sidesEnd = entriesEnd;
+    std::vector<FileRange> sidesElsewhere;
+    for (const uint8_t* entry : sideEntries) {
+        const uint16_t type = entry ? uint16_t(Number(entry + 2, 2, little)) : 0;
+        if (!entry || Number(entry + 4, layout.offsetBytes, little) != 1
+            || TypeBytes(type) <= layout.offsetBytes || (type != TIFF_LONG8 && type != TIFF_SLONG8))
+            continue;
+        if (const std::optional<FileRange> value = elsewhere(entry, 8)) {
+            sidesElsewhere.push_back(*value);
+            sidesEnd = std::max(sidesEnd, value->offset + value->bytes);
+        }
     }
     // A file without both sides, or with one libtiff refuses, declares no size, whatever else it
-    // holds: nothing more is to be read (though its headers reach as far as its values do).
+    // holds: nothing more is to be read.
     if (width.state == Side::Absent || width.state == Side::Refused || length.state == Side::Absent
         || length.state == Side::Refused)
-        return { std::nullopt, end, {} };
+        return { std::nullopt, sidesEnd, {} };
+    // A side kept elsewhere decides the size, and so whether anything more is read: it is read
+    // first, and alone, wherever the other values lie. One the file does not hold whole, libtiff
+    // refuses.
+    if (width.state == Side::Pending || length.state == Side::Pending) {
+        for (const FileRange& value : sidesElsewhere)
+            if (value.bytes < 8)
+                return { std::nullopt, sidesEnd, {} };
+        return { std::nullopt, sidesEnd, known.Missing(Joined(std::move(sidesElsewhere))) };
+    }
+
+    // Every value kept elsewhere: libtiff reads as much of one as it needs (of the lists of the
+    // strips' or tiles' offsets and byte counts, the picture's pieces' worth), so to the file's
+    // end where it runs past it, and passes over one that starts there. (It reads the offset of a
+    // next directory too, where the file holds it, but opens the picture the same without.)
+    const std::optional<uint64_t> piecesAtMost = pieces.AtMost(width.value, length.value);
+    std::vector<FileRange> needed { { directory, entriesEnd - directory } };
+    uint64_t end = sidesEnd;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* entry = entryAt(i);
+        const uint64_t typeBytes = TypeBytes(uint16_t(Number(entry + 2, 2, little)));
+        const uint64_t values = Number(entry + 4, layout.offsetBytes, little);
+        // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
+        if (SaturatingMultiply(values, typeBytes) <= layout.offsetBytes)
+            continue;
+        const uint64_t read = piecesAtMost && IsPieceList(uint16_t(Number(entry, 2, little)))
+            ? std::min(values, *piecesAtMost)
+            : values;
+        if (const std::optional<FileRange> value = elsewhere(entry, SaturatingMultiply(read, typeBytes))) {
+            needed.push_back(*value);
+            end = std::max(end, value->offset + value->bytes);
+        }
+    }
     DeclaredImage declared { std::nullopt, end, known.Missing(Joined(std::move(needed))) };
     // A size the directory declares is told also while values it keeps elsewhere are still to be
     // read, so that a picture too large is known before them.
-    if (width.state == Side::Read && length.state == Side::Read
-        && PassesSizeCheck(width.value, length.value, SizeCheck::Declared))
+    if (PassesSizeCheck(width.value, length.value, SizeCheck::Declared))
         declared.size = ImageSize { int32_t(width.value), int32_t(length.value) };
+    else if (width.value > 0 && length.value > 0 && width.value <= UINT32_MAX && length.value <= UINT32_MAX)
+        declared.oversize = Oversize { width.value, length.value };
     return declared;
 }
 

@@ -322,7 +322,7 @@ std::vector<uint8_t> BytesOf(const testsupport::TiffParts& parts, uint64_t offse
 
 /// What a file's first `first` bytes and the pieces its headers then ask for declare, read as
 /// the start reader reads them: each range missing into a piece of its own, until none is, or
-/// the size is one the decoders refuse.
+/// the size is one the decoders refuse. A walk that asks for more than 64 MB is counted, not read.
 struct ReadWhereTheyLie {
     DeclaredImage declared;
     std::optional<ImageSize> decodable; // ReadImageSize over the pieces
@@ -340,12 +340,16 @@ ReadWhereTheyLie ReadAsTheStartIsRead(const testsupport::TiffParts& parts, uint6
         ++read.walks;
         read.declared = ReadDeclaredImage(PartialFile { start, pieces, parts.Size() });
         if (read.declared.missing.empty() || (read.declared.size && !IsAcceptedImageSize(*read.declared.size))
-            || read.walks > 8)
+            || read.declared.oversize || read.walks > 8)
             break;
-        for (const FileRange& range : read.declared.missing) {
+        uint64_t asked = 0;
+        for (const FileRange& range : read.declared.missing)
+            asked += range.bytes;
+        read.bytesRead += asked;
+        if (asked > (uint64_t(64) << 20))
+            break;
+        for (const FileRange& range : read.declared.missing)
             pieces.push_back(FilePiece { range.offset, BytesOf(parts, range.offset, range.bytes) });
-            read.bytesRead += range.bytes;
-        }
     }
     read.decodable = ReadImageSize(PartialFile { start, pieces, parts.Size() });
     return read;
@@ -428,6 +432,233 @@ TEST(CodecDeclaredSize, ATiffIsReadWhereItsHeadersLie)
     EXPECT_EQ(Text(read.decodable), Text(ReadImageSize(whole)));
 }
 
+namespace {
+
+/// A TIFF file of `entries` (in their order) whose directory lies at `directoryAt`, in a file
+/// that ends with it and the values it keeps after it.
+testsupport::TiffParts DirectoryAt(const std::vector<TiffEntry>& entries, uint64_t directoryAt)
+{
+    return testsupport::TiffPartsOf(entries, {}, TiffLayout { .directoryAt = directoryAt });
+}
+
+} // namespace
+
+// A classic TIFF file whose width is a value kept elsewhere declares its size once that value is
+// read, and that value is read first, alone: a picture too large is refused after its directory
+// and its side, however many other values it keeps and wherever (900 MB of one tag's values from
+// 16 MB on, or 3,800 values of 256 KB each, in a file of 1 GB). Before, every value was read
+// before the walk looked at its side again. A picture the decoders take reads its other values
+// after its side.
+TEST(CodecDeclaredSize, ATiffSideKeptElsewhereIsReadFirstAndAlone)
+{
+    namespace ts = testsupport;
+    constexpr uint64_t kFirst = uint64_t(1) << 20;
+    constexpr uint64_t kFileBytes = uint64_t(1) << 30;
+    constexpr uint64_t kFarValuesAt = uint64_t(16) << 20;
+    const auto withValues = [](uint64_t width, const std::vector<TiffEntry>& more) {
+        return ts::TiffSizedByAFarValue(width, more, kFileBytes);
+    };
+    const std::vector<TiffEntry> oneLongValue { { 60000, ts::kTiffUndefined, uint64_t(900) << 20, {},
+        kFarValuesAt } };
+    std::vector<TiffEntry> manyValues;
+    for (uint16_t i = 0; i < 3800; ++i)
+        manyValues.push_back({ uint16_t(60000 + i), ts::kTiffUndefined, 256 << 10, {},
+            kFarValuesAt + uint64_t(i) * (256 << 10) });
+    const struct {
+        const char* what;
+        ts::TiffParts parts;
+        const char* declared;
+        uint64_t mostRead;
+    } cases[] = {
+        { "1000000 x 100, 900 MB of one tag's values", withValues(1000000, oneLongValue), "1000000 x 100",
+            kFirst + (uint64_t(128) << 10) },
+        { "1000000 x 100, 3800 values of 256 KB", withValues(1000000, manyValues), "1000000 x 100",
+            kFirst + (uint64_t(128) << 10) },
+        { "100 x 100, 900 MB of one tag's values", withValues(100, oneLongValue), "100 x 100",
+            kFirst + (uint64_t(901) << 20) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ReadWhereTheyLie read = ReadAsTheStartIsRead(c.parts, kFirst);
+        EXPECT_EQ(Text(read.declared.size), c.declared);
+        EXPECT_LE(read.bytesRead, c.mostRead);
+        EXPECT_EQ(read.walks, 3) << "the directory, the side, the size";
+    }
+    // The side is asked for alone, before any other value.
+    const ts::TiffParts parts = withValues(100, oneLongValue);
+    const std::vector<uint8_t> first = BytesOf(parts, 0, kFirst);
+    const std::vector<FilePiece> directory { { parts.directoryAt,
+        BytesOf(parts, parts.directoryAt, 64 << 10) } };
+    const DeclaredImage sized = ReadDeclaredImage(PartialFile { first, directory, parts.Size() });
+    EXPECT_FALSE(sized.size.has_value());
+    ASSERT_EQ(sized.missing.size(), 1u);
+    EXPECT_EQ(sized.missing[0].offset, parts.Size() - 8);
+    EXPECT_EQ(sized.missing[0].bytes, 8u);
+}
+
+// libtiff reads of the lists of strips' or tiles' offsets and byte counts as many values as the
+// picture has strips or tiles, however many the lists hold; so does the walk. The values lie
+// apart in the file's first bytes, its directory at 1 MB: read where they lie, each list costs
+// the picture's pieces' worth, and over those pieces libtiff reads the picture as over the whole
+// file, which decodes. Before, a 4 x 4 picture whose lists held 200 million values had 800 MB read
+// before its size was told.
+TEST(CodecDeclaredSize, ATiffsListsOfPiecesAreReadForThePicturesPiecesOnly)
+{
+    namespace ts = testsupport;
+    constexpr uint32_t kListed = 1000;
+    constexpr uint64_t kOffsetsAt = 64 << 10;
+    constexpr uint64_t kCountsAt = 128 << 10;
+    struct Layout {
+        uint32_t side;
+        uint16_t samples;
+        bool planar;
+        uint32_t rowsPerStrip; // 0: no such entry
+        uint32_t tileSide; // 0: strips
+    };
+    // A grey (or RGB) picture of the layout, its pieces from offset 8 on, then its lists.
+    const auto listed = [](const Layout& l) {
+        const uint32_t pieceWidth = l.tileSide > 0 ? l.tileSide : l.side;
+        const uint32_t pieceRows = l.tileSide > 0 ? l.tileSide : l.rowsPerStrip > 0 ? l.rowsPerStrip : l.side;
+        const uint32_t across = (l.side + pieceWidth - 1) / pieceWidth;
+        const uint32_t down = (l.side + pieceRows - 1) / pieceRows;
+        const uint32_t planes = l.planar ? l.samples : 1;
+        const uint32_t pieceBytes = pieceWidth * pieceRows * (l.planar ? 1 : l.samples);
+        std::vector<uint8_t> head(kCountsAt + kListed * 4);
+        const std::vector<uint8_t> lead { 'I', 'I', 42, 0 };
+        std::copy(lead.begin(), lead.end(), head.begin());
+        uint32_t at = 8;
+        for (uint32_t i = 0; i < planes * across * down; ++i, at += pieceBytes) {
+            for (uint32_t b = 0; b < pieceBytes; ++b)
+                head[at + b] = uint8_t(i * 16 + b);
+            ts::PutLe32(head, size_t(kOffsetsAt + i * 4), at);
+            ts::PutLe32(head, size_t(kCountsAt + i * 4), pieceBytes);
+        }
+        std::vector<TiffEntry> entries { { 256, ts::kTiffLong, 1, LeBytes(l.side, 4) },
+            { 257, ts::kTiffLong, 1, LeBytes(l.side, 4) } };
+        std::vector<uint8_t> bits;
+        for (uint16_t i = 0; i < l.samples; ++i)
+            bits.insert(bits.end(), { 8, 0 });
+        entries.push_back({ 258, ts::kTiffShort, l.samples, bits });
+        entries.push_back({ 259, ts::kTiffShort, 1, LeBytes(1, 2) });
+        entries.push_back({ 262, ts::kTiffShort, 1, LeBytes(l.samples == 1 ? 1 : 2, 2) });
+        const uint16_t offsetsTag = l.tileSide > 0 ? 324 : 273;
+        if (l.tileSide == 0)
+            entries.push_back({ offsetsTag, ts::kTiffLong, kListed, {}, kOffsetsAt });
+        entries.push_back({ 277, ts::kTiffShort, 1, LeBytes(l.samples, 2) });
+        if (l.rowsPerStrip > 0)
+            entries.push_back({ 278, ts::kTiffLong, 1, LeBytes(l.rowsPerStrip, 4) });
+        if (l.tileSide == 0)
+            entries.push_back({ 279, ts::kTiffLong, kListed, {}, kCountsAt });
+        if (l.planar)
+            entries.push_back({ 284, ts::kTiffShort, 1, LeBytes(2, 2) });
+        if (l.tileSide > 0) {
+            entries.push_back({ 322, ts::kTiffLong, 1, LeBytes(l.tileSide, 4) });
+            entries.push_back({ 323, ts::kTiffLong, 1, LeBytes(l.tileSide, 4) });
+            entries.push_back({ 324, ts::kTiffLong, kListed, {}, kOffsetsAt });
+            entries.push_back({ 325, ts::kTiffLong, kListed, {}, kCountsAt });
+        }
+        ts::TiffParts parts = DirectoryAt(entries, uint64_t(1) << 20);
+        std::copy(parts.head.begin(), parts.head.begin() + 8, head.begin());
+        parts.head = head;
+        return std::pair(parts, planes * across * down);
+    };
+    const struct {
+        const char* what;
+        Layout layout;
+    } cases[] = {
+        { "one strip, no rows a strip said", { 4, 1, false, 0, 0 } },
+        { "a row a strip", { 4, 1, false, 1, 0 } },
+        { "more rows a strip than the picture has", { 4, 1, false, 9, 0 } },
+        { "tiles of 16 on 40 x 40", { 40, 1, false, 0, 16 } },
+        { "RGB in a plane a sample, two rows a strip", { 4, 3, true, 2, 0 } },
+        { "RGB in a plane a sample, tiles of 16 on 20 x 20", { 20, 3, true, 0, 16 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [parts, pieceCount] = listed(c.layout);
+        const std::vector<uint8_t> whole = parts.Whole();
+        const std::vector<uint8_t> header = BytesOf(parts, 0, 8);
+        const std::vector<FilePiece> directory { { parts.directoryAt, parts.directory } };
+        const DeclaredImage sized = ReadDeclaredImage(PartialFile { header, directory, parts.Size() });
+        const std::string side = std::to_string(c.layout.side);
+        EXPECT_EQ(Text(sized.size), side + " x " + side);
+        // What is asked of each list, and nothing of the values beyond.
+        uint64_t offsets = 0, counts = 0;
+        for (const FileRange& r : sized.missing) {
+            if (r.offset >= kOffsetsAt && r.offset < kCountsAt)
+                offsets += r.bytes;
+            else if (r.offset >= kCountsAt)
+                counts += r.bytes;
+        }
+        EXPECT_EQ(offsets, pieceCount * 4u);
+        EXPECT_EQ(counts, pieceCount * 4u);
+        const ReadWhereTheyLie read = ReadAsTheStartIsRead(parts, 8);
+        EXPECT_TRUE(read.declared.missing.empty());
+        EXPECT_EQ(Text(read.decodable), Text(ReadImageSize(whole)));
+        EXPECT_EQ(Text(read.decodable), side + " x " + side);
+        EXPECT_TRUE(DecodeImage(whole).has_value());
+    }
+    // 200 million values of each list, from the file's first bytes to beyond 800 MB.
+    const ts::TiffParts far = ts::TiffOfLongLists(200000000, 800000040);
+    const ReadWhereTheyLie read = ReadAsTheStartIsRead(far, uint64_t(1) << 20);
+    EXPECT_EQ(Text(read.declared.size), "4 x 4");
+    EXPECT_EQ(Text(read.decodable), "4 x 4");
+    EXPECT_LE(read.bytesRead, (uint64_t(1) << 20) + (uint64_t(64) << 10));
+}
+
+// A side of 2^31 pixels or more, which a TIFF picture may declare as a LONG and libtiff reads, is
+// declared too large, as any other size beyond the decoders' limit; its value as a signed type is
+// negative, which libtiff refuses, and a LONG8 beyond 32 bits libtiff refuses too. Before, such a
+// side declared nothing, and the picture was called damaged.
+TEST(CodecDeclaredSize, ATiffSideBeyondWhatASizeHoldsIsDeclaredTooLarge)
+{
+    namespace ts = testsupport;
+    const struct {
+        const char* what;
+        uint64_t width;
+        uint16_t type;
+        size_t bytes;
+        std::optional<Oversize> oversize;
+    } cases[] = {
+        { "2^31 as LONG", uint64_t(1) << 31, ts::kTiffLong, 4, Oversize { uint64_t(1) << 31, 5 } },
+        { "2^32 - 1 as LONG", UINT32_MAX, ts::kTiffLong, 4, Oversize { UINT32_MAX, 5 } },
+        { "2^31 as LONG8", uint64_t(1) << 31, ts::kTiffLong8, 8, Oversize { uint64_t(1) << 31, 5 } },
+        { "2^31 as SLONG", uint64_t(1) << 31, ts::kTiffSlong, 4, std::nullopt },
+        { "2^32 as LONG8", uint64_t(1) << 32, ts::kTiffLong8, 8, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> tiff
+            = GreyTiff(c.width, 5, ts::kTiffLong, 4, [&](std::vector<TiffEntry>& e) {
+                  e[0] = TiffEntry { 256, c.type, 1, LeBytes(c.width, c.bytes) };
+              });
+        const DeclaredImage declared = ReadDeclaredImage(tiff, tiff.size());
+        EXPECT_FALSE(declared.size.has_value());
+        EXPECT_EQ(declared.oversize, c.oversize);
+        EXPECT_FALSE(ReadImageSize(tiff).has_value());
+    }
+}
+
+// A TIFF file's values a few bytes apart (as libtiff aligns them, or a writer leaves them) are
+// read as one piece, not a piece each: a directory of 2,000 values of 5 bytes, 8 bytes apart and
+// beyond the directory's reach, asks for one range.
+TEST(CodecDeclaredSize, ATiffsValuesAFewBytesApartAreReadAsOnePiece)
+{
+    namespace ts = testsupport;
+    constexpr uint64_t kValuesAt = 1 << 16;
+    std::vector<TiffEntry> entries = ts::GreyTiffEntries(4, 4);
+    for (uint16_t i = 0; i < 2000; ++i)
+        entries.push_back({ uint16_t(60000 + i), ts::kTiffAscii, 5, {}, kValuesAt + uint64_t(i) * 8 });
+    const ts::TiffParts parts = DirectoryAt(entries, uint64_t(1) << 20);
+    const std::vector<uint8_t> header = BytesOf(parts, 0, 24);
+    const std::vector<FilePiece> directory { { parts.directoryAt, parts.directory } };
+    const DeclaredImage declared = ReadDeclaredImage(PartialFile { header, directory, parts.Size() });
+    EXPECT_EQ(Text(declared.size), "4 x 4");
+    ASSERT_EQ(declared.missing.size(), 1u);
+    EXPECT_EQ(declared.missing[0].offset, kValuesAt);
+    EXPECT_EQ(declared.missing[0].bytes, 1999u * 8 + 5);
+}
+
 // Every picture of the decoders' own tests declares, from the start its headers take, what the
 // whole file declares and what ReadImageSize reads; each shorter start says that the headers go
 // on, never a size of its own.
@@ -503,6 +734,51 @@ TEST(CodecDeclaredSize, AnIconIsSizedByEveryPictureItLists)
         = testsupport::IconOf({ small, testsupport::PngDeclaring(20000, 20000) });
     EXPECT_EQ(Text(ReadDeclaredImageSize(mixed)), "16 x 16");
     EXPECT_EQ(Text(ReadImageSize(mixed)), "16 x 16");
+}
+
+// An icon's pictures are read where they lie: the header of a picture the directory places at
+// 900 MB of a file of 1 GB is asked for as a piece of its own, a hundred bytes at most, and the
+// size (the largest picture the decoders take, or the largest of those too large for them) is
+// told once it is read. Before, the file was read on from its first bytes to 900 MB.
+TEST(CodecDeclaredSize, AnIconsPicturesAreReadWhereTheyLie)
+{
+    constexpr uint64_t kFileBytes = uint64_t(1) << 30;
+    constexpr uint64_t kFarAt = uint64_t(900) << 20;
+    const std::vector<uint8_t> small = Png(16, 16);
+    const struct {
+        const char* what;
+        std::vector<std::vector<uint8_t>> pictures; // the last at 900 MB
+        const char* declared;
+        const char* decodable;
+    } cases[] = {
+        { "a PNG picture of 100000 x 100000", { testsupport::PngDeclaring(100000, 100000) },
+            "100000 x 100000", "nothing" },
+        { "a bitmap of 20000 x 20000", { testsupport::DibInfoHeader(20000, 40000) }, "20000 x 20000",
+            "nothing" },
+        { "a small picture first, a PNG picture of 64 x 64 far", { small, Png(64, 64) }, "64 x 64",
+            "64 x 64" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The directory and the pictures before the far one, whose place is said to be at 900 MB.
+        std::vector<uint8_t> start = testsupport::IconOf(c.pictures);
+        const std::vector<uint8_t>& far = c.pictures.back();
+        testsupport::PutLe32(start, 6 + 16 * (c.pictures.size() - 1) + 12, uint32_t(kFarAt));
+        start.resize(start.size() - far.size());
+        const DeclaredImage first = ReadDeclaredImage(PartialFile { start, {}, kFileBytes });
+        EXPECT_FALSE(first.size.has_value());
+        ASSERT_EQ(first.missing.size(), 1u);
+        EXPECT_EQ(first.missing[0].offset, kFarAt);
+        EXPECT_LE(first.missing[0].bytes, 128u);
+        EXPECT_GT(first.headerBytes, kFarAt);
+        const std::vector<FilePiece> pieces { { kFarAt,
+            std::vector<uint8_t>(far.begin(), far.begin() + std::ptrdiff_t(first.missing[0].bytes)) } };
+        const PartialFile known { start, pieces, kFileBytes };
+        const DeclaredImage declared = ReadDeclaredImage(known);
+        EXPECT_TRUE(declared.missing.empty());
+        EXPECT_EQ(Text(declared.size), c.declared);
+        EXPECT_EQ(Text(ReadImageSize(known)), c.decodable);
+    }
 }
 
 // Headers that point far into the file (a TIFF value kept at 3 GB) still tell the size they
