@@ -325,6 +325,9 @@ private:
     // Frame.
     [[nodiscard]] platform::gpu::HRESULT AskDeviceState();
     void SetFixedStates();
+    /// The blend's source factor for the presets on now: one for the premultiplied colours of
+    /// the textured presets, the source alpha for colours that are not premultiplied.
+    [[nodiscard]] uint32_t SourceBlend() const;
     void InstallLights();
     /// Reads the back buffer (through the resolve target when there is one) into
     /// Width x Height pixels at `bits`; false when a call fails.

@@ -397,6 +397,8 @@ void ThvDirectXCanvas::DrawFrameFromBits(const uint32_t* bits)
     d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    d.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     d.SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     d.SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
     d.SetTexture(0, texture);

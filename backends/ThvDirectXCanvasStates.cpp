@@ -20,6 +20,24 @@ void SetTextureStage(Device& device, D3DTEXTUREOP op, uint32_t arg1, uint32_t ar
     device.SetTextureStageState(0, D3DTSS_ALPHAARG2, arg2);
 }
 
+// Stage 1 of the textured presets weighs the colour stage 0 gave by the diffuse alpha, and
+// passes stage 0's alpha on. A texture holds premultiplied colours; times the diffuse colour,
+// which is not premultiplied, it keeps colour and alpha in step only when the colour takes the
+// diffuse alpha as well. Then a vertex or material alpha scales the whole colour.
+void SetSecondStage(Device& device, bool weighByDiffuseAlpha)
+{
+    if (weighByDiffuseAlpha) {
+        device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device.SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        device.SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE);
+        device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device.SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    } else {
+        device.SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device.SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    }
+}
+
 void SetFilter(Device& device, D3DTEXTUREFILTERTYPE minMag)
 {
     device.SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
@@ -95,12 +113,15 @@ void ThvDirectXCanvas::RecordState(ThvRenderState state)
         break;
     case hvStateTextureNone:
         SetTextureStage(d, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_DIFFUSE);
+        SetSecondStage(d, false);
         break;
     case hvStateTextureReplace:
         SetTextureStage(d, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        SetSecondStage(d, false);
         break;
     case hvStateTextureModulate:
         SetTextureStage(d, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        SetSecondStage(d, true);
         break;
     case hvStateWireframe:
         d.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
@@ -138,6 +159,9 @@ void ThvDirectXCanvas::ApplyState(ThvRenderState state)
         m_device->SetTransform(D3DTS_VIEW, hvMatrixToD3D(hvIdentityMatrix));
     else if (state == hvStateCameraProjection)
         m_device->SetTransform(D3DTS_VIEW, hvMatrixToD3D(GetViewMatrix()));
+    if (RenderStateGroup(state) == RenderStateGroup(hvStateBlendAlpha)
+        || RenderStateGroup(state) == RenderStateGroup(hvStateTextureNone))
+        m_device->SetRenderState(D3DRS_SRCBLEND, SourceBlend());
     if (state == hvStateScreenProjection || state == hvStateCameraProjection) {
         // The block set the projection it was recorded with and the identity world.
         const std::optional<ThvMatrix>& recorded = m_recordedProjections[state];
@@ -148,4 +172,13 @@ void ThvDirectXCanvas::ApplyState(ThvRenderState state)
         m_transforms.World = hvIdentityMatrix;
         m_transforms.Stale = true;
     }
+}
+
+uint32_t ThvDirectXCanvas::SourceBlend() const
+{
+    // What a textured preset hands the blend is premultiplied (a texture's colours are, and
+    // stage 1 weighs the diffuse colour's in): weighing it by its alpha again would blend it
+    // twice. The blend presets keep their meaning for colours that are not premultiplied.
+    return GetStateOn(hvStateTextureReplace) || GetStateOn(hvStateTextureModulate) ? D3DBLEND_ONE
+                                                                                   : D3DBLEND_SRCALPHA;
 }

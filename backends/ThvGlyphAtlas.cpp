@@ -188,13 +188,13 @@ int BuildGlyphAtlas(std::vector<ThvInternalFont>& fonts, std::u16string_view tex
         x += cw + 1;
     }
 
-    // White everywhere, the coverage as alpha.
+    // White, premultiplied as every bitmap's pixels are: the coverage in all four channels.
     auto atlas = rtl::TOwned<ThvBitmap>(new ThvBitmap(width, height));
     uint32_t* bits = nullptr;
     if (!atlas->Map(bits, true))
         return -1;
     for (size_t i = 0; i < coverage.size(); ++i)
-        bits[i] = coverage[i] ? (uint32_t { coverage[i] } << 24) | 0x00FFFFFFu : 0x00FFFFFFu;
+        bits[i] = uint32_t { coverage[i] } * 0x01010101u;
     atlas->Unmap();
 
     if (index < 0) {

@@ -145,6 +145,9 @@ protected:
     void CaptureChanged(bool held) override;
     void PressedNothing() override;
     [[nodiscard]] bool FitsRootInWholeUnits() const override { return true; }
+    /// The buffer becomes a premultiplied texture, blended as one: its empty pixels must be
+    /// transparent black.
+    [[nodiscard]] bool ShowsAlpha() const override { return true; }
     /// A layer kept from the keyboard (one behind a panel that holds it) focuses nothing.
     [[nodiscard]] bool AcceptsFocus() const override { return GetCanFocused() || m_designTime; }
     /// The layer takes the 3D scene's keys while one of its objects has the focus.

@@ -12,8 +12,9 @@
 #include <vector>
 
 // The picture of the 3D library: Width x Height 32-bit ARGB pixels in top-down rows, which
-// canvases turn into textures and which a bitmap canvas renders into. Pixels from 2D bitmaps
-// are taken over unchanged (premultiplied).
+// canvases turn into textures and which a bitmap canvas renders into. The pixels are
+// premultiplied, as the 2D bitmaps' (taken over unchanged) and a canvas's frames are; canvases
+// blend textures made of them as premultiplied colours.
 //
 // The bitmap knows every canvas that holds a texture of it and makes each drop it before the
 // pixels are reallocated or freed, so no canvas keeps a texture of a bitmap that changed size

@@ -40,13 +40,18 @@ enum ThvRenderState : uint8_t {
     hvStateCullCCW, ///< one-sided objects
     hvStateCullCW,
     hvStateCullNone, ///< two-sided objects
-    hvStateBlendAdditive, ///< source alpha, destination one
-    hvStateBlendAlpha, ///< source alpha, destination inverse source alpha
+    /// Source alpha, destination one; of a textured preset's premultiplied colour, one and one.
+    hvStateBlendAdditive,
+    /// Source alpha, destination inverse source alpha; of a textured preset's premultiplied
+    /// colour, one and inverse source alpha.
+    hvStateBlendAlpha,
     hvStateFilterPoint,
     hvStateFilterLinear,
     hvStateTextureNone, ///< diffuse colour only
     hvStateTextureReplace, ///< texture colour and alpha replace the diffuse
-    hvStateTextureModulate, ///< texture times diffuse
+    /// Texture times diffuse, the colour also times the diffuse alpha: a translucent diffuse
+    /// colour scales the whole of the texture's premultiplied colour.
+    hvStateTextureModulate,
     hvStateWireframe,
     hvStateSolid,
     hvStateFlat,

@@ -467,9 +467,9 @@ void ObjectHost::PaintBackground(TwzCanvas& canvas, std::span<const TwzRect> rec
     const TwzBrushStyle style = m_fill->GetStyle();
     const TwzColor color = m_fill->GetSolidColor();
     if (style == wzBrushNone || (style == wzBrushSolid && (color >> 24) == 0)) {
-        // A transparent host clears to nothing; an opaque one to its colour without alpha, so
-        // that a window (which ignores alpha) shows the colour.
-        const TwzColor clear = GetTransparency() ? 0u : (color & 0x00FFFFFFu);
+        // A transparent host, or one whose alpha shows, clears to nothing; an opaque one to its
+        // colour without alpha, so that a window (which ignores alpha) shows the colour.
+        const TwzColor clear = GetTransparency() || ShowsAlpha() ? 0u : (color & 0x00FFFFFFu);
         for (const TwzRect& r : rects)
             canvas.ClearRect(r, clear);
         return;

@@ -171,6 +171,11 @@ protected:
     [[nodiscard]] virtual bool FitsRootInWholeUnits() const { return false; }
     /// False keeps the host's objects from the keyboard.
     [[nodiscard]] virtual bool AcceptsFocus() const { return true; }
+    /// True when the surface's alpha shows wherever the host puts it (a layer's pixels become a
+    /// premultiplied texture): a transparent background then clears to nothing, as in a
+    /// transparent host, rather than to its colour at alpha 0, which what is painted over it
+    /// translucently would carry.
+    [[nodiscard]] virtual bool ShowsAlpha() const { return false; }
     /// One of the host's objects has taken the focus.
     virtual void FocusArrived() { }
 

@@ -215,6 +215,7 @@ enum D3DTA : uint32_t {
     D3DTA_CURRENT = 1,
     D3DTA_TEXTURE = 2,
     D3DTA_TFACTOR = 3,
+    D3DTA_ALPHAREPLICATE = 0x20, ///< modifier: the argument's alpha in every channel
 };
 
 enum D3DTEXTURETRANSFORMFLAGS : uint32_t {

@@ -253,6 +253,8 @@ GlContext::~GlContext()
         for (GLuint sampler : m_samplers)
             if (sampler)
                 m_gl->glDeleteSamplers(1, &sampler);
+        if (m_whiteTexture)
+            glDeleteTextures(1, &m_whiteTexture);
         // The last context of the group takes its programs with it; the kept one holds them.
         if (m_programs.use_count() == 1) {
             m_gl->glUseProgram(0);
@@ -302,6 +304,24 @@ GLuint GlContext::Sampler(bool linearMin, bool linearMag)
         m_gl->glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
     return sampler;
+}
+
+GLuint GlContext::WhiteTexture()
+{
+    if (!m_whiteTexture) {
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glGenTextures(1, &m_whiteTexture);
+        glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+        // One level, so the texture is complete whatever the filters.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const uint32_t white = 0xFFFFFFFFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    }
+    return m_whiteTexture;
 }
 
 void DrainGlErrors()

@@ -128,6 +128,9 @@ public:
     /// A sampler object with the given filters (sampler state is per unit in the device
     /// interface, per texture in plain GL).
     GLuint Sampler(bool linearMin, bool linearMag);
+    /// A 1 x 1 opaque white texture. GL runs a texture unit's combiner only while the unit
+    /// has a texture to sample; a stage that only combines what reaches it samples this one.
+    GLuint WhiteTexture();
 
 private:
     GlContext(EGLDisplay display, EGLContext context, const GlFunctions* gl,
@@ -139,6 +142,7 @@ private:
     uint64_t m_serial; // distinct for every context the process makes
     bool m_listed = false; // made by Create and working: one that may be kept when it goes
     std::array<GLuint, 4> m_samplers {};
+    GLuint m_whiteTexture = 0;
     /// Held by every context of the share group; the last one to go deletes the programs.
     std::shared_ptr<GlProgramCache> m_programs;
 };

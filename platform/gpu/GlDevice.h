@@ -62,7 +62,9 @@ private:
     void ApplyColorMask();
     void ApplyCull();
     void ApplyMaterial();
+    /// Stages 0 and 1: stage 0 on unit 0 with its texture, stage 1 on unit 1.
     void ApplyTextureStage();
+    void ApplySecondStage();
     void ApplySampler();
     [[nodiscard]] bool PrepareTarget();
     void PrepareTransforms();

@@ -85,6 +85,8 @@ void main()
 {
     gl_Position = ftransform();
     gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
+    // Stage 1 samples a one-texel texture anywhere: a fixed point rather than an unset one.
+    gl_TexCoord[1] = vec4(0.0, 0.0, 0.0, 1.0);
     vec4 eye = gl_ModelViewMatrix * gl_Vertex;
     position = eye.xyz / eye.w;
     normal = gl_NormalMatrix * gl_Normal;

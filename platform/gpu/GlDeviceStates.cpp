@@ -97,34 +97,69 @@ void SetMaterialColor(GLenum property, const D3DCOLORVALUE& c)
     glMaterialfv(GL_FRONT_AND_BACK, property, color);
 }
 
-// Texture stage argument → GL_COMBINE source. At stage 0 "current" is the diffuse colour.
-GLenum CombineSource(uint32_t argument)
+// Texture stage argument → GL_COMBINE source. "Current" is what the stage before gave, the
+// diffuse colour at stage 0.
+GLenum CombineSource(uint32_t argument, uint32_t stage)
 {
-    return (argument & D3DTA_SELECTMASK) == D3DTA_TEXTURE ? GL_TEXTURE : GL_PRIMARY_COLOR;
+    switch (argument & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE:
+        return GL_TEXTURE;
+    case D3DTA_CURRENT:
+        return stage == 0 ? GL_PRIMARY_COLOR : GL_PREVIOUS;
+    default:
+        return GL_PRIMARY_COLOR;
+    }
+}
+
+// An argument's colour, or its alpha in every channel.
+GLenum ColorOperand(uint32_t argument)
+{
+    return (argument & D3DTA_ALPHAREPLICATE) != 0 ? GL_SRC_ALPHA : GL_SRC_COLOR;
 }
 
 struct CombineSetting {
     GLenum Mode;
     GLenum Source0;
     GLenum Source1;
+    GLenum Operand0;
+    GLenum Operand1;
     bool SamplesTexture;
 };
 
-CombineSetting CombineOf(uint32_t op, uint32_t arg1, uint32_t arg2)
+CombineSetting CombineOf(uint32_t op, uint32_t arg1, uint32_t arg2, uint32_t stage = 0)
 {
     bool tex1 = (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
     bool tex2 = (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE;
+    const GLenum source1 = CombineSource(arg1, stage);
+    const GLenum source2 = CombineSource(arg2, stage);
     switch (op) {
     case D3DTOP_SELECTARG1:
-        return { GL_REPLACE, CombineSource(arg1), GL_PRIMARY_COLOR, tex1 };
+        return { GL_REPLACE, source1, GL_PRIMARY_COLOR, ColorOperand(arg1), GL_SRC_COLOR, tex1 };
     case D3DTOP_SELECTARG2:
-        return { GL_REPLACE, CombineSource(arg2), GL_PRIMARY_COLOR, tex2 };
+        return { GL_REPLACE, source2, GL_PRIMARY_COLOR, ColorOperand(arg2), GL_SRC_COLOR, tex2 };
     case D3DTOP_DISABLE:
-        return { GL_REPLACE, GL_PRIMARY_COLOR, GL_PRIMARY_COLOR, false };
+        return { GL_REPLACE, CombineSource(D3DTA_CURRENT, stage), GL_PRIMARY_COLOR, GL_SRC_COLOR,
+            GL_SRC_COLOR, false };
     default:
         // FIXME: operations beyond select and modulate are approximated by modulate.
-        return { GL_MODULATE, CombineSource(arg1), CombineSource(arg2), tex1 || tex2 };
+        return { GL_MODULATE, source1, source2, ColorOperand(arg1), ColorOperand(arg2), tex1 || tex2 };
     }
+}
+
+// The stage's combiner on the active texture unit. Alpha operands are always alpha.
+void SetCombiner(const CombineSetting& color, const CombineSetting& alpha)
+{
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(color.Mode));
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GLint(color.Source0));
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GLint(color.Source1));
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GLint(color.Operand0));
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GLint(color.Operand1));
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GLint(alpha.Mode));
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GLint(alpha.Source0));
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GLint(alpha.Source1));
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
 }
 
 } // namespace
@@ -345,29 +380,38 @@ void GlDevice::ApplyTextureStage()
     const auto& s = m_state.StageStates[0];
     const GlTexture* texture = static_cast<const GlTexture*>(m_state.Textures[0].get());
     glBindTexture(GL_TEXTURE_2D, texture ? texture->Name() : 0);
-    if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
-        glDisable(GL_TEXTURE_2D);
-        return;
-    }
-    CombineSetting color = CombineOf(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
-    CombineSetting alpha = CombineOf(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
+    const CombineSetting color = CombineOf(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2]);
+    const CombineSetting alpha = CombineOf(s[D3DTSS_ALPHAOP], s[D3DTSS_ALPHAARG1], s[D3DTSS_ALPHAARG2]);
     // A stage that does not sample (or has nothing to sample) passes the diffuse colour on.
-    if (!texture || !(color.SamplesTexture || alpha.SamplesTexture)) {
+    if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE || !texture || !(color.SamplesTexture || alpha.SamplesTexture)) {
         glDisable(GL_TEXTURE_2D);
-        return;
+    } else {
+        glEnable(GL_TEXTURE_2D);
+        SetCombiner(color, alpha);
     }
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(color.Mode));
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GLint(color.Source0));
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GLint(color.Source1));
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GLint(alpha.Mode));
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GLint(alpha.Source0));
-    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GLint(alpha.Source1));
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    ApplySecondStage();
+}
+
+void GlDevice::ApplySecondStage()
+{
+    // Stage 1 combines what stage 0 gave with the diffuse colour; it has no texture of its
+    // own (its texture arguments read white). A disabled stage 0 disables it too.
+    const auto& s = m_state.StageStates[1];
+    const bool on
+        = m_state.StageStates[0][D3DTSS_COLOROP] != D3DTOP_DISABLE && s[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    m_gl.glActiveTexture(GL_TEXTURE1);
+    if (on) {
+        glBindTexture(GL_TEXTURE_2D, m_context->WhiteTexture());
+        glEnable(GL_TEXTURE_2D);
+        // An alpha operation left disabled passes the alpha on.
+        const uint32_t alphaOp = s[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ? D3DTOP_SELECTARG1 : s[D3DTSS_ALPHAOP];
+        const uint32_t alphaArg1 = s[D3DTSS_ALPHAOP] == D3DTOP_DISABLE ? D3DTA_CURRENT : s[D3DTSS_ALPHAARG1];
+        SetCombiner(CombineOf(s[D3DTSS_COLOROP], s[D3DTSS_COLORARG1], s[D3DTSS_COLORARG2], 1),
+            CombineOf(alphaOp, alphaArg1, s[D3DTSS_ALPHAARG2], 1));
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    m_gl.glActiveTexture(GL_TEXTURE0);
 }
 
 bool GlDevice::FragmentsOpaque(const VertexLayout& layout) const
@@ -450,13 +494,13 @@ HRESULT GlDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE 
     if (!Enter())
         return E_FAIL;
     m_state.StageStates[stage][type] = value;
-    // Only stage 0 is drawn with; later stages keep their (disabled) defaults.
-    if (stage == 0) {
-        if (type == D3DTSS_TEXTURETRANSFORMFLAGS)
-            m_textureMatrixDirty = true;
-        else
-            ApplyTextureStage();
-    }
+    // Stages 0 and 1 are drawn with; later stages keep their (disabled) defaults.
+    if (stage == 0 && type == D3DTSS_TEXTURETRANSFORMFLAGS)
+        m_textureMatrixDirty = true;
+    else if (stage == 0)
+        ApplyTextureStage();
+    else if (stage == 1)
+        ApplySecondStage();
     return D3D_OK;
 }
 

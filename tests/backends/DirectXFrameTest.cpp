@@ -63,12 +63,24 @@ TEST_F(DirectXFrameTest, PresetsAreRecordedWithoutEffectAndApplyWhatTheySet)
     const auto state = [&](D3DRENDERSTATETYPE s, uint32_t v) {
         return [rs, s, v](const DeviceState& d, ThvDirectXCanvas&) { return rs(s)(d) == v; };
     };
+    // Stage 0 as given; stage 1 weighing the colour by the diffuse alpha for the modulating
+    // preset, off otherwise; the blend taking a textured preset's colour as premultiplied.
     const auto stage = [](D3DTEXTUREOP op, uint32_t arg1) {
         return [op, arg1](const DeviceState& d, ThvDirectXCanvas&) {
+            const auto& second = d.StageStates[1];
+            const bool weighs = op == D3DTOP_MODULATE;
+            const bool textured = arg1 == D3DTA_TEXTURE;
             return d.StageState(D3DTSS_COLOROP) == op && d.StageState(D3DTSS_ALPHAOP) == op
                 && d.StageState(D3DTSS_COLORARG1) == arg1 && d.StageState(D3DTSS_ALPHAARG1) == arg1
                 && d.StageState(D3DTSS_COLORARG2) == D3DTA_DIFFUSE
-                && d.StageState(D3DTSS_ALPHAARG2) == D3DTA_DIFFUSE;
+                && d.StageState(D3DTSS_ALPHAARG2) == D3DTA_DIFFUSE
+                && second[D3DTSS_COLOROP] == (weighs ? D3DTOP_MODULATE : D3DTOP_DISABLE)
+                && (!weighs
+                    || (second[D3DTSS_COLORARG1] == D3DTA_CURRENT
+                        && second[D3DTSS_COLORARG2] == (D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE)
+                        && second[D3DTSS_ALPHAOP] == D3DTOP_SELECTARG1
+                        && second[D3DTSS_ALPHAARG1] == D3DTA_CURRENT))
+                && d.RenderState(D3DRS_SRCBLEND) == (textured ? D3DBLEND_ONE : D3DBLEND_SRCALPHA);
         };
     };
     const auto filter = [](D3DTEXTUREFILTERTYPE minMag) {
@@ -142,6 +154,35 @@ TEST_F(DirectXFrameTest, PresetsAreRecordedWithoutEffectAndApplyWhatTheySet)
         ASSERT_TRUE(canvas->GetStateHandle(c.preset));
         canvas->SetState(c.preset);
         EXPECT_TRUE(c.applied(device.State(), *canvas));
+    }
+}
+
+TEST_F(DirectXFrameTest, TheBlendTakesTexturedColoursAsPremultipliedWhicheverPresetCameLast)
+{
+    // The source factor: one while a textured preset is on (its colour is premultiplied), the
+    // source alpha otherwise; the destination factor is the blend preset's.
+    Start();
+    CanvasPtr canvas = MakeWindowCanvas(8, 8);
+    const DeviceState& d = Recording(*canvas).State();
+    struct Step {
+        ThvRenderState preset;
+        uint32_t source;
+        uint32_t dest;
+    };
+    const Step steps[] = {
+        { hvStateBlendAlpha, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA },
+        { hvStateTextureModulate, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA },
+        { hvStateBlendAdditive, D3DBLEND_ONE, D3DBLEND_ONE },
+        { hvStateTextureNone, D3DBLEND_SRCALPHA, D3DBLEND_ONE },
+        { hvStateTextureReplace, D3DBLEND_ONE, D3DBLEND_ONE },
+        { hvStateBlendAlpha, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA },
+        { hvStateTextureNone, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(rtl::EnumName(step.preset)));
+        canvas->SetState(step.preset);
+        EXPECT_EQ(d.RenderState(D3DRS_SRCBLEND), step.source);
+        EXPECT_EQ(d.RenderState(D3DRS_DESTBLEND), step.dest);
     }
 }
 

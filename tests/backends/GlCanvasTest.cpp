@@ -12,11 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 using namespace backendtest;
+using testsupport::Alpha;
+using testsupport::BlendedOnce;
+using testsupport::Blue;
+using testsupport::Green;
+using testsupport::Hex;
+using testsupport::Premultiplied;
+using testsupport::Premultiplied4;
+using testsupport::Red;
+using testsupport::Straight;
+using testsupport::Tinted;
 
 namespace {
 
@@ -32,12 +45,14 @@ public:
 
     /// A bitmap canvas of W x H in its frame: cleared, the scene's default presets, depth test
     /// on, unlit, in pixel units with the identity world.
-    void BeginPixels(int32_t width, int32_t height, uint32_t clear)
+    /// With `lighting`, lit materials take the ambient colour `ambient` and no light.
+    void BeginPixels(
+        int32_t width, int32_t height, uint32_t clear, bool lighting = false, uint32_t ambient = 0)
     {
         m_bitmap = std::make_unique<ThvBitmap>(width, height);
         m_canvas = MakeBitmapCanvas(*m_bitmap);
         ASSERT_TRUE(m_canvas->GetDevice());
-        ASSERT_TRUE(BeginFrame(*m_canvas, clear));
+        ASSERT_TRUE(BeginFrame(*m_canvas, clear, lighting, hvIdentityMatrix, ambient));
         UseColor(*m_canvas, 0xFFFFFFFF);
         m_canvas->SetState(hvStateZTestOn);
         m_canvas->SetState(hvStateScreenProjection);
@@ -225,31 +240,106 @@ TEST_F(GlCanvasTest, TexturesArePointOrLinearFilteredAndTiled)
     }
 }
 
-TEST_F(GlCanvasTest, TranslucentTextureBlendsAndCarriesCoverage)
+TEST_F(GlCanvasTest, TranslucentTexelsAreBlendedOnceInEveryTextureMode)
 {
-    struct Case {
+    // A texture holds premultiplied colours: blended over what lies behind, each shows its
+    // straight colour c as c x a + behind x (1 - a), once, whatever the mode. A translucent
+    // vertex colour or lit material scales the whole of it, colour and alpha alike.
+    const Straight texels[] = { { 255, 255, 255, 128 }, { 200, 60, 30, 64 }, { 40, 180, 90, 128 },
+        { 30, 80, 220, 192 }, { 250, 150, 20, 255 }, { 90, 90, 255, 0 } };
+    constexpr uint32_t kTint = 0x80FFC864; // orange at alpha 128
+    struct Mode {
         const char* name;
-        uint32_t clear;
-        uint32_t expected;
+        ThvTexMode mode;
+        uint32_t diffuse;
+        bool lit;
+        ThvRenderState blend;
     };
-    // A half-covering white texel (premultiplied), blended by its alpha: colour src x a +
-    // dst x (1 - a), alpha a + dst alpha x (1 - a).
-    const Case cases[] = {
-        { "over opaque blue", kBlue, 0xFF4040BF },
-        { "over a transparent background", 0x00000000, 0x80404040 },
+    const Mode modes[] = {
+        { "replacing the diffuse colour", hvTexReplace, kTint, false, hvStateBlendAlpha },
+        { "times white", hvTexModulate, kWhite, false, hvStateBlendAlpha },
+        { "times a translucent vertex colour", hvTexModulate, kTint, false, hvStateBlendAlpha },
+        { "times a translucent lit material", hvTexModulate, kTint, true, hvStateBlendAlpha },
+        { "added", hvTexModulate, kWhite, false, hvStateBlendAdditive },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        BeginPixels(4, 4, c.clear);
-        ThvBitmap& texture = Texture(1, 1, [](int32_t, int32_t) { return 0x80808080u; });
-        UseTexture(*m_canvas, &texture);
-        m_canvas->SetState(hvStateBlendAlpha);
-        Quad(0, 0, 2, 4, 0, kWhite);
-        End();
-        EXPECT_TRUE(Near(Pixel(0, 0), c.expected, 3));
-        EXPECT_EQ(Pixel(3, 3), c.clear) << "nothing drawn there";
-        TearDown();
+    for (const Mode& m : modes) {
+        for (const uint32_t clear : { 0xFF3366CCu, 0x00000000u }) {
+            SCOPED_TRACE(std::string(m.name) + (clear ? " over opaque blue" : " over nothing"));
+            // Lit with a white ambient colour and no light, a material shows its own colour.
+            BeginPixels(12, 4, clear, m.lit, kWhite);
+            ThvBitmap& texture = Texture(6, 1, [&](int32_t x, int32_t) { return Premultiplied(texels[x]); });
+            UseColor(*m_canvas, m.diffuse, m.lit);
+            m_canvas->GetMaterial()->SetBitmapMode(m.mode);
+            UseTexture(*m_canvas, &texture);
+            m_canvas->SetState(hvStateFilterPoint);
+            m_canvas->SetState(m.blend);
+            Quad(0, 0, 12, 4, 0, m.diffuse);
+            End();
+            for (int32_t i = 0; i < 6; ++i) {
+                const uint32_t texel = Premultiplied(texels[i]);
+                const Premultiplied4 source
+                    = m.mode == hvTexModulate ? Tinted(texel, m.diffuse) : Tinted(texel);
+                const bool exact = texels[i].a == 255 && (m.mode == hvTexReplace || m.diffuse == kWhite)
+                    && m.blend == hvStateBlendAlpha;
+                // An opaque texel shows exactly its colour where nothing tints it.
+                EXPECT_TRUE(Near(Pixel(2 * i, 1), BlendedOnce(source, clear, m.blend == hvStateBlendAdditive),
+                    exact ? 0 : 2))
+                    << "texel " << i << ": " << Hex(texel);
+            }
+            TearDown();
+        }
     }
+}
+
+TEST_F(GlCanvasTest, LinearFilteringFadesAnEdgeIntoAHoleWithoutDarkening)
+{
+    // Between opaque red texels and a hole the filter gives red of falling alpha: over white
+    // the red channel stays full all the way, where a dark fringe would dip.
+    BeginPixels(16, 2, kWhite);
+    ThvBitmap& texture = Texture(4, 1, [](int32_t x, int32_t) { return x < 2 ? kRed : 0u; });
+    m_canvas->GetMaterial()->SetBitmapMode(hvTexReplace);
+    UseTexture(*m_canvas, &texture);
+    m_canvas->SetState(hvStateFilterLinear);
+    Quad(0, 0, 16, 2, 0, kWhite);
+    End();
+    int smallestGreen = 255, largestGreen = 0;
+    for (int32_t x = 0; x < 16; ++x) {
+        const uint32_t p = Pixel(x, 0);
+        EXPECT_GE(Red(p), 253) << "x " << x << ": " << Hex(p);
+        EXPECT_NEAR(Green(p), Blue(p), 1) << "x " << x;
+        smallestGreen = std::min(smallestGreen, Green(p));
+        largestGreen = std::max(largestGreen, Green(p));
+    }
+    EXPECT_LE(smallestGreen, 2) << "the red texel shows whole";
+    EXPECT_GE(largestGreen, 200) << "the hole shows the white behind";
+}
+
+TEST_F(GlCanvasTest, ABitmapCanvasFrameDrawnAsATextureIsBlendedOnce)
+{
+    // A frame a bitmap canvas rendered of half-transparent white over nothing holds it
+    // premultiplied; drawn as a texture over blue it shows the white over the blue half and half.
+    ThvBitmap frame(4, 4);
+    {
+        CanvasPtr canvas = MakeBitmapCanvas(frame);
+        ASSERT_TRUE(BeginFrame(*canvas, 0));
+        UseColor(*canvas, 0x80FFFFFF);
+        canvas->SetState(hvStateScreenProjection);
+        canvas->SetMatrix(hvIdentityMatrix);
+        const std::vector<ThvColorVertex> v { hvColorVertex(-0.5f, -0.5f, 0, 0, 0, -1, 0x80FFFFFF, 0, 0),
+            hvColorVertex(3.5f, -0.5f, 0, 0, 0, -1, 0x80FFFFFF, 0, 0),
+            hvColorVertex(3.5f, 3.5f, 0, 0, 0, -1, 0x80FFFFFF, 0, 0),
+            hvColorVertex(-0.5f, 3.5f, 0, 0, 0, -1, 0x80FFFFFF, 0, 0) };
+        canvas->FillTriangles(v, std::vector<uint16_t> { 0, 1, 2, 0, 2, 3 }, 1);
+        canvas->EndScene();
+    }
+    ASSERT_TRUE(Near(PixelOf(frame, 1, 1), 0x80808080, 1)) << Hex(PixelOf(frame, 1, 1));
+
+    BeginPixels(4, 4, kBlue);
+    UseTexture(*m_canvas, &frame);
+    Quad(0, 0, 4, 4, 0, kWhite);
+    End();
+    EXPECT_TRUE(Near(Pixel(1, 1), 0xFF8080FF, 2));
+    m_canvas->GetMaterial()->SetTexture(nullptr);
 }
 
 TEST_F(GlCanvasTest, FullyTransparentPixelsLeaveNoDepthBehind)

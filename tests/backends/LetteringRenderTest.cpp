@@ -5,6 +5,7 @@
 #include "backends/DirectXModule.h"
 #include "backends/ThvDirectXCanvas.h"
 #include "scene3d/ThvBitmap.h"
+#include "scene3d/ThvBitmapObject.h"
 #include "scene3d/ThvCamera.h"
 #include "scene3d/ThvDummy.h"
 #include "scene3d/ThvFont.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -873,4 +875,115 @@ TEST_F(LetteringTest, ScreenshotsOfOneSceneShareATileCanvasAndLeaveNothingInItFo
     scene->KeepScreenshotTile(std::move(kept));
     ExpectNoTemporaryCanvas(*left);
     ExpectNoTemporaryCanvas(*right);
+}
+
+TEST_F(LetteringTest, ATranslucentPictureOnAFaceIsBlendedOnceInTheViewAndInTheSavedPicture)
+{
+    // A lit face showing a picture of bands: straight colours at alpha 255, 128, 64, 128, 192,
+    // 0 and 255. In the middle of the face only the background lies behind it, in its lowest
+    // sixth another face. Each band shows c x L x a + behind x (1 - a), L the light on the
+    // face (the white band shows it), where a colour blended twice would show c x L x a x a.
+    using testsupport::Premultiplied;
+    using testsupport::Straight;
+    const Straight bands[] = { { 255, 255, 255, 255 }, { 255, 255, 255, 128 }, { 200, 60, 30, 64 },
+        { 40, 180, 90, 128 }, { 30, 80, 220, 192 }, { 90, 90, 255, 0 }, { 250, 150, 20, 255 } };
+    constexpr int kBands = 7;
+    constexpr int kHole = 5;
+    constexpr uint32_t kBackdrop = 0xFFCC9966;
+    FrontView();
+    scene->SetFillColor("#FFCC9966");
+    auto* light = Make<ThvLight>();
+    light->GetRotateAngle()->SetZ(30);
+    auto* picture = new ThvBitmapObject(form.get());
+    picture->SetName("Bands");
+    // Bands wide enough for the filter to leave their middles alone.
+    constexpr int kBandTexels = 16;
+    ThvBitmap bandsBitmap(kBands * kBandTexels, 1);
+    uint32_t* bits = nullptr;
+    ASSERT_TRUE(bandsBitmap.Map(bits, true));
+    for (int i = 0; i < kBands * kBandTexels; ++i)
+        bits[i] = Premultiplied(bands[i / kBandTexels]);
+    bandsBitmap.Unmap();
+    picture->SetBitmap(&bandsBitmap);
+
+    // What lies behind a translucent face is drawn first, as the slab is before the letters.
+    ThvDummy* container = MakeContainer(8, 3, 0.3f);
+    auto* behind = MakePlate(container, 8, 1, 0xFF6040A0);
+    behind->GetPosition()->SetZ(-0.1f);
+    behind->GetPosition()->SetY(-1);
+    behind->GetMaterial()->SetLighting(true);
+    auto* face = MakePlate(container, 8, 3, 0xFFFFFFFF);
+    face->GetPosition()->SetZ(0.1f);
+    face->GetMaterial()->SetLighting(true);
+    face->GetMaterial()->SetBitmap("Bands");
+    // Its own back would show through its holes.
+    face->SetSides(ThvShape3DSides { hvShape3DFront });
+
+    // Checks a picture of the scene: `opaque` tells a pixel of the face's bands that are not
+    // holes; `blended` the pixel expected from a band's colour premultiplied and lit, and the
+    // pixel behind it.
+    const auto check = [&](const char* where, const std::function<uint32_t(int32_t, int32_t)>& pixel,
+                           int32_t width, int32_t height, const std::function<bool(uint32_t)>& drawn) {
+        SCOPED_TRACE(where);
+        // The face's box: the opaque first and last bands along the middle row, then up and
+        // down the first band.
+        int32_t left = width, right = -1, top = height, bottom = -1;
+        for (int32_t x = 0; x < width; ++x) {
+            if (drawn(pixel(x, height / 2))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_GT(right - left, 7 * 16) << "bands of 16 pixels at least";
+        const int32_t bandWidth = (right - left + 1) / kBands;
+        const auto bandX
+            = [&](int band) { return left + band * (right - left + 1) / kBands + bandWidth / 2; };
+        for (int32_t y = 0; y < height; ++y) {
+            if (drawn(pixel(bandX(0), y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_GT(bottom - top, 48);
+        // The face's lowest sixth lies over the other face, whichever way up the face is shown.
+        const int32_t middle = (top + bottom) / 2;
+        int32_t overFace = top + (bottom - top) * 11 / 12;
+        if (!drawn(pixel(bandX(kHole), overFace)))
+            overFace = top + (bottom - top) / 12;
+        ASSERT_TRUE(drawn(pixel(bandX(kHole), overFace))) << "the other face shows through the hole";
+        ASSERT_FALSE(drawn(pixel(bandX(kHole), middle))) << "the background shows through the hole";
+        const uint32_t lit = pixel(bandX(0), middle);
+        const uint32_t light = 0xFF000000u | (lit & 0x00FFFFFFu);
+        for (const auto& [row, name] :
+            { std::pair { middle, "over the background" }, std::pair { overFace, "over the other face" } }) {
+            SCOPED_TRACE(name);
+            const uint32_t under = pixel(bandX(kHole), row);
+            for (int band = 0; band < kBands; ++band) {
+                const uint32_t texel = Premultiplied(bands[band]);
+                const uint32_t expected = testsupport::BlendedOnce(testsupport::Tinted(texel, light), under);
+                EXPECT_TRUE(Near(pixel(bandX(band), row), expected, 2))
+                    << "band " << band << " at " << bandX(band) << "," << row;
+            }
+        }
+    };
+
+    // In the view: the scene's frame over its fill colour.
+    RenderScene();
+    check(
+        "the view", [&](int32_t x, int32_t y) { return PixelOf(*sceneBitmap, x, y); }, kSceneWidth,
+        kSceneHeight, [&](uint32_t p) { return !Near(p, kBackdrop, 1); });
+
+    // In a picture saved on a transparent background: straight colours with their alpha in the
+    // file, premultiplied again when read back.
+    TwzBitmap rendered(1, 1);
+    container->MakeScreenshot(&rendered, 400, 150, 0, 6);
+    const std::string file = GF_TEST_OUTPUT "/TranslucentFace.png";
+    std::remove(file.c_str());
+    rendered.SaveToFile(file);
+    TwzBitmap saved(1, 1);
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    ASSERT_EQ(saved.GetWidth(), 400);
+    check(
+        "the saved picture", [&](int32_t x, int32_t y) { return PixelOf(saved, x, y); }, 400, 150,
+        [](uint32_t p) { return Alpha(p) > 0; });
 }

@@ -7,6 +7,7 @@
 #include "scene3d/ThvBitmap.h"
 #include "scene3d/ThvCube.h"
 #include "scene3d/ThvCustomBufferLayer.h"
+#include "scene3d/ThvImage.h"
 #include "scene3d/ThvLight.h"
 #include "scene3d/ThvMaterial.h"
 #include "scene3d/ThvPosition.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,7 +72,7 @@ protected:
 
     /// One frame of `object` as the scene's paint cycle draws it: lighting, the camera, the
     /// light, the default presets, a transparent clear, the object's own presets and matrix.
-    void Draw(ThvVisualObject& object, bool withLight = true)
+    void Draw(ThvVisualObject& object, bool withLight = true, uint32_t clear = 0)
     {
         rtl::TOwned<ThvLight> light(new ThvLight(nullptr));
         m_canvas->ResetScene();
@@ -86,7 +88,7 @@ protected:
         for (ThvRenderState s : { hvStateGouraud, hvStateCameraProjection, hvStateZWriteOn, hvStateLightingOn,
                  hvStateFilterLinear, hvStateCullCCW })
             m_canvas->SetState(s);
-        m_canvas->Clear(0);
+        m_canvas->Clear(clear);
         m_canvas->SetState(hvStateZTestOn);
         m_canvas->SetState(object.GetTwoSide() ? hvStateCullNone : hvStateCullCCW);
         m_canvas->SetMatrix(object.GetAbsoluteMatrix());
@@ -221,6 +223,81 @@ TEST_F(PrimitivesPixelTest, ABufferLayerShowsItsBufferOnItsPlate)
     EXPECT_TRUE(Near(Pixel(kMiddle - quarter, kMiddle), 0xFFFF0000, 4));
     EXPECT_TRUE(Near(Pixel(kMiddle + quarter, kMiddle), 0xFF0000FF, 4));
     EXPECT_EQ(Pixel(1, 1), 0u);
+}
+
+TEST_F(PrimitivesPixelTest, TranslucentPicturesOfAnImageAndABufferLayerAreBlendedOnce)
+{
+    // Four bands of straight colours at alpha 64, 128, 192 and 255, over opaque blue: each
+    // shows c x a + blue x (1 - a), a buffer layer's translucent modulation colour scaling the
+    // whole of it.
+    using testsupport::Premultiplied;
+    using testsupport::Straight;
+    const Straight bands[]
+        = { { 200, 60, 30, 64 }, { 40, 180, 90, 128 }, { 30, 80, 220, 192 }, { 250, 150, 20, 255 } };
+    constexpr uint32_t kBehind = 0xFF3366CC;
+    struct Case {
+        const char* name;
+        bool layer;
+        const char* modulation;
+    };
+    const Case cases[] = {
+        { "a picture", false, nullptr },
+        { "a buffer layer", true, "#FFFFFFFF" },
+        { "a buffer layer of a translucent modulation colour", true, "#80FFC864" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ThvVisualObject* object = nullptr;
+        uint32_t tint = 0xFFFFFFFF;
+        if (c.layer) {
+            auto* layer = Make<ThvCustomBufferLayer>();
+            layer->SetWidth(6);
+            layer->SetDepth(4);
+            layer->SetResolution(8);
+            layer->SetModulationColor(c.modulation);
+            tint = hvStrToColor(c.modulation);
+            layer->BeforePaint();
+            ThvBitmap* buffer = layer->GetBuffer();
+            ASSERT_EQ(buffer->GetWidth(), 48);
+            uint32_t* bits = nullptr;
+            ASSERT_TRUE(buffer->Map(bits, true));
+            for (int32_t y = 0; y < buffer->GetHeight(); ++y)
+                for (int32_t x = 0; x < 48; ++x)
+                    bits[y * 48 + x] = Premultiplied(bands[x / 12]);
+            buffer->Unmap();
+            object = layer;
+        } else {
+            auto* image = Make<ThvImage>();
+            image->SetWidth(6);
+            image->SetDepth(4);
+            // Bands wide enough for the filter to leave their middles alone.
+            ThvBitmap picture(32, 1);
+            uint32_t* bits = nullptr;
+            ASSERT_TRUE(picture.Map(bits, true));
+            for (int32_t x = 0; x < 32; ++x)
+                bits[x] = Premultiplied(bands[x / 8]);
+            picture.Unmap();
+            image->SetBitmap(&picture);
+            object = image;
+        }
+        Draw(*object, false, kBehind);
+        int32_t left = kSize, right = -1;
+        for (int32_t x = 0; x < kSize; ++x) {
+            if (Pixel(x, kMiddle) != kBehind) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_GT(right - left, 30);
+        for (int32_t band = 0; band < 4; ++band) {
+            const int32_t x = left + (2 * band + 1) * (right - left + 1) / 8;
+            const uint32_t texel = Premultiplied(bands[band]);
+            EXPECT_TRUE(Near(
+                Pixel(x, kMiddle), testsupport::BlendedOnce(testsupport::Tinted(texel, tint), kBehind), 2))
+                << "band " << band << " at " << x;
+        }
+        object->Free();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,48 @@ TEST(CanvasTextPixels, WhiteTextShowsItsGlyphsWhereItWasDrawn)
     EXPECT_TRUE(Near(PixelOf(bitmap, starts[0], row), 0xFFFFFFFF, 8)) << "white, fully covered";
     for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
         ASSERT_TRUE(Near(PixelOf(bitmap, x, 1), 0xFF000000, 8)) << "above the line at " << x;
+}
+
+TEST(CanvasTextPixels, TranslucentTextIsBlendedOnceAtEveryCoverage)
+{
+    // Orange at alpha 192 over blue: each pixel shows the colour c x t + blue x (1 - t) for
+    // its coverage's t, full coverage giving t = 192 / 255. A glyph's coverage blended twice
+    // would leave the line between the two colours at every pixel the glyph partly covers.
+    ModuleGuard guard;
+    if (!StartOpenGl())
+        GF_MISSING_DISPLAY("No EGL display or OpenGL context here: the canvas cannot render");
+    constexpr uint32_t kBehind = 0xFF2050A0;
+    constexpr uint32_t kText = 0xC0FFA028;
+    ThvBitmap bitmap(64, 32);
+    auto canvas = MakeBitmapCanvas(bitmap);
+    ASSERT_TRUE(canvas->GetDevice());
+    ASSERT_TRUE(BeginFrame(*canvas, kBehind));
+    UseColor(*canvas, kText);
+    canvas->SetState(hvStateScreenProjection);
+    canvas->SetState(hvStateZTestOff);
+    canvas->SetState(hvStateCullNone);
+    canvas->SetMatrix(hvIdentityMatrix);
+    SetFont(*canvas, "DejaVu Sans", 22);
+    canvas->FillText(u"Og", 4, 2, 1);
+    canvas->EndScene();
+
+    using testsupport::Channel;
+    int partly = 0;
+    double fullest = 0;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            const uint32_t p = PixelOf(bitmap, x, y);
+            // t from red, where the two colours lie furthest apart.
+            const double t = double(Channel(p, 16) - Channel(kBehind, 16)) / (255 - Channel(kBehind, 16));
+            for (int shift : { 8, 0 }) {
+                const double expected = Channel(kText, shift) * t + Channel(kBehind, shift) * (1 - t);
+                ASSERT_NEAR(Channel(p, shift), expected, 2.5) << x << "," << y << ": " << testsupport::Hex(p);
+            }
+            ASSERT_EQ(Channel(p, 24), 255);
+            fullest = std::max(fullest, t);
+            partly += t > 0.1 && t < 0.6 ? 1 : 0;
+        }
+    }
+    EXPECT_NEAR(fullest, 192.0 / 255, 0.01);
+    EXPECT_GT(partly, 10) << "the glyphs' edges are partly covered pixels";
 }

@@ -188,24 +188,27 @@ TEST(ThvGlyphAtlas, AtlasHoldsEachGlyphWholeInItsOwnCell)
         }
         for (size_t i = 0; i < owner.size(); ++i) {
             if (!owner[i]) {
-                ASSERT_EQ(bitmap.Bits()[i], 0x00FFFFFFu) << "pixel " << i << " outside every cell";
+                ASSERT_EQ(bitmap.Bits()[i], 0u) << "pixel " << i << " outside every cell";
             }
         }
     }
 }
 
-TEST(ThvGlyphAtlas, AtlasIsWhiteWithCoverageAsAlpha)
+TEST(ThvGlyphAtlas, AtlasIsPremultipliedWhiteWithCoverageAsAlpha)
 {
     std::vector<ThvInternalFont> fonts;
     ThvFont font;
     SetFont(font, "DejaVu Sans", 24);
     ASSERT_EQ(BuildGlyphAtlas(fonts, u"H", font), 0);
     const ThvBitmap& bitmap = *fonts[0].Atlas;
-    int opaque = 0;
+    int opaque = 0, partly = 0;
     for (const uint32_t pixel : bitmap.Bits()) {
-        ASSERT_EQ(pixel & 0x00FFFFFFu, 0x00FFFFFFu);
+        // White, premultiplied as every bitmap is: the coverage in every channel.
+        ASSERT_EQ(pixel, (pixel >> 24) * 0x01010101u) << std::hex << pixel;
         opaque += (pixel >> 24) == 255;
+        partly += (pixel >> 24) > 0 && (pixel >> 24) < 255;
     }
+    EXPECT_GT(partly, 0) << "the glyphs' edges are partly covered";
     EXPECT_GT(opaque, 0);
     EXPECT_TRUE(bitmap.GetNeedUpdate()) << "the texture is refilled on next use";
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +89,46 @@ template <class Bitmap> uint32_t PixelOf(const Bitmap& bitmap, int32_t x, int32_
         return bitmap.Pixels()[at];
     else
         return bitmap.Bits()[at];
+}
+
+/// A colour that is not premultiplied, channels 0 to 255.
+struct Straight {
+    int r, g, b, a;
+};
+
+/// The premultiplied pixel of a straight colour, as the 2D bitmaps hold it (rounded).
+inline uint32_t Premultiplied(const Straight& c)
+{
+    const auto times = [&](int channel) { return static_cast<uint32_t>((channel * c.a + 127) / 255); };
+    return static_cast<uint32_t>(c.a) << 24 | times(c.r) << 16 | times(c.g) << 8 | times(c.b);
+}
+
+/// A premultiplied colour with its alpha, each 0 to 1: red, green, blue, alpha.
+using Premultiplied4 = std::array<double, 4>;
+
+/// The premultiplied pixel `texel` times the straight colour `tint` (ARGB): its colours times
+/// the tint's, and all four times the tint's alpha, as a texture times a translucent vertex or
+/// material colour is.
+inline Premultiplied4 Tinted(uint32_t texel, uint32_t tint = 0xFFFFFFFF)
+{
+    const double alpha = Alpha(tint) / 255.0;
+    return { Red(texel) / 255.0 * Red(tint) / 255.0 * alpha,
+        Green(texel) / 255.0 * Green(tint) / 255.0 * alpha, Blue(texel) / 255.0 * Blue(tint) / 255.0 * alpha,
+        Alpha(texel) / 255.0 * alpha };
+}
+
+/// `source` blended once over the premultiplied pixel `target`: source + target x (1 - source
+/// alpha), or for an additive blend source + target in the colours (the frame's alpha takes
+/// the first either way).
+inline uint32_t BlendedOnce(const Premultiplied4& source, uint32_t target, bool additive = false)
+{
+    const auto channel = [&](double value, int shift, bool add) {
+        const double below = Channel(target, shift) / 255.0;
+        const double blended = value + below * (add ? 1 : 1 - source[3]);
+        return static_cast<uint32_t>(std::lround(std::clamp(blended, 0.0, 1.0) * 255)) << shift;
+    };
+    return channel(source[3], 24, false) | channel(source[0], 16, additive) | channel(source[1], 8, additive)
+        | channel(source[2], 0, additive);
 }
 
 } // namespace testsupport

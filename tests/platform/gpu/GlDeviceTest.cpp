@@ -813,6 +813,51 @@ TEST_F(GlDeviceTest, ModulateMultipliesTextureByVertexColour)
     EXPECT_TRUE(Near(p.ReadBack()(0, 0), 0xFF996633, 1));
 }
 
+TEST_F(GlDeviceTest, SecondStageWeighsTheColourByTheDiffuseAlpha)
+{
+    // Stage 1 takes what stage 0 gave times the diffuse alpha in every colour channel, and
+    // passes stage 0's alpha on; off, or with stage 0 off, it changes nothing. Written without
+    // blending, the fragment is the pixel (within its alpha as read back).
+    struct Case {
+        const char* name;
+        bool secondStage;
+        bool firstStage;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        { "weighed", true, true, 0x80806432 },
+        { "stage 1 off", false, true, 0x80808064 },
+        { "stage 0 off", true, false, 0x80808064 },
+    };
+    Painter p = Begin(2, 2);
+    p->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TexturePtr texture = MakeTexture(*p, 1, 1, [](uint32_t, uint32_t) { return 0xFFFFFFFFu; });
+        p->SetTexture(0, texture);
+        p->SetTextureStageState(0, D3DTSS_COLOROP, c.firstStage ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        p->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        p->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        p->SetTextureStageState(0, D3DTSS_ALPHAOP, c.firstStage ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        p->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        p->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        p->SetTextureStageState(1, D3DTSS_COLOROP, c.secondStage ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+        p->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        p->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE);
+        p->SetTextureStageState(1, D3DTSS_ALPHAOP, c.secondStage ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+        p->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        ASSERT_EQ(p.Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0.5f, 0x80FFC864), D3D_OK);
+        EXPECT_TRUE(Near(p.ReadBack()(0, 0), c.expected, 1)) << std::hex << p.ReadBack()(0, 0);
+    }
+    // A texture made and drawn after stage 1 ran reaches stage 0: stage 1's unit is not left
+    // the one that textures are bound on.
+    p->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    TexturePtr green = MakeTexture(*p, 1, 1, [](uint32_t, uint32_t) { return 0xFF00FF00u; });
+    SampleTexture(*p, green, D3DTEXF_POINT);
+    ASSERT_EQ(p.Quad(-0.5f, -0.5f, 1.5f, 1.5f, 0.5f, 0xFFFFFFFF), D3D_OK);
+    EXPECT_EQ(p.ReadBack()(0, 0), 0xFF00FF00u);
+}
+
 // A ring drawn as the extrusion draws its caps: each contour fanned from its first point into
 // the stencil buffer with INVERT, then a cover quad where the stencil is not 0.
 TEST_F(GlDeviceTest, StencilEvenOddFillLeavesHolesOpen)
