@@ -2,8 +2,7 @@
 // registered per handle (the global handlers are process-wide and would mix threads up).
 
 #include "platform/raster/codecs/CodecDetail.h"
-
-#include <tiffio.h>
+#include "platform/raster/codecs/TiffClient.h"
 
 #include <algorithm>
 #include <array>
@@ -15,249 +14,17 @@
 namespace platform::raster::detail {
 namespace {
 
-/// A first directory of our own, read as if it followed a file and the file's header pointed to
-/// it instead of to the file's own (see TilesAsStrips).
-struct Appendix {
-    uint64_t at = 0; // where it starts: at or after the file's end
-    std::vector<uint8_t> directory;
-    std::array<uint8_t, 4> offset {}; // `at` in the file's byte order, as the header holds it
-};
+using MemoryFile = ClientFile;
 
-struct MemoryFile {
-    // Reading: `source` is the file, mapped for libtiff to read in place (unless it has an
-    // appendix); writing: `sink` grows as libtiff writes and seeks.
-    Bytes source;
-    std::vector<uint8_t>* sink = nullptr;
-    std::shared_ptr<const Appendix> appendix;
-    // Reads through an appendix fail once it turns true (see ReadProc).
-    const std::atomic<bool>* cancel = nullptr;
-    uint64_t position = 0;
-    bool failed = false; // an error was reported for this handle
-};
-
-uint64_t FileSize(const MemoryFile& file)
-{
-    if (file.sink)
-        return file.sink->size();
-    return file.appendix ? file.appendix->at + file.appendix->directory.size() : file.source.size();
-}
-
-/// A read of a file that is not mapped copies this much at most between two questions of the
-/// cancel flag.
-constexpr uint64_t kReadPieceBytes = uint64_t(1) << 20;
-
-/// Copies the part of `block`, which lies at `blockAt` of the file, that falls in the `count`
-/// bytes at `at` to where they go in `to`.
-void CopyOverlap(Bytes block, uint64_t blockAt, uint64_t at, uint64_t count, uint8_t* to)
-{
-    const uint64_t begin = std::max(at, blockAt);
-    const uint64_t end = std::min(at + count, blockAt + block.size());
-    if (begin < end)
-        std::memcpy(to + (begin - at), block.data() + (begin - blockAt), size_t(end - begin));
-}
-
-tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
-{
-    auto* file = static_cast<MemoryFile*>(handle);
-    const uint64_t size = FileSize(*file);
-    if (count <= 0 || file->position >= size)
-        return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(count), size - file->position);
-    auto* to = static_cast<uint8_t*>(buffer);
-    if (file->sink) {
-        std::memcpy(to, file->sink->data() + file->position, size_t(n));
-    } else if (!file->appendix) {
-        std::memcpy(to, file->source.data() + file->position, size_t(n));
-    } else {
-        // Not mapped: libtiff reads a strip's data whole into a buffer of its own, and it may be
-        // hundreds of megabytes. A piece at a time, asking between pieces.
-        for (uint64_t done = 0; done < n;) {
-            // A short read, not an error: libtiff clears the rest of its buffer from the count
-            // read, and a count of -1 would clear a byte before it.
-            if (Cancelled(file->cancel)) {
-                file->position += done;
-                return tmsize_t(done);
-            }
-            const uint64_t at = file->position + done;
-            const uint64_t piece = std::min(n - done, kReadPieceBytes);
-            std::memset(to + done, 0, size_t(piece)); // between the file's end and the appendix
-            CopyOverlap(file->source, 0, at, piece, to + done);
-            CopyOverlap(file->appendix->directory, file->appendix->at, at, piece, to + done);
-            CopyOverlap(file->appendix->offset, 4, at, piece, to + done);
-            done += piece;
-        }
-    }
-    file->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t count)
-{
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (!file->sink || count < 0)
-        return -1;
-    const uint64_t end = file->position + uint64_t(count);
-    try {
-        if (end > file->sink->size())
-            file->sink->resize(size_t(end));
-    } catch (...) {
-        return -1;
-    }
-    if (count > 0)
-        std::memcpy(file->sink->data() + file->position, buffer, size_t(count));
-    file->position = end;
-    return count;
-}
-
-toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
-{
-    auto* file = static_cast<MemoryFile*>(handle);
-    const std::optional<uint64_t> target = TiffSeek(file->position, FileSize(*file), offset, whence);
-    if (!target)
-        return toff_t(-1);
-    file->position = *target;
-    return *target;
-}
-
-int CloseProc(thandle_t)
-{
-    return 0;
-}
-toff_t SizeProc(thandle_t handle)
-{
-    return FileSize(*static_cast<MemoryFile*>(handle));
-}
-int MapProc(thandle_t handle, void** base, toff_t* size)
-{
-    // The file is in memory already: libtiff reads its strips and tiles in place, with the
-    // bounds it keeps for a mapped file, instead of copying each into a buffer of its own.
-    // It never writes to a file opened for reading.
-    auto* file = static_cast<MemoryFile*>(handle);
-    if (file->sink || file->appendix || file->source.empty())
-        return 0;
-    *base = const_cast<uint8_t*>(file->source.data());
-    *size = file->source.size();
-    return 1;
-}
-void UnmapProc(thandle_t, void*, toff_t) { }
-
-int ErrorHandler(TIFF*, void* user, const char*, const char*, va_list)
-{
-    static_cast<MemoryFile*>(user)->failed = true;
-    return 1; // handled: nothing reaches stderr or the global handler
-}
-
-int WarningHandler(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
-
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-struct TiffClose {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffClose>;
-
-/// What libtiff may take at once unless a file's layout asks for more: the memory of the largest
-/// picture we accept as 32-bit pixels. A strip or tile larger than that is a damaged file.
-constexpr tmsize_t kDefaultMemoryLimit = tmsize_t(kMaxImagePixels * 4);
-
-/// Opens `file`: "r" maps it, "rm" reads it through ReadProc, "w" writes it.
 TiffPtr Open(MemoryFile& file, const char* mode, tmsize_t memoryLimit = kDefaultMemoryLimit)
 {
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &file);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &file);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), memoryLimit);
-    return TiffPtr(TIFFClientOpenExt("image", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
-        MapProc, UnmapProc, options.get()));
+    return OpenTiff(file, mode, memoryLimit);
 }
 
-/// The tiles of one column lie in the file as the strips of a picture of the tiles' width would:
-/// a directory that says so reads them a scanline at a time, where libtiff decodes a tile whole
-/// between two questions. It is the file's first directory with its tile entries turned into
-/// strip entries (the offsets and counts kept where they are) and its width the tiles', read
-/// after the file's end; nothing for a file it cannot turn so.
-std::shared_ptr<const Appendix> TilesAsStrips(Bytes data, uint32_t tileWidth, uint32_t tileLength)
-{
-    constexpr uint64_t kHeaderBytes = 8;
-    constexpr size_t kEntryBytes = 12;
-    if (data.size() < kHeaderBytes || !(data[0] == 'I' || data[0] == 'M'))
-        return nullptr;
-    const bool little = data[0] == 'I';
-    const auto u16 = [&](uint64_t at) { return little ? Le16(data, size_t(at)) : Be16(data, size_t(at)); };
-    const auto u32 = [&](uint64_t at) { return little ? Le32(data, size_t(at)) : Be32(data, size_t(at)); };
-    if (u16(2) != 42)
-        return nullptr; // BigTIFF's entries are of another size
-    const auto put = [little](uint8_t* to, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            to[i] = uint8_t(value >> (8 * (little ? i : bytes - 1 - i)));
-    };
-    using Entry = std::array<uint8_t, kEntryBytes>;
-    const auto longEntry = [&put](uint16_t tag, uint32_t value) {
-        Entry entry {};
-        put(entry.data(), tag, 2);
-        put(entry.data() + 2, TIFF_LONG, 2);
-        put(entry.data() + 4, 1, 4);
-        put(entry.data() + 8, value, 4);
-        return entry;
-    };
-    const uint64_t directory = u32(4);
-    if (!InRange(directory, 2, data.size()))
-        return nullptr;
-    const uint64_t count = u16(directory);
-    if (!InRange(directory + 2, count * kEntryBytes, data.size()))
-        return nullptr;
-    std::vector<std::pair<uint16_t, Entry>> entries { { TIFFTAG_ROWSPERSTRIP,
-        longEntry(TIFFTAG_ROWSPERSTRIP, tileLength) } };
-    int turned = 0;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t at = directory + 2 + i * kEntryBytes;
-        uint16_t tag = u16(at);
-        Entry entry {};
-        std::copy_n(data.begin() + std::ptrdiff_t(at), kEntryBytes, entry.begin());
-        switch (tag) {
-        case TIFFTAG_IMAGEWIDTH:
-            entry = longEntry(TIFFTAG_IMAGEWIDTH, tileWidth);
-            break;
-        case TIFFTAG_TILEWIDTH:
-        case TIFFTAG_TILELENGTH:
-            continue;
-        case TIFFTAG_TILEOFFSETS:
-        case TIFFTAG_TILEBYTECOUNTS:
-            tag = tag == TIFFTAG_TILEOFFSETS ? TIFFTAG_STRIPOFFSETS : TIFFTAG_STRIPBYTECOUNTS;
-            put(entry.data(), tag, 2);
-            ++turned;
-            break;
-        case TIFFTAG_STRIPOFFSETS:
-        case TIFFTAG_ROWSPERSTRIP:
-        case TIFFTAG_STRIPBYTECOUNTS:
-            return nullptr; // strips and tiles at once: libtiff's own reading decides
-        default:
-            break;
-        }
-        entries.emplace_back(tag, entry);
-    }
-    if (turned != 2)
-        return nullptr;
-    std::stable_sort(
-        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto appendix = std::make_shared<Appendix>();
-    appendix->at = (data.size() + 1) / 2 * 2; // on a word
-    if (appendix->at + 2 + entries.size() * kEntryBytes + 4 > UINT32_MAX)
-        return nullptr;
-    appendix->directory.resize(2 + entries.size() * kEntryBytes + 4, 0); // no next directory
-    put(appendix->directory.data(), uint32_t(entries.size()), 2);
-    for (size_t i = 0; i < entries.size(); ++i)
-        std::copy(entries[i].second.begin(), entries[i].second.end(),
-            appendix->directory.begin() + std::ptrdiff_t(2 + i * kEntryBytes));
-    put(appendix->offset.data(), uint32_t(appendix->at), 4);
-    return appendix;
-}
+/// The values of tags the program does not read that libtiff may keep in memory for a decode:
+/// beyond them it reads a directory of our own (OwnTiffDirectory). A file that needs none is
+/// mapped, and libtiff reads its strips and tiles in place.
+constexpr uint64_t kMostLeftOutBytes = uint64_t(1) << 20;
 
 struct RgbaImageEnd {
     void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
@@ -282,6 +49,88 @@ tmsize_t LayoutMemoryLimit(TIFF* tif)
 /// The pixels converted between two questions of the cancel flag, as far as the data's blocks
 /// of rows allow.
 constexpr uint32_t kBandPixels = uint32_t(1) << 16;
+
+/// Whether libtiff decodes data of the compression a scanline at a time: it decodes a JBIG,
+/// WebP or LERC strip whole, and reads an old-style JPEG file's data its own way.
+bool ReadsScanlines(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JBIG:
+    case COMPRESSION_WEBP:
+    case COMPRESSION_LERC:
+        return false;
+    default:
+        return true;
+    }
+}
+
+/// The width and height a JPEG stream's frame header gives, as far as `data` holds it.
+std::optional<std::pair<uint32_t, uint32_t>> JpegFrameSize(Bytes data)
+{
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return std::nullopt;
+    for (size_t at = 2; at + 4 <= data.size();) {
+        if (data[at] != 0xFF)
+            return std::nullopt;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const bool frame
+            = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame)
+            return at + 9 <= data.size()
+                ? std::optional(std::pair<uint32_t, uint32_t>(Be16(data, at + 7), Be16(data, at + 5)))
+                : std::nullopt;
+        if (marker == 0xD9 || marker == 0xDA)
+            return std::nullopt;
+        at += 2 + Be16(data, at + 2);
+    }
+    return std::nullopt;
+}
+
+/// The picture's one column of tiles, larger than a band, as strips (see StripView), where the
+/// strips read what the tiles would: each tile's data in the file, of no more bytes than its
+/// samples take, and for JPEG a stream of the tile's size. Nothing where the tiles are read as
+/// they are.
+std::shared_ptr<const Appendix> TilesAsStrips(
+    TIFF* tif, Bytes data, const TiffDirectory& directory, ImageSize size)
+{
+    uint32_t tileWidth = 0, tileLength = 0;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
+        || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth < uint32_t(size.width)
+        || uint64_t(tileWidth) * tileLength <= kBandPixels || !ReadsScanlines(compression))
+        return nullptr;
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    const uint32_t tiles = TIFFNumberOfTiles(tif);
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint64_t down = (uint64_t(size.height) + tileLength - 1) / tileLength;
+    if (tileBytes <= 0 || tiles != down * (planar == PLANARCONFIG_SEPARATE ? samples : 1))
+        return nullptr;
+    // A compressed tile takes a little more than its samples at most (LZW of noise half as
+    // much again): a byte count beyond that is a lie libtiff would size a buffer by.
+    const uint64_t mostBytes = uint64_t(tileBytes) + uint64_t(tileBytes) / 2 + 65536;
+    StripView strips { tileWidth, tileLength, {}, {} };
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, tile);
+        const uint64_t count = TIFFGetStrileByteCount(tif, tile);
+        if (count == 0 || count > mostBytes || !InRange(offset, count, data.size()))
+            return nullptr;
+        if (compression == COMPRESSION_JPEG
+            && JpegFrameSize(data.subspan(size_t(offset), size_t(count)))
+                != std::pair<uint32_t, uint32_t>(tileWidth, tileLength))
+            return nullptr;
+        strips.offsets.push_back(offset);
+        strips.counts.push_back(count);
+    }
+    return OwnTiffDirectory(directory, data.size(), &strips);
+}
 
 struct Flips {
     bool horizontal = false;
@@ -622,25 +471,15 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
 
 } // namespace
 
-std::optional<uint64_t> TiffSeek(uint64_t position, uint64_t size, uint64_t offset, int whence)
-{
-    uint64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = position;
-    else if (whence == SEEK_END)
-        base = size;
-    else if (whence != SEEK_SET)
-        return std::nullopt;
-    const uint64_t target = base + offset;
-    if (target > (uint64_t(1) << 40))
-        return std::nullopt;
-    return target;
-}
-
 std::optional<ImageSize> TiffReadSize(Bytes data)
 {
+    const KnownBytes known(PartialFile { data, {}, data.size() });
+    const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
     MemoryFile file { data };
-    TiffPtr tif = Open(file, "r");
+    file.appendix = directory ? OwnTiffDirectory(*directory, data.size()) : nullptr;
+    if (file.appendix && file.appendix->leftOutBytes <= kMostLeftOutBytes)
+        file.appendix.reset();
+    TiffPtr tif = Open(file, file.appendix ? "rm" : "r");
     if (!tif)
         return std::nullopt;
     return TiffDecodableSize(tif.get());
@@ -669,43 +508,47 @@ std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
 
 bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
 {
-    MemoryFile file { data };
-    TiffPtr tif = Open(file, "r");
+    // The file's own directory, unless the values of tags the program does not read weigh more
+    // than it lets libtiff keep.
+    const KnownBytes known(PartialFile { data, {}, data.size() });
+    const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
+    std::shared_ptr<const Appendix> own = directory ? OwnTiffDirectory(*directory, data.size()) : nullptr;
+    if (own && own->leftOutBytes <= kMostLeftOutBytes)
+        own.reset();
+    const auto fileOf = [&](std::shared_ptr<const Appendix> appendix) {
+        MemoryFile file { data };
+        file.appendix = std::move(appendix);
+        file.cancel = cancel;
+        return file;
+    };
+    MemoryFile file = fileOf(own);
+    const char* mode = own ? "rm" : "r";
+    TiffPtr tif = Open(file, mode);
     if (!tif)
         return false;
     const std::optional<ImageSize> size = TiffDecodableSize(tif.get());
     if (!size)
         return false;
     const tmsize_t memoryLimit = LayoutMemoryLimit(tif.get());
-    const char* mode = "r";
-    // A column of tiles larger than a band is read as strips.
-    uint32_t tileWidth = 0, tileLength = 0;
-    if (TIFFIsTiled(tif.get()) && TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth)
-        && TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileLength) && tileWidth >= uint32_t(size->width)
-        && uint64_t(tileWidth) * tileLength > kBandPixels) {
-        uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
-        if (compression != COMPRESSION_OJPEG) {
-            if (std::shared_ptr<const Appendix> strips = TilesAsStrips(data, tileWidth, tileLength)) {
-                file.appendix = std::move(strips);
-                file.cancel = cancel;
-                mode = "rm";
-            }
-        }
-    }
-    if (file.appendix || memoryLimit > kDefaultMemoryLimit) {
+    // A column of tiles larger than a band is read as strips, where they read what the tiles do.
+    std::shared_ptr<const Appendix> strips
+        = directory ? TilesAsStrips(tif.get(), data, *directory, *size) : nullptr;
+    if (strips || memoryLimit > kDefaultMemoryLimit) {
         tif.reset();
-        file.position = 0;
-        file.failed = false;
-        tif = Open(file, mode, memoryLimit);
-        char message[1024];
-        if (file.appendix && !(tif && TIFFRGBAImageOK(tif.get(), message))) {
-            // The tiles as they are, then; unless a read failed as the flag was found raised.
-            if (cancel && cancel->load(std::memory_order_relaxed))
+        if (strips) {
+            file = fileOf(strips);
+            tif = Open(file, "rm", memoryLimit);
+            char message[1024];
+            if (tif && TIFFRGBAImageOK(tif.get(), message))
+                mode = "rm";
+            else if (Cancelled(cancel)) // a read failed as the flag was found raised
                 return false;
-            tif.reset();
-            file = MemoryFile { data };
-            mode = "r";
+            else
+                tif.reset();
+        }
+        if (!tif) {
+            // The tiles as they are.
+            file = fileOf(own);
             tif = Open(file, mode, memoryLimit);
         }
         if (!tif)

@@ -5,70 +5,29 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/FilePieces.h"
-
-#include <tiffio.h>
+#include "platform/raster/codecs/TiffClient.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace platform::raster::detail {
 namespace {
 
-/// What tells a classic TIFF file from a BigTIFF one: the sizes of its header, of a directory's
-/// entry count, of an entry, and of an offset (also of an entry's count of values and of its
-/// value field, which holds a value of up to that many bytes itself).
-struct Layout {
-    uint64_t headerBytes;
-    uint64_t countBytes;
-    uint64_t entryBytes;
-    uint64_t offsetBytes;
-};
-constexpr Layout kClassic { 8, 2, 12, 4 };
-constexpr Layout kBig { 16, 8, 20, 8 };
+using Layout = TiffLayout;
+constexpr const Layout& kClassic = kClassicTiff;
+constexpr const Layout& kBig = kBigTiff;
+constexpr uint64_t kMaxEntries = kMaxTiffEntries;
 
-/// libtiff reads no directory of more entries.
-constexpr uint64_t kMaxEntries = 4096;
-
-/// The bytes one value of a directory entry's type takes; 0 for a type libtiff passes over.
 uint64_t TypeBytes(uint16_t type)
 {
-    switch (type) {
-    case TIFF_BYTE:
-    case TIFF_ASCII:
-    case TIFF_SBYTE:
-    case TIFF_UNDEFINED:
-        return 1;
-    case TIFF_SHORT:
-    case TIFF_SSHORT:
-        return 2;
-    case TIFF_LONG:
-    case TIFF_SLONG:
-    case TIFF_FLOAT:
-    case TIFF_IFD:
-        return 4;
-    case TIFF_RATIONAL:
-    case TIFF_SRATIONAL:
-    case TIFF_DOUBLE:
-    case TIFF_LONG8:
-    case TIFF_SLONG8:
-    case TIFF_IFD8:
-        return 8;
-    default:
-        return 0;
-    }
+    return TiffTypeBytes(type);
 }
 
-/// An unsigned number of `bytes` bytes (at most 8) in the file's byte order.
 uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
 {
-    uint64_t value = 0;
-    for (uint64_t i = 0; i < bytes; ++i)
-        value = little ? value | (uint64_t(at[i]) << (8 * i)) : (value << 8) | at[i];
-    return value;
+    return TiffNumber(at, bytes, little);
 }
 
 /// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
@@ -84,11 +43,6 @@ struct Side {
 uint64_t HowMany(uint64_t b, uint64_t a)
 {
     return b / a + (b % a != 0 ? 1 : 0);
-}
-
-uint64_t SaturatingMultiply(uint64_t a, uint64_t b)
-{
-    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
 }
 
 /// The numbers of the first directory that tell how many strips or tiles libtiff takes the
@@ -182,66 +136,6 @@ Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layou
         return { Side::Refused };
     return { Side::Read, raw };
 }
-
-/// libtiff's reading of a file known in pieces. A read of bytes the pieces do not hold ends
-/// short, as at the file's end.
-struct PieceFile {
-    const KnownBytes& known;
-    uint64_t fileBytes = 0;
-    uint64_t position = 0;
-};
-
-tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
-{
-    auto* file = static_cast<PieceFile*>(handle);
-    if (count <= 0 || file->position >= file->fileBytes)
-        return 0;
-    const uint64_t n = file->known.Held(file->position,
-        std::min<uint64_t>(uint64_t(count), file->fileBytes - file->position), static_cast<uint8_t*>(buffer));
-    file->position += n;
-    return tmsize_t(n);
-}
-
-tmsize_t WriteProc(thandle_t, void*, tmsize_t)
-{
-    return -1;
-}
-
-toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
-{
-    auto* file = static_cast<PieceFile*>(handle);
-    const std::optional<uint64_t> target = TiffSeek(file->position, file->fileBytes, offset, whence);
-    if (!target)
-        return toff_t(-1);
-    file->position = *target;
-    return *target;
-}
-
-int CloseProc(thandle_t)
-{
-    return 0;
-}
-toff_t SizeProc(thandle_t handle)
-{
-    return static_cast<PieceFile*>(handle)->fileBytes;
-}
-int MapProc(thandle_t, void**, toff_t*)
-{
-    return 0;
-}
-void UnmapProc(thandle_t, void*, toff_t) { }
-
-int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1; // handled: nothing reaches stderr or the process-wide handlers
-}
-
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-struct TiffClose {
-    void operator()(TIFF* tif) const { TIFFClose(tif); }
-};
 
 /// The walk of a TIFF file's headers in the byte order `little` says, of a BigTIFF file when
 /// `big`.
@@ -360,15 +254,22 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
         return { std::nullopt, sidesEnd, known.Missing(Joined(std::move(sidesElsewhere))) };
     }
 
-    // Every value kept elsewhere: libtiff reads as much of one as it needs (of the lists of the
-    // strips' or tiles' offsets and byte counts, the picture's pieces' worth), so to the file's
-    // end where it runs past it, and passes over one that starts there. (It reads the offset of a
-    // next directory too, where the file holds it, but opens the picture the same without.)
+    // Every value kept elsewhere of a tag the program reads, in the tag's first entry (libtiff reads
+    // the directory of our own that holds only these, OwnTiffDirectory): libtiff reads as much of one as it
+    // needs (of the lists of the strips' or tiles' offsets and byte counts, the picture's pieces' worth), so
+    // to the file's end where it runs past it, and passes over one that starts there. (It reads the offset of
+    // a next directory too, where the file holds it, but opens the picture the same without.)
     const std::optional<uint64_t> piecesAtMost = pieces.AtMost(width.value, length.value);
     std::vector<FileRange> needed { { directory, entriesEnd - directory } };
     uint64_t end = sidesEnd;
+    std::vector<uint16_t> seen;
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* entry = entryAt(i);
+        const auto tag = uint16_t(Number(entry, 2, little));
+        // libtiff passes over a tag's later entries.
+        if (!IsReadTiffTag(tag) || std::find(seen.begin(), seen.end(), tag) != seen.end())
+            continue;
+        seen.push_back(tag);
         const uint64_t typeBytes = TypeBytes(uint16_t(Number(entry + 2, 2, little)));
         const uint64_t values = Number(entry + 4, layout.offsetBytes, little);
         // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
@@ -407,16 +308,14 @@ DeclaredImage TiffReadDeclared(const PartialFile& file)
 std::optional<ImageSize> TiffReadSize(const PartialFile& file)
 {
     const KnownBytes known(file);
-    PieceFile piece { known, std::max<uint64_t>(file.fileBytes, file.start.size()) };
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options)
-        return std::nullopt;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), QuietHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), QuietHandler, nullptr);
+    ClientFile piece;
+    piece.known = &known;
+    piece.knownBytes = std::max<uint64_t>(file.fileBytes, file.start.size());
+    // Through the directory of our own: libtiff reads the values the walk asked for and no others.
+    if (const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, piece.knownBytes))
+        piece.appendix = OwnTiffDirectory(*directory, piece.knownBytes);
     // The decoder's limit: a strip or tile larger than the largest picture is a damaged file.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxImagePixels * 4));
-    const std::unique_ptr<TIFF, TiffClose> tif(TIFFClientOpenExt("image", "rm", &piece, ReadProc, WriteProc,
-        SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+    const TiffPtr tif = OpenTiff(piece, "rm");
     if (!tif)
         return std::nullopt;
     return TiffDecodableSize(tif.get());
