@@ -144,6 +144,10 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
         return PictureFileTooLargeText(start.fileBytes);
     if (const std::optional<platform::raster::Oversize>& oversize = start.declared.oversize)
         return PictureTooLargeText("picture", *oversize);
+    if (!start.declared.unreadSamples.empty())
+        return "The picture is a "
+            + std::string(platform::raster::ImageFormatName(platform::raster::DetectImageFormat(start.bytes)))
+            + " of " + start.declared.unreadSamples + " samples, which the program does not read.";
     const std::optional<platform::raster::ImageSize>& size = start.declared.size;
     if (!size)
         return "It is not a picture in a format the program reads ("

@@ -477,7 +477,7 @@ bool TwzPictureStart::Refused() const
         return true;
     if (HeadersPastTheEnd())
         return true;
-    if (declared.oversize)
+    if (declared.oversize || !declared.unreadSamples.empty())
         return true;
     // No size: refused once nothing of the headers is missing (the file may be read whole).
     return !declared.size && declared.missing.empty();

@@ -253,6 +253,21 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
     // A width beyond what a signed 32-bit side holds, which libtiff reads as a LONG.
     write("huge-long-width.tif",
         testsupport::TiffOf(testsupport::GreyTiffEntries(0x80000000u, 5), std::vector<uint8_t>(16)));
+    // Samples no decoder reads.
+    const auto samples = [](uint16_t count, uint16_t bits, uint16_t photometric, uint16_t format) {
+        std::vector<testsupport::TiffEntry> entries = testsupport::GreyTiffEntries(4, 4);
+        std::vector<uint8_t> perSample;
+        for (uint16_t i = 0; i < count; ++i)
+            testsupport::AppendLe16(perSample, bits);
+        entries[2] = { 258, testsupport::kTiffShort, count, perSample };
+        entries[4] = { 262, testsupport::kTiffShort, 1, testsupport::LeBytes(photometric, 2) };
+        entries[6] = { 277, testsupport::kTiffShort, 1, testsupport::LeBytes(count, 2) };
+        entries.push_back({ 339, testsupport::kTiffShort, 1, testsupport::LeBytes(format, 2) });
+        return testsupport::TiffOf(entries, std::vector<uint8_t>(size_t(16) * count * bits / 8));
+    };
+    write("cmyk16.tif", samples(4, 16, 5, 1));
+    write("float32.tif", samples(1, 32, 1, 3));
+    write("int32.tif", samples(1, 32, 1, 2));
     // A picture of 40 x 20 whose second chunk claims more than the file holds.
     std::vector<uint8_t> pastTheEnd(bytes.begin(), bytes.begin() + 33);
     testsupport::AppendBe32(pastTheEnd, 0x7FFFFFF0u);
@@ -275,6 +290,10 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
             "The picture is too large: 2147483648 x 5 pixels, where a picture may have at most" },
         { "chunk-past-the-end.png",
             "The picture of 40 x 20 pixels is damaged: the file ends inside its headers." },
+        { "cmyk16.tif", "The picture is a TIFF of 16-bit CMYK samples, which the program does not read." },
+        { "float32.tif",
+            "The picture is a TIFF of 32-bit floating-point samples, which the program does not read." },
+        { "int32.tif", "The picture is a TIFF of 32-bit integer samples, which the program does not read." },
         { "text.png", "not a picture in a format the program reads" },
         { "cut.png", "The picture of 40 x 20 pixels is damaged" },
         { "pipe.png", "It is a named pipe, not a file." },

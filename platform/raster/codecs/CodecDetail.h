@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // libtiff's handle, named without its header.
@@ -202,6 +203,10 @@ struct WholePicture {
 /// The header, the first directory and the values it keeps elsewhere, walked where they lie
 /// (TiffHeaders.cpp).
 [[nodiscard]] DeclaredImage TiffReadDeclared(const PartialFile& file);
+/// The samples of a TIFF picture of `bits` bits a sample, of the sample format and photometric
+/// interpretation its headers name, where libtiff's RGBA reader does not convert them: "16-bit
+/// CMYK", "32-bit floating-point", "32-bit integer"; empty where it may.
+[[nodiscard]] std::string TiffUnreadSamples(uint64_t bits, uint64_t format, uint64_t photometric);
 /// TiffReadSize over a file known in part, whose pieces hold what libtiff reads as it opens it.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(const PartialFile& file);
 [[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);

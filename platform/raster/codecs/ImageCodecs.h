@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -169,6 +170,10 @@ struct DeclaredImage {
     /// nothing: a TIFF picture's side of 2^31 to 2^32 - 1 pixels, which libtiff reads. Such a
     /// picture is too large for every decoder.
     std::optional<Oversize> oversize;
+    /// The samples the headers declare where no decoder reads them, named for the person: a TIFF
+    /// picture's "16-bit CMYK", "32-bit floating-point" or "32-bit integer" samples, say. Empty
+    /// where the headers tell no such thing.
+    std::string unreadSamples;
 };
 
 /// What the headers of a picture file declare, read from `start`, its first bytes, of

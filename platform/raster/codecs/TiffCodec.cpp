@@ -132,6 +132,28 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     return OwnTiffDirectory(directory, data.size(), &strips);
 }
 
+/// Whether a tile the decode reads has data that leaves the file, as libtiff weighs it (a byte
+/// count beyond ten times the tile's samples taken as that): libtiff refuses the tile as the
+/// decode reaches it, and the decode would first take a buffer of a tile for nothing. The tiles
+/// of the first plane are read whatever the picture's samples.
+bool TileLeavesTheFile(TIFF* tif, Bytes data)
+{
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const uint32_t tiles
+        = TIFFNumberOfTiles(tif) / (planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(samples, 1) : 1);
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+        uint64_t count = TIFFGetStrileByteCount(tif, tile);
+        if (count > (uint64_t(1) << 20) && tileBytes > 0 && (count - 4096) / 10 > uint64_t(tileBytes))
+            count = uint64_t(tileBytes) * 10 + 4096;
+        if (count == 0 || !InRange(TIFFGetStrileOffset(tif, tile), count, data.size()))
+            return true;
+    }
+    return false;
+}
+
 struct Flips {
     bool horizontal = false;
     bool vertical = false;
@@ -475,10 +497,9 @@ std::optional<ImageSize> TiffReadSize(Bytes data)
 {
     const KnownBytes known(PartialFile { data, {}, data.size() });
     const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
+    // Through the directory of our own, as over the file's pieces (TiffReadSize of a PartialFile).
     MemoryFile file { data };
     file.appendix = directory ? OwnTiffDirectory(*directory, data.size()) : nullptr;
-    if (file.appendix && file.appendix->leftOutBytes <= kMostLeftOutBytes)
-        file.appendix.reset();
     TiffPtr tif = Open(file, file.appendix ? "rm" : "r");
     if (!tif)
         return std::nullopt;
@@ -499,6 +520,13 @@ std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
     if (TIFFIsTiled(tif)
         && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
             || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || !IsAcceptedSize(tileWidth, tileLength)))
+        return std::nullopt;
+    // Samples the RGBA reader takes as it opens them but does not convert.
+    uint16_t bits = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)
+        && !TiffUnreadSamples(bits, format, photometric).empty())
         return std::nullopt;
     char message[1024];
     if (!TIFFRGBAImageOK(tif, message))
@@ -554,6 +582,8 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         if (!tif)
             return false;
     }
+    if (TIFFIsTiled(tif.get()) && TileLeavesTheFile(tif.get(), data))
+        return false;
     TIFFRGBAImage image;
     std::memset(&image, 0, sizeof image);
     char message[1024];

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace platform::raster::detail {
 namespace {
@@ -19,16 +20,6 @@ using Layout = TiffLayout;
 constexpr const Layout& kClassic = kClassicTiff;
 constexpr const Layout& kBig = kBigTiff;
 constexpr uint64_t kMaxEntries = kMaxTiffEntries;
-
-uint64_t TypeBytes(uint16_t type)
-{
-    return TiffTypeBytes(type);
-}
-
-uint64_t Number(const uint8_t* at, uint64_t bytes, bool little)
-{
-    return TiffNumber(at, bytes, little);
-}
 
 /// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
 /// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
@@ -99,10 +90,10 @@ bool IsPieceList(uint16_t tag)
 
 Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layout, bool little)
 {
-    const uint16_t type = uint16_t(Number(entry + 2, 2, little));
-    const uint64_t count = Number(entry + 4, layout.offsetBytes, little);
+    const uint16_t type = uint16_t(TiffNumber(entry + 2, 2, little));
+    const uint64_t count = TiffNumber(entry + 4, layout.offsetBytes, little);
     const uint8_t* field = entry + 4 + layout.offsetBytes;
-    const uint64_t typeBytes = TypeBytes(type);
+    const uint64_t typeBytes = TiffTypeBytes(type);
     if (count != 1)
         return { Side::Refused };
     std::array<uint8_t, 8> value {};
@@ -110,10 +101,10 @@ Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layou
         std::memcpy(value.data(), field, size_t(typeBytes));
     } else if (type == TIFF_LONG8 || type == TIFF_SLONG8) {
         // Until the pieces hold it; never, where the file does not hold it whole.
-        if (known.Held(Number(field, layout.offsetBytes, little), 8, value.data()) < 8)
+        if (known.Held(TiffNumber(field, layout.offsetBytes, little), 8, value.data()) < 8)
             return { Side::Pending };
     }
-    const uint64_t raw = Number(value.data(), typeBytes, little);
+    const uint64_t raw = TiffNumber(value.data(), typeBytes, little);
     // Each type's sign bit, for the signed ones: libtiff refuses a negative side. (It refuses a
     // side beyond 32 bits too, which the walk declares no size for.)
     uint64_t sign = 0;
@@ -157,17 +148,17 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     if (known.Held(0, layout.headerBytes, header.data()) < layout.headerBytes)
         return lacking(0, layout.headerBytes, layout.headerBytes);
     // A BigTIFF header names the size of its offsets, and a field that must be 0.
-    if (big && (Number(&header[4], 2, little) != 8 || Number(&header[6], 2, little) != 0))
+    if (big && (TiffNumber(&header[4], 2, little) != 8 || TiffNumber(&header[6], 2, little) != 0))
         return { std::nullopt, layout.headerBytes, {} };
     // The directory may lie anywhere, also inside the header (libtiff reads its entry count there
     // too); its largest extent is asked for at once, with the values written right after it.
-    const uint64_t directory = Number(&header[big ? 8 : 4], layout.offsetBytes, little);
+    const uint64_t directory = TiffNumber(&header[big ? 8 : 4], layout.offsetBytes, little);
     std::array<uint8_t, 8> countField {};
     if (directory > fileBytes
         || known.Held(directory, layout.countBytes, countField.data()) < layout.countBytes)
         return lacking(directory, layout.countBytes,
             layout.countBytes + kMaxEntries * layout.entryBytes + layout.offsetBytes);
-    const uint64_t count = Number(countField.data(), layout.countBytes, little);
+    const uint64_t count = TiffNumber(countField.data(), layout.countBytes, little);
     const uint64_t entriesAt = directory + layout.countBytes;
     if (count > kMaxEntries)
         return { std::nullopt, entriesAt, {} };
@@ -179,7 +170,7 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     // Where the entry's values lie when they are not in the entry itself, and how many bytes of
     // them the file holds, up to `bytes`; nothing for values in the entry or past the file's end.
     const auto elsewhere = [&](const uint8_t* entry, uint64_t bytes) -> std::optional<FileRange> {
-        const uint64_t at = Number(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
+        const uint64_t at = TiffNumber(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
         if (at >= fileBytes)
             return std::nullopt;
         return FileRange { at, std::min(bytes, fileBytes - at) };
@@ -191,7 +182,7 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     PieceNumbers pieces;
     for (uint64_t i = 0; i < count; ++i) {
         Side* number = nullptr;
-        switch (Number(entryAt(i), 2, little)) {
+        switch (TiffNumber(entryAt(i), 2, little)) {
         case TIFFTAG_IMAGEWIDTH:
             number = &width;
             break;
@@ -230,9 +221,9 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     uint64_t sidesEnd = entriesEnd;
     std::vector<FileRange> sidesElsewhere;
     for (const uint8_t* entry : sideEntries) {
-        const uint16_t type = entry ? uint16_t(Number(entry + 2, 2, little)) : 0;
-        if (!entry || Number(entry + 4, layout.offsetBytes, little) != 1
-            || TypeBytes(type) <= layout.offsetBytes || (type != TIFF_LONG8 && type != TIFF_SLONG8))
+        const uint16_t type = entry ? uint16_t(TiffNumber(entry + 2, 2, little)) : 0;
+        if (!entry || TiffNumber(entry + 4, layout.offsetBytes, little) != 1
+            || TiffTypeBytes(type) <= layout.offsetBytes || (type != TIFF_LONG8 && type != TIFF_SLONG8))
             continue;
         if (const std::optional<FileRange> value = elsewhere(entry, 8)) {
             sidesElsewhere.push_back(*value);
@@ -265,17 +256,17 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     std::vector<uint16_t> seen;
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* entry = entryAt(i);
-        const auto tag = uint16_t(Number(entry, 2, little));
+        const auto tag = uint16_t(TiffNumber(entry, 2, little));
         // libtiff passes over a tag's later entries.
         if (!IsReadTiffTag(tag) || std::find(seen.begin(), seen.end(), tag) != seen.end())
             continue;
         seen.push_back(tag);
-        const uint64_t typeBytes = TypeBytes(uint16_t(Number(entry + 2, 2, little)));
-        const uint64_t values = Number(entry + 4, layout.offsetBytes, little);
+        const uint64_t typeBytes = TiffTypeBytes(uint16_t(TiffNumber(entry + 2, 2, little)));
+        const uint64_t values = TiffNumber(entry + 4, layout.offsetBytes, little);
         // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
         if (SaturatingMultiply(values, typeBytes) <= layout.offsetBytes)
             continue;
-        const uint64_t read = piecesAtMost && IsPieceList(uint16_t(Number(entry, 2, little)))
+        const uint64_t read = piecesAtMost && IsPieceList(uint16_t(TiffNumber(entry, 2, little)))
             ? std::min(values, *piecesAtMost)
             : values;
         if (const std::optional<FileRange> value = elsewhere(entry, SaturatingMultiply(read, typeBytes))) {
@@ -290,15 +281,71 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
         declared.size = ImageSize { int32_t(width.value), int32_t(length.value) };
     else if (width.value > 0 && length.value > 0 && width.value <= UINT32_MAX && length.value <= UINT32_MAX)
         declared.oversize = Oversize { width.value, length.value };
+    // The first value of the tag's first entry of an unsigned integer type, where it is held.
+    const auto first = [&](uint16_t tag) -> std::optional<uint64_t> {
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* entry = entryAt(i);
+            if (TiffNumber(entry, 2, little) != tag)
+                continue;
+            const auto type = uint16_t(TiffNumber(entry + 2, 2, little));
+            const uint64_t values = TiffNumber(entry + 4, layout.offsetBytes, little);
+            if ((type != TIFF_BYTE && type != TIFF_SHORT && type != TIFF_LONG) || values == 0)
+                return std::nullopt;
+            const uint64_t typeBytes = TiffTypeBytes(type);
+            std::array<uint8_t, 8> value {};
+            const uint8_t* field = entry + 4 + layout.offsetBytes;
+            if (values * typeBytes <= layout.offsetBytes)
+                std::memcpy(value.data(), field, size_t(typeBytes));
+            else if (values > UINT32_MAX
+                || known.Held(TiffNumber(field, layout.offsetBytes, little), typeBytes, value.data())
+                    < typeBytes)
+                return std::nullopt;
+            return TiffNumber(value.data(), typeBytes, little);
+        }
+        return std::nullopt;
+    };
+    declared.unreadSamples = TiffUnreadSamples(first(TIFFTAG_BITSPERSAMPLE).value_or(1),
+        first(TIFFTAG_SAMPLEFORMAT).value_or(SAMPLEFORMAT_UINT),
+        first(TIFFTAG_PHOTOMETRIC).value_or(PHOTOMETRIC_MINISBLACK));
     return declared;
 }
 
 } // namespace
 
+std::string TiffUnreadSamples(uint64_t bits, uint64_t format, uint64_t photometric)
+{
+    // The colours libtiff's RGBA reader converts in samples of 1 to 16 bits (SGI's LogLuv it
+    // converts from its own, of any size).
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_SEPARATED:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+        break;
+    default:
+        return {};
+    }
+    const std::string size = std::to_string(bits) + "-bit ";
+    if (format == SAMPLEFORMAT_IEEEFP)
+        return size + "floating-point";
+    if (format == SAMPLEFORMAT_COMPLEXINT || format == SAMPLEFORMAT_COMPLEXIEEEFP)
+        return size + "complex";
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+        return size + "integer";
+    if (photometric == PHOTOMETRIC_SEPARATED && bits != 8)
+        return size + "CMYK";
+    if (photometric == PHOTOMETRIC_PALETTE && bits == 16)
+        return size + "palette";
+    return {};
+}
+
 DeclaredImage TiffReadDeclared(const PartialFile& file)
 {
     const bool little = file.start[0] == 'I';
-    const bool big = Number(file.start.data() + 2, 2, little) == 43;
+    const bool big = TiffNumber(file.start.data() + 2, 2, little) == 43;
     DeclaredImage declared = Walk(file, big, little);
     // The headers take the header at least, also where the directory lies inside it.
     declared.headerBytes = std::max(declared.headerBytes, (big ? kBig : kClassic).headerBytes);

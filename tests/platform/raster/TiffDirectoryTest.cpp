@@ -102,8 +102,9 @@ TEST(TiffStripView, ATilesDataIsTheFilesOwnBytes)
 // A tile's byte count of 0xFFFFFFF0 in the strip view made libtiff, which reads a strip of a file
 // it does not map into a buffer of its own, grow that buffer towards the count: hundreds of
 // megabytes (4 GB for the largest 16-bit RGBA tile) before the read came up short. The view gives
-// way to the tiles where a count leaves the file or exceeds what the tile's samples take; no
-// block a decode asks for is larger than the picture's pixels or a tile's samples.
+// way to the tiles where a count leaves the file or exceeds what the tile's samples take, and a
+// tile whose data leaves the file, which libtiff refuses, refuses the decode before it takes a
+// buffer of a tile or the picture's memory (a second or more for the largest).
 TEST(TiffStripView, NoByteCountMakesADecodeTakeMoreThanThePictureNeeds)
 {
     constexpr uint32_t kSide = 1024;
@@ -124,8 +125,9 @@ TEST(TiffStripView, NoByteCountMakesADecodeTakeMoreThanThePictureNeeds)
         Sort(entries);
         const std::vector<uint8_t> file = ts::TiffOf(entries, zlib);
         ts::LargestAllocation::Start();
-        (void)DecodeImage(file);
-        EXPECT_LE(ts::LargestAllocation::Largest(), std::max<size_t>(size_t(kSide) * kSide * 4, tileBytes));
+        EXPECT_FALSE(DecodeImage(file).has_value());
+        EXPECT_LT(
+            ts::LargestAllocation::Largest(), std::min<size_t>(size_t(kSide) * kSide * 4, tileBytes) / 2);
     }
 }
 
@@ -318,4 +320,54 @@ TEST(TiffOwnDirectory, TheWalkAsksOnlyForValuesTheProgramReads)
     ASSERT_TRUE(size.has_value());
     EXPECT_EQ(size->width, 100);
     EXPECT_LT(ts::PeakAllocation::Peak(), int64_t(8) << 20);
+}
+
+// Samples libtiff's RGBA reader does not convert (16-bit CMYK, floating-point, 32-bit integers)
+// were found out only as the decode failed, and the picture called damaged. The headers name
+// them; samples it converts name nothing, and decode.
+TEST(TiffSamples, SamplesNoDecoderReadsAreNamedFromTheHeaders)
+{
+    struct Case {
+        const char* unread; // "": read
+        uint16_t samples;
+        uint16_t bits;
+        uint16_t photometric;
+        uint16_t format; // 0: none named
+    };
+    const Case cases[] = {
+        { "16-bit CMYK", 4, 16, 5, 0 },
+        { "4-bit CMYK", 4, 4, 5, 0 },
+        { "32-bit floating-point", 1, 32, 1, 3 },
+        { "16-bit floating-point", 3, 16, 2, 3 },
+        { "64-bit floating-point", 1, 64, 1, 3 },
+        { "32-bit integer", 1, 32, 1, 0 },
+        { "32-bit integer", 3, 32, 2, 2 },
+        { "16-bit palette", 1, 16, 3, 0 },
+        { "", 4, 8, 5, 0 },
+        { "", 3, 16, 2, 1 },
+        { "", 1, 16, 1, 0 },
+        { "", 1, 8, 1, 2 },
+    };
+    constexpr uint32_t kSide = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.samples) + " samples, photometric "
+            + std::to_string(c.photometric) + ", format " + std::to_string(c.format));
+        const size_t bytes = size_t(kSide) * kSide * c.samples * c.bits / 8;
+        std::vector<ts::TiffEntry> entries { Long(256, kSide), Long(257, kSide),
+            Shorts(258, std::vector<uint16_t>(c.samples, c.bits)), Shorts(259, { 1 }),
+            Shorts(262, { c.photometric }), Long(273, 8), Shorts(277, { c.samples }), Long(278, kSide),
+            Long(279, uint32_t(bytes)) };
+        if (c.photometric == 3) {
+            std::vector<uint16_t> map(size_t(3) << c.bits, 0x8000);
+            entries.push_back(Shorts(320, map));
+        }
+        if (c.format != 0)
+            entries.push_back(Shorts(339, std::vector<uint16_t>(c.samples, c.format)));
+        const std::vector<uint8_t> file = ts::TiffOf(entries, std::vector<uint8_t>(bytes, 0x40));
+        const DeclaredImage declared = ReadDeclaredImage(file, file.size());
+        EXPECT_EQ(declared.unreadSamples, c.unread);
+        ASSERT_TRUE(declared.size.has_value());
+        EXPECT_EQ(DecodeImage(file).has_value(), *c.unread == '\0');
+        EXPECT_EQ(ReadImageSize(file).has_value(), *c.unread == '\0');
+    }
 }
