@@ -316,10 +316,20 @@ struct GreyAlpha {
     uint32_t stride = 1; // samples from a pixel to the next in its plane
 };
 
+/// Whether the file holds the alpha that libtiff's reader says it has: ExtraSamples may call
+/// alpha a sample that the colour takes (a grey picture of one sample a pixel), and libtiff's
+/// reader then draws the picture opaque.
+bool HasAlphaSample(const TIFFRGBAImage& image)
+{
+    const bool oneChannel = image.photometric == PHOTOMETRIC_MINISWHITE
+        || image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE;
+    return image.alpha != 0 && image.samplesperpixel > (oneChannel ? 1 : 3);
+}
+
 std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 {
     if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
-        || image.alpha == 0 || (image.bitspersample != 8 && image.bitspersample != 16))
+        || !HasAlphaSample(image) || (image.bitspersample != 8 && image.bitspersample != 16))
         return std::nullopt;
     return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
         image.alpha == EXTRASAMPLE_UNASSALPHA, image.isContig ? uint32_t(image.samplesperpixel) : 1u };
@@ -328,6 +338,14 @@ std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 /// The data of a band of rows: one pointer a plane, as libtiff's put routines take them (red,
 /// green, blue and alpha; a grey picture's colour is one plane). Contiguous data is the first.
 using Planes = std::array<unsigned char*, 4>;
+
+/// How the decoded data of a band lies in each plane: in blocks of `rows` rows (subsampled
+/// YCbCr's blocks; else a row), `bytes` from one block's start to the next. A block may hold
+/// more than the band's columns (a tile the picture fills in part).
+struct BlockRows {
+    uint32_t rows = 1;
+    size_t bytes = 0;
+};
 
 /// Where the decoded rows go: each band of the file's rows is converted by libtiff's own put
 /// routine (or, for grey with alpha, here) into a scratch band, then turned to come out from
@@ -345,22 +363,30 @@ public:
     { }
 
     /// Converts `rows` rows of `width` pixels at (x, y) of the file's picture, whose data starts
-    /// at `planes`; a row of data spans `width + skew` pixels.
-    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes)
+    /// at `planes` and lies in `blocks`. libtiff's put routines are given a block of rows at a
+    /// time and no skew: some of them step over a wider row's rest in bytes where they are
+    /// given pixels (16-bit grey), or in whole blocks where a block is cut (subsampled YCbCr).
+    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, BlockRows blocks, const Planes& planes)
     {
         m_scratch.resize(size_t(width) * rows);
-        uint32_t* band = m_scratch.data();
-        if (m_grey)
-            PutGreyAlpha(band, width, rows, skew, planes);
-        else if (m_image.isContig)
-            m_image.put.contig(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0]);
-        else
-            m_image.put.separate(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0], planes[1],
-                planes[2], planes[3]);
+        for (uint32_t done = 0; done < rows; done += blocks.rows) {
+            const uint32_t n = std::min(blocks.rows, rows - done);
+            Planes at = planes;
+            for (unsigned char*& plane : at)
+                if (plane)
+                    plane += size_t(done / blocks.rows) * blocks.bytes;
+            uint32_t* band = m_scratch.data() + size_t(done) * width;
+            if (m_grey)
+                PutGreyAlpha(band, width, n, blocks.bytes / blocks.rows, at);
+            else if (m_image.isContig)
+                m_image.put.contig(&m_image, band, x, y + done, width, n, 0, 0, at[0]);
+            else
+                m_image.put.separate(&m_image, band, x, y + done, width, n, 0, 0, at[0], at[1], at[2], at[3]);
+        }
         for (uint32_t i = 0; i < rows; ++i) {
             const uint32_t row = m_flips.vertical ? m_height - 1 - (y + i) : y + i;
             uint32_t* to = m_pixels + size_t(row) * m_width;
-            const uint32_t* from = band + size_t(i) * width;
+            const uint32_t* from = m_scratch.data() + size_t(i) * width;
             for (uint32_t j = 0; j < width; ++j) {
                 const uint32_t column = m_flips.horizontal ? m_width - 1 - (x + j) : x + j;
                 to[column] = Argb(from[j]);
@@ -393,7 +419,7 @@ private:
     }
 
     void PutGreyAlpha(
-        uint32_t* band, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes) const
+        uint32_t* band, uint32_t width, uint32_t rows, size_t rowBytes, const Planes& planes) const
     {
         const GreyAlpha& grey = *m_grey;
         const size_t sampleBytes = grey.wide ? 2 : 1;
@@ -402,7 +428,7 @@ private:
         const unsigned char* greys = planes[0];
         const unsigned char* alphas = m_image.isContig ? planes[0] + sampleBytes : planes[3];
         for (uint32_t i = 0; i < rows; ++i) {
-            const size_t rowStart = size_t(i) * (width + skew) * pixelBytes;
+            const size_t rowStart = size_t(i) * rowBytes;
             for (uint32_t j = 0; j < width; ++j) {
                 const size_t at = rowStart + size_t(j) * pixelBytes;
                 uint32_t value = Sample(greys + at);
@@ -428,7 +454,8 @@ private:
 
 /// The planes of samples a band of the picture is drawn from, and which sample each holds:
 /// the colour channels' (one for grey or a palette) and then alpha's, as libtiff's reader
-/// takes planar data. Contiguous data is one plane of every sample.
+/// takes planar data. Contiguous data is one plane of every sample. An alpha the file does not
+/// hold has no plane (see HasAlphaSample).
 std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
 {
     if (image.isContig)
@@ -438,20 +465,20 @@ std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
     std::vector<uint16_t> samples { 0 };
     if (!oneChannel)
         samples.insert(samples.end(), { 1, 2 });
-    if (image.alpha != 0)
+    if (HasAlphaSample(image))
         samples.push_back(uint16_t(samples.size()));
     return samples;
 }
 
-/// The pointers to a band's data in each plane's buffer, `offset` bytes in.
-Planes BandPlanes(
-    std::vector<std::vector<unsigned char>>& buffers, size_t offset, bool oneChannel, bool alpha)
+/// The pointers to a band's data in each plane's buffer, `offset` bytes in: the colour planes
+/// (`colours` of them, else the first for all three), then alpha's when `alpha`, which is the
+/// last buffer (an opaque one when the file holds no alpha).
+Planes BandPlanes(std::vector<std::vector<unsigned char>>& buffers, size_t offset, size_t colours, bool alpha)
 {
     Planes planes {};
     planes[0] = buffers[0].data() + offset;
-    const bool colourPlanes = !oneChannel && buffers.size() >= 3;
-    planes[1] = colourPlanes ? buffers[1].data() + offset : planes[0];
-    planes[2] = colourPlanes ? buffers[2].data() + offset : planes[0];
+    planes[1] = colours >= 3 ? buffers[1].data() + offset : planes[0];
+    planes[2] = colours >= 3 ? buffers[2].data() + offset : planes[0];
     if (alpha)
         planes[3] = buffers.back().data() + offset;
     return planes;
@@ -468,8 +495,13 @@ struct Decode {
     tmsize_t memoryLimit = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::vector<uint16_t> samples; // PlaneSamples
-    bool oneChannel = false;
-    bool alpha = false;
+    size_t colours = 1; // colour planes of planar data
+    bool alpha = false; // planar data whose put routine takes an alpha plane
+    bool opaque = false; // ... that the file does not hold: a plane of opaque samples stands in
+    // Subsampled YCbCr: the columns of a block, and its bytes (of a row of blocks).
+    uint32_t blockColumns = 1;
+    uint32_t blockColumnBytes = 0;
+    uint32_t pixelBits = 8; // else: the bits of a pixel in a plane
 
     /// Buffers of `bytes` for each plane; false when that is more than the decode may take.
     [[nodiscard]] bool Buffers(std::vector<std::vector<unsigned char>>& buffers, tmsize_t bytes) const
@@ -477,22 +509,39 @@ struct Decode {
         if (bytes <= 0 || bytes > memoryLimit)
             return false;
         buffers.assign(samples.size(), std::vector<unsigned char>(size_t(bytes)));
+        if (opaque)
+            buffers.emplace_back(size_t(bytes), 0xFF); // 8 or 16 bits, all ones
         return true;
     }
 
-    /// Converts the rows [0, rows) of a block of decoded data at (x, y) of the picture, `width`
-    /// of each row's `width + skew` pixels, in bands that start on a block of rows (`blockRows`
-    /// of them in `blockBytes` of each plane), asking between bands.
-    [[nodiscard]] bool PutBlock(std::vector<std::vector<unsigned char>>& buffers, uint32_t x, uint32_t y,
-        uint32_t width, uint32_t rows, uint32_t skew, uint32_t blockRows, tmsize_t blockBytes) const
+    /// The bytes of a row of data from its start to `column`, a multiple of 8.
+    [[nodiscard]] size_t ColumnBytes(uint32_t column) const
     {
-        const uint32_t bandRows = std::max(blockRows, kBandPixels / width / blockRows * blockRows);
+        if (blockColumns > 1)
+            return size_t(column / blockColumns) * blockColumnBytes;
+        return size_t(column) * pixelBits / 8;
+    }
+
+    /// Converts the rows [0, rows) of decoded data at (x, y) of the picture, `width` of their
+    /// columns, in bands that start on a block of rows, asking between bands; a band of one
+    /// block wider than a band of pixels converts in pieces of columns, asking between pieces.
+    [[nodiscard]] bool PutBlock(std::vector<std::vector<unsigned char>>& buffers, uint32_t x, uint32_t y,
+        uint32_t width, uint32_t rows, BlockRows blocks) const
+    {
+        const uint32_t bandRows = std::max(blocks.rows, kBandPixels / width / blocks.rows * blocks.rows);
+        // A multiple of 8 pixels, so that a piece starts on a byte and on a block.
+        const uint32_t pieceColumns = blocks.rows == 1 ? kBandPixels : width;
+        bool first = true;
         for (uint32_t row = 0; row < rows; row += bandRows) {
-            if (row > 0 && Cancelled(cancel))
-                return false;
-            const size_t offset = size_t(row / blockRows) * size_t(blockBytes);
-            canvas->Put(x, y + row, width, std::min(bandRows, rows - row), skew,
-                BandPlanes(buffers, offset, oneChannel, alpha));
+            const size_t offset = size_t(row / blocks.rows) * blocks.bytes;
+            for (uint32_t column = 0; column < width; column += pieceColumns) {
+                if (!first && Cancelled(cancel))
+                    return false;
+                first = false;
+                canvas->Put(x + column, y + row, std::min(pieceColumns, width - column),
+                    std::min(bandRows, rows - row), blocks,
+                    BandPlanes(buffers, offset + ColumnBytes(column), colours, alpha));
+            }
         }
         return true;
     }
@@ -509,10 +558,41 @@ uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
     return horizontal == 1 && vertical == 1 ? 1 : std::max<uint32_t>(vertical, 1);
 }
 
-/// A picture in strips, read a scanline at a time (libtiff decodes a strip of any codec so) and
-/// converted a band of rows at a time, asking between bands: a strip may hold the whole picture.
-/// Planar data is read through a handle a plane, each reading its own strips in order. A row
-/// of the data may be wider than the picture (a column of tiles read as strips).
+/// Whether libtiff decodes data of `compression` a scanline at a time, so that a strip of any
+/// size reads a band of rows at a time. JBIG decodes only a whole strip; WebP and LERC decode
+/// whole the strip or tile their data says, and fail on a tile read as a shorter strip; a codec
+/// not known here is read whole.
+bool ReadsScanlines(uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZW:
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_NEXT:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_THUNDERSCAN:
+    case COMPRESSION_PIXARLOG:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// A picture in strips, read a scanline at a time (libtiff decodes a strip of most codecs so)
+/// and converted a band of rows at a time, asking between bands: a strip may hold the whole
+/// picture. Planar data is read through a handle a plane, each reading its own strips in order.
+/// A row of the data may be wider than the picture (a column of tiles read as strips).
 bool ReadScanlines(const Decode& d)
 {
     std::vector<std::unique_ptr<MemoryFile>> files;
@@ -546,13 +626,15 @@ bool ReadScanlines(const Decode& d)
                         y + row, d.samples[plane])
                     < 0)
                     return false;
-        d.canvas->Put(0, y, width, rows, rowWidth - width, BandPlanes(buffers, 0, d.oneChannel, d.alpha));
+        if (!d.PutBlock(buffers, 0, y, width, rows, { 1, size_t(scanline) }))
+            return false;
     }
     return true;
 }
 
-/// Subsampled YCbCr in strips: scanlines do not hold its blocks of rows, so a strip decodes
-/// whole, asking between strips, and converts a band of blocks at a time.
+/// A picture in strips that decode whole: subsampled YCbCr, whose blocks of rows scanlines do
+/// not hold, and data of a codec that does not decode scanlines (see ReadsScanlines). A strip
+/// decodes whole, asking between strips, and converts a band of blocks at a time.
 bool ReadStrips(const Decode& d, uint32_t blockRows)
 {
     const auto width = uint32_t(d.size.width);
@@ -567,12 +649,15 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
     for (uint32_t y = 0; y < height; y += rowsPerStrip) {
         if (Cancelled(d.cancel))
             return false;
-        if (TIFFReadEncodedStrip(
-                d.tif, TIFFComputeStrip(d.tif, y, 0), buffers[0].data(), tmsize_t(buffers[0].size()))
-            < 0)
-            return false;
-        if (!d.PutBlock(buffers, 0, y, width, std::min(rowsPerStrip, height - y), d.image->width - width,
-                blockRows, blockBytes))
+        const uint32_t rows = std::min(rowsPerStrip, height - y);
+        const tmsize_t needed = TIFFVStripSize(d.tif, rows);
+        for (size_t plane = 0; plane < d.samples.size(); ++plane)
+            if (needed <= 0
+                || TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
+                       buffers[plane].data(), tmsize_t(buffers[plane].size()))
+                    < needed)
+                return false;
+        if (!d.PutBlock(buffers, 0, y, width, rows, { blockRows, size_t(blockBytes) }))
             return false;
     }
     return true;
@@ -581,7 +666,7 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
 /// A picture in tiles: libtiff decodes a tile whole (no tile is larger than the largest
 /// picture), or its rows that the picture shows; the decode asks between tiles and between the
 /// bands it converts of one.
-bool ReadTiles(const Decode& d, uint32_t blockRows)
+bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
 {
     const auto width = uint32_t(d.size.width);
     const auto height = uint32_t(d.size.height);
@@ -589,7 +674,9 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
     if (!TIFFGetField(d.tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(d.tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
         return false;
-    const tmsize_t blockBytes = blockRows > 1 ? TIFFVTileSize(d.tif, blockRows) : TIFFTileRowSize(d.tif);
+    // Subsampled YCbCr's rows lie in blocks of rows and of columns: a row of blocks holds fewer
+    // bytes than a tile's row of pixels would.
+    const tmsize_t blockBytes = TIFFVTileSize(d.tif, blockRows);
     if (blockBytes <= 0)
         return false;
     // The bytes of a tile's first `rows` rows, in whole blocks of rows.
@@ -597,23 +684,23 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
         const uint64_t blocks = (uint64_t(rows) + blockRows - 1) / blockRows;
         return std::min<uint64_t>(blocks * uint64_t(blockBytes), uint64_t(INT64_MAX));
     };
-    const uint32_t mostRows = std::min(tileLength, height);
+    const uint32_t mostRows = wholeTiles ? tileLength : std::min(tileLength, height);
     std::vector<std::vector<unsigned char>> buffers;
     if (rowBytes(mostRows) > uint64_t(d.memoryLimit) || !d.Buffers(buffers, tmsize_t(rowBytes(mostRows))))
         return false;
     for (uint32_t y = 0; y < height; y += tileLength) {
         const uint32_t rows = std::min(tileLength, height - y);
-        const auto bytes = tmsize_t(rowBytes(rows));
+        const auto bytes = tmsize_t(rowBytes(wholeTiles ? tileLength : rows));
         for (uint32_t x = 0; x < width; x += tileWidth) {
             if (Cancelled(d.cancel))
                 return false;
-            for (size_t plane = 0; plane < buffers.size(); ++plane)
+            for (size_t plane = 0; plane < d.samples.size(); ++plane)
                 if (TIFFReadEncodedTile(d.tif, TIFFComputeTile(d.tif, x, y, 0, d.samples[plane]),
                         buffers[plane].data(), bytes)
                     != bytes)
                     return false;
             const uint32_t columns = std::min(tileWidth, width - x);
-            if (!d.PutBlock(buffers, x, y, columns, rows, tileWidth - columns, blockRows, blockBytes))
+            if (!d.PutBlock(buffers, x, y, columns, rows, { blockRows, size_t(blockBytes) }))
                 return false;
         }
     }
@@ -735,14 +822,30 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         return false;
     Decode decode { &file, mode, tif.get(), &image, &canvas, *size, memoryLimit, cancel,
         PlaneSamples(image) };
-    decode.oneChannel = !image.isContig && decode.samples.size() - (image.alpha != 0 ? 1 : 0) == 1;
     decode.alpha = !image.isContig && image.alpha != 0;
+    decode.opaque = decode.alpha && !HasAlphaSample(image);
+    decode.colours = image.isContig ? 1 : decode.samples.size() - (decode.alpha && !decode.opaque ? 1 : 0);
+    decode.pixelBits = uint32_t(image.bitspersample) * (image.isContig ? image.samplesperpixel : 1u);
     const uint32_t blockRows = SubsampledRows(tif.get(), image);
+    if (image.photometric == PHOTOMETRIC_YCBCR) {
+        uint16_t across = 1, down = 1;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+        if (across > 1 || down > 1) {
+            decode.blockColumns = across;
+            decode.blockColumnBytes = (uint32_t(across) * down + 2) * image.bitspersample / 8;
+        }
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    bool read = false;
     if (TIFFIsTiled(tif.get()))
-        return ReadTiles(decode, blockRows);
-    if (blockRows > 1)
-        return ReadStrips(decode, blockRows);
-    return ReadScanlines(decode);
+        read = ReadTiles(decode, blockRows, !ReadsScanlines(compression));
+    else if (blockRows > 1 || !ReadsScanlines(compression))
+        read = ReadStrips(decode, blockRows);
+    else
+        read = ReadScanlines(decode);
+    // However far it got, a decode is no success once the flag is raised.
+    return read && !Cancelled(cancel);
 }
 
 EncodedBytes TiffEncode(ImageView view)
