@@ -470,10 +470,19 @@ std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
     return samples;
 }
 
+/// A plane's decoded data. Not cleared when taken: every byte of it that is read was written by
+/// libtiff first, and clearing a buffer of a very wide row takes as long as decoding it.
+struct Buffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+    [[nodiscard]] unsigned char* data() const { return bytes.get(); }
+};
+using PlaneBuffers = std::vector<Buffer>;
+
 /// The pointers to a band's data in each plane's buffer, `offset` bytes in: the colour planes
 /// (`colours` of them, else the first for all three), then alpha's when `alpha`, which is the
 /// last buffer (an opaque one when the file holds no alpha).
-Planes BandPlanes(std::vector<std::vector<unsigned char>>& buffers, size_t offset, size_t colours, bool alpha)
+Planes BandPlanes(const PlaneBuffers& buffers, size_t offset, size_t colours, bool alpha)
 {
     Planes planes {};
     planes[0] = buffers[0].data() + offset;
@@ -504,13 +513,16 @@ struct Decode {
     uint32_t pixelBits = 8; // else: the bits of a pixel in a plane
 
     /// Buffers of `bytes` for each plane; false when that is more than the decode may take.
-    [[nodiscard]] bool Buffers(std::vector<std::vector<unsigned char>>& buffers, tmsize_t bytes) const
+    [[nodiscard]] bool Buffers(PlaneBuffers& buffers, tmsize_t bytes) const
     {
         if (bytes <= 0 || bytes > memoryLimit)
             return false;
-        buffers.assign(samples.size(), std::vector<unsigned char>(size_t(bytes)));
+        buffers.clear();
+        for (size_t plane = 0; plane < samples.size() + (opaque ? 1 : 0); ++plane)
+            buffers.push_back(
+                { std::make_unique_for_overwrite<unsigned char[]>(size_t(bytes)), size_t(bytes) });
         if (opaque)
-            buffers.emplace_back(size_t(bytes), 0xFF); // 8 or 16 bits, all ones
+            std::memset(buffers.back().data(), 0xFF, size_t(bytes)); // 8 or 16 bits, all ones
         return true;
     }
 
@@ -525,8 +537,8 @@ struct Decode {
     /// Converts the rows [0, rows) of decoded data at (x, y) of the picture, `width` of their
     /// columns, in bands that start on a block of rows, asking between bands; a band of one
     /// block wider than a band of pixels converts in pieces of columns, asking between pieces.
-    [[nodiscard]] bool PutBlock(std::vector<std::vector<unsigned char>>& buffers, uint32_t x, uint32_t y,
-        uint32_t width, uint32_t rows, BlockRows blocks) const
+    [[nodiscard]] bool PutBlock(const PlaneBuffers& buffers, uint32_t x, uint32_t y, uint32_t width,
+        uint32_t rows, BlockRows blocks) const
     {
         const uint32_t bandRows = std::max(blocks.rows, kBandPixels / width / blocks.rows * blocks.rows);
         // A multiple of 8 pixels, so that a piece starts on a byte and on a block.
@@ -613,7 +625,7 @@ bool ReadScanlines(const Decode& d)
     const uint32_t bandRows = std::clamp<uint32_t>(kBandPixels / rowWidth, 1, height);
     if (scanline <= 0 || scanline > d.memoryLimit / tmsize_t(bandRows))
         return false;
-    std::vector<std::vector<unsigned char>> buffers;
+    PlaneBuffers buffers;
     if (!d.Buffers(buffers, scanline * tmsize_t(bandRows)))
         return false;
     for (uint32_t y = 0; y < height; y += bandRows) {
@@ -643,7 +655,7 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
     TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
     const tmsize_t blockBytes = TIFFVStripSize(d.tif, blockRows);
-    std::vector<std::vector<unsigned char>> buffers;
+    PlaneBuffers buffers;
     if (blockBytes <= 0 || !d.Buffers(buffers, TIFFStripSize(d.tif)))
         return false;
     for (uint32_t y = 0; y < height; y += rowsPerStrip) {
@@ -654,7 +666,7 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
         for (size_t plane = 0; plane < d.samples.size(); ++plane)
             if (needed <= 0
                 || TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
-                       buffers[plane].data(), tmsize_t(buffers[plane].size()))
+                       buffers[plane].data(), tmsize_t(buffers[plane].size))
                     < needed)
                 return false;
         if (!d.PutBlock(buffers, 0, y, width, rows, { blockRows, size_t(blockBytes) }))
@@ -685,7 +697,7 @@ bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
         return std::min<uint64_t>(blocks * uint64_t(blockBytes), uint64_t(INT64_MAX));
     };
     const uint32_t mostRows = wholeTiles ? tileLength : std::min(tileLength, height);
-    std::vector<std::vector<unsigned char>> buffers;
+    PlaneBuffers buffers;
     if (rowBytes(mostRows) > uint64_t(d.memoryLimit) || !d.Buffers(buffers, tmsize_t(rowBytes(mostRows))))
         return false;
     for (uint32_t y = 0; y < height; y += tileLength) {
