@@ -348,6 +348,44 @@ TEST(TiffDecode, TheLargestPictureOfSixteenBitRgbaInOneDeflateStripDecodes)
                          << expected;
 }
 
+// A tile is decoded whole into a buffer of the decode's: the memory a decode may take is sized
+// by the file's layout, 8 bytes a pixel for 16-bit RGBA. As 32-bit pixels would have it (256 MB),
+// a tile of 8192 x 4112 such pixels (263 MB, each of two in the same 3 MB of Deflate data) was
+// more than a decode may take, and the picture "damaged".
+TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes)
+{
+    constexpr uint32_t kTileWidth = 8192, kTileLength = 4112, kWidth = kTileWidth + 16;
+    const std::vector<uint8_t> pixel { 0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x66, 0x66 };
+    const std::vector<uint8_t> tile = RepeatingZlib(pixel, uint64_t(kTileWidth) * kTileLength * pixel.size());
+    const auto entry = [](uint16_t tag, ts::TiffType type, uint32_t count, std::vector<uint8_t> value) {
+        return ts::TiffEntry { tag, type, count, std::move(value) };
+    };
+    std::vector<uint8_t> offsets = ts::LeBytes(8, 4), counts = ts::LeBytes(tile.size(), 4);
+    offsets.insert(offsets.end(), offsets.begin(), offsets.end());
+    counts.insert(counts.end(), counts.begin(), counts.end());
+    const std::vector<uint8_t> file = ts::TiffOf(
+        {
+            entry(256, ts::kTiffLong, 1, ts::LeBytes(kWidth, 4)),
+            entry(257, ts::kTiffLong, 1, ts::LeBytes(kTileLength, 4)),
+            entry(258, ts::kTiffShort, 4, { 16, 0, 16, 0, 16, 0, 16, 0 }),
+            entry(259, ts::kTiffShort, 1, ts::LeBytes(kDeflate, 2)),
+            entry(262, ts::kTiffShort, 1, ts::LeBytes(2, 2)), // RGB
+            entry(277, ts::kTiffShort, 1, ts::LeBytes(4, 2)),
+            entry(322, ts::kTiffLong, 1, ts::LeBytes(kTileWidth, 4)),
+            entry(323, ts::kTiffLong, 1, ts::LeBytes(kTileLength, 4)), entry(324, ts::kTiffLong, 2, offsets),
+            entry(325, ts::kTiffLong, 2, counts),
+            entry(338, ts::kTiffShort, 1, ts::LeBytes(2, 2)), // unassociated alpha
+        },
+        tile);
+    const std::optional<Image> image = DecodeImage(file);
+    ASSERT_TRUE(image.has_value()) << "refused";
+    const uint32_t expected
+        = 0x66000000u | ((0x80u * 0x66 / 255) << 16) | ((0x40u * 0x66 / 255) << 8) | 0x66u;
+    const auto wrong = size_t(std::count_if(
+        image->pixels.begin(), image->pixels.end(), [expected](uint32_t p) { return p != expected; }));
+    EXPECT_EQ(wrong, 0u);
+}
+
 namespace {
 
 std::atomic<int> g_asked { 0 };

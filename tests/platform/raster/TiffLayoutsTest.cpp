@@ -3,6 +3,7 @@
 // picture fills in part, codecs that decode only whole strips. Each decodes to what its samples
 // say; the files are written here, by libtiff through TiffWriteRaw or byte by byte.
 
+#include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/raster/codecs/TiffWriteRaw.h"
 #include "tests/support/CraftedPictures.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -342,4 +344,36 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
         { "RGB of 300 x 700 in LERC strips of 100 rows", rgb(300, 700, kLerc, 0, 100), 0 },
     };
     ExpectDecoded(cases);
+}
+
+// libtiff seeks wherever a file's offsets say, and takes an offset below the start as one near
+// 2^64 (its seeks are unsigned): a seek lands within a terabyte of the start, as far as any
+// offset of a file the decode reads may lead, and is refused beyond, from wherever it starts.
+TEST(TiffSeek, ASeekLandsWithinATerabyteOrIsRefused)
+{
+    constexpr uint64_t kTerabyte = uint64_t(1) << 40;
+    constexpr uint64_t kBack = ~uint64_t(0); // -1, as libtiff passes it
+    const struct {
+        const char* what;
+        uint64_t position, size, offset;
+        int whence;
+        std::optional<uint64_t> lands;
+    } cases[] = {
+        { "from the start", 5, 100, 40, SEEK_SET, 40 },
+        { "from the start to a terabyte", 5, 100, kTerabyte, SEEK_SET, kTerabyte },
+        { "from the start past a terabyte", 5, 100, kTerabyte + 1, SEEK_SET, std::nullopt },
+        { "from the start to below it", 5, 100, kBack, SEEK_SET, std::nullopt },
+        { "on from the position", 5, 100, 10, SEEK_CUR, 15 },
+        { "back from the position", 5, 100, kBack, SEEK_CUR, 4 },
+        { "back from the position past the start", 0, 100, kBack, SEEK_CUR, std::nullopt },
+        { "on from the position past a terabyte", kTerabyte, 100, 1, SEEK_CUR, std::nullopt },
+        { "from the end", 5, 100, 0, SEEK_END, 100 },
+        { "back from the end", 5, 100, kBack - 9, SEEK_END, 90 },
+        { "from the end past a terabyte", 5, 100, kTerabyte, SEEK_END, std::nullopt },
+        { "from nowhere", 5, 100, 0, 7, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::raster::detail::TiffSeek(c.position, c.size, c.offset, c.whence), c.lands);
+    }
 }
