@@ -4,6 +4,7 @@
 #include "platform/raster/codecs/CodecDetail.h"
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -644,6 +645,160 @@ bool ReadScanlines(const Decode& d)
     return true;
 }
 
+/// Whether the rows of a picture in strips read here a piece of columns at a time (see
+/// ReadWideRows): rows wider than a band of pixels, of 8- or 16-bit samples in one plane,
+/// uncompressed or in Deflate data with no predictor or the horizontal one, in a file read in
+/// place.
+bool ReadsWideRowsInParts(const Decode& d, uint16_t compression)
+{
+    if (TIFFIsTiled(d.tif) || d.file->appendix || !d.image->isContig || d.image->width <= kBandPixels
+        || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
+        return false;
+    if (compression == COMPRESSION_NONE)
+        return true;
+    if (compression != COMPRESSION_DEFLATE && compression != COMPRESSION_ADOBE_DEFLATE)
+        return false;
+    uint16_t predictor = PREDICTOR_NONE;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
+    return predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL;
+}
+
+/// Where ReadWideRows takes a strip's bytes from: the file as it is, or inflated from it.
+class StripBytes {
+public:
+    StripBytes(Bytes data, bool deflated)
+        : m_data(data)
+        , m_deflated(deflated)
+    {
+        if (m_deflated)
+            m_open = inflateInit(&m_stream) == Z_OK;
+    }
+    ~StripBytes()
+    {
+        if (m_open)
+            inflateEnd(&m_stream);
+    }
+    StripBytes(const StripBytes&) = delete;
+    StripBytes& operator=(const StripBytes&) = delete;
+
+    /// The next `count` bytes of the strip into `to`; false when it holds fewer or is damaged.
+    [[nodiscard]] bool Read(unsigned char* to, size_t count)
+    {
+        if (!m_deflated) {
+            if (count > m_data.size() - m_at)
+                return false;
+            std::memcpy(to, m_data.data() + m_at, count);
+            m_at += count;
+            return true;
+        }
+        if (!m_open)
+            return false;
+        m_stream.next_out = to;
+        m_stream.avail_out = uInt(count); // at most a band of pixels
+        while (m_stream.avail_out > 0) {
+            if (m_stream.avail_in == 0) {
+                const size_t piece = std::min<size_t>(m_data.size() - m_at, size_t(1) << 30);
+                if (piece == 0)
+                    return false;
+                m_stream.next_in = const_cast<Bytef*>(m_data.data() + m_at); // zlib only reads it
+                m_stream.avail_in = uInt(piece);
+                m_at += piece;
+            }
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END && m_stream.avail_out > 0)
+                return false;
+            if (result != Z_OK && result != Z_STREAM_END)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    Bytes m_data;
+    bool m_deflated;
+    bool m_open = false;
+    z_stream m_stream {};
+    size_t m_at = 0;
+};
+
+/// Rows wider than a band of pixels, which libtiff decodes a scanline whole between two
+/// questions (a 16-bit RGBA row of the widest picture is 512 MB of samples): read here a piece
+/// of columns at a time, asking between pieces, into a buffer of a piece. Uncompressed data is
+/// copied from the file, Deflate data inflated; then, as libtiff's codec would, 16-bit samples
+/// are put in the machine's order and the horizontal predictor's differences added up.
+bool ReadWideRows(const Decode& d, uint16_t compression)
+{
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    const uint32_t samples = d.image->samplesperpixel;
+    const bool wide = d.image->bitspersample == 16;
+    const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    uint16_t predictor = PREDICTOR_NONE;
+    if (compression != COMPRESSION_NONE)
+        TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
+    const bool swapped = wide && TIFFIsByteSwapped(d.tif);
+    PlaneBuffers buffers;
+    if (!d.Buffers(buffers, tmsize_t(size_t(kBandPixels) * pixelBytes)))
+        return false;
+    std::vector<uint16_t> last(samples);
+    std::unique_ptr<StripBytes> strip;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y % rowsPerStrip == 0) {
+            const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
+            const uint64_t offset = TIFFGetStrileOffset(d.tif, index);
+            const uint64_t bytes = TIFFGetStrileByteCount(d.tif, index);
+            const Bytes source = d.file->source;
+            if (offset >= source.size())
+                return false;
+            strip = std::make_unique<StripBytes>(
+                source.subspan(size_t(offset), size_t(std::min<uint64_t>(bytes, source.size() - offset))),
+                compression != COMPRESSION_NONE);
+        }
+        // The data's row may be wider than the picture's, which ReadWideRows reads in full.
+        for (uint32_t column = 0; column < d.image->width; column += kBandPixels) {
+            if (Cancelled(d.cancel))
+                return false;
+            const uint32_t columns = std::min(kBandPixels, d.image->width - column);
+            unsigned char* at = buffers[0].data();
+            if (!strip->Read(at, columns * pixelBytes))
+                return false;
+            if (swapped)
+                TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(at), tmsize_t(columns) * samples);
+            if (predictor == PREDICTOR_HORIZONTAL) {
+                for (uint32_t i = column == 0 ? samples : 0; i < columns * samples; ++i) {
+                    uint16_t previous = i < samples ? last[i] : 0;
+                    if (wide) {
+                        uint16_t v = 0;
+                        if (i >= samples)
+                            std::memcpy(&previous, at + size_t(i - samples) * 2, 2);
+                        std::memcpy(&v, at + size_t(i) * 2, 2);
+                        v = uint16_t(v + previous);
+                        std::memcpy(at + size_t(i) * 2, &v, 2);
+                    } else {
+                        if (i >= samples)
+                            previous = at[i - samples];
+                        at[i] = uint8_t(at[i] + previous);
+                    }
+                }
+                for (uint32_t s = 0; s < samples; ++s) {
+                    const size_t i = size_t(columns - 1) * samples + s;
+                    uint16_t v = at[i];
+                    if (wide)
+                        std::memcpy(&v, at + i * 2, 2);
+                    last[s] = v;
+                }
+            }
+            if (column < width)
+                d.canvas->Put(column, y, std::min(columns, width - column), 1, { 1, columns * pixelBytes },
+                    BandPlanes(buffers, 0, d.colours, d.alpha));
+        }
+    }
+    return true;
+}
+
 /// A picture in strips that decode whole: subsampled YCbCr, whose blocks of rows scanlines do
 /// not hold, and data of a codec that does not decode scanlines (see ReadsScanlines). A strip
 /// decodes whole, asking between strips, and converts a band of blocks at a time.
@@ -854,6 +1009,8 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         read = ReadTiles(decode, blockRows, !ReadsScanlines(compression));
     else if (blockRows > 1 || !ReadsScanlines(compression))
         read = ReadStrips(decode, blockRows);
+    else if (ReadsWideRowsInParts(decode, compression))
+        read = ReadWideRows(decode, compression);
     else
         read = ReadScanlines(decode);
     // However far it got, a decode is no success once the flag is raised.

@@ -87,8 +87,8 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), SinkError, &sink);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), SinkWarning, &sink);
     std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(
-        TIFFClientOpenExt("raw", "w", &sink, ReadSink, WriteSink, SeekSink, CloseSink, SinkSize, MapNothing,
-            UnmapNothing, options.get()),
+        TIFFClientOpenExt("raw", layout.bigEndian ? "wb" : "wl", &sink, ReadSink, WriteSink, SeekSink,
+            CloseSink, SinkSize, MapNothing, UnmapNothing, options.get()),
         TIFFClose);
     if (!tif)
         return std::nullopt;
@@ -109,6 +109,8 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
         if (ok && layout.referenceBlackWhite && layout.referenceBlackWhite->size() == 6)
             ok = TIFFSetField(t, TIFFTAG_REFERENCEBLACKWHITE, layout.referenceBlackWhite->data());
     }
+    if (ok && layout.predictor != PREDICTOR_NONE)
+        ok = TIFFSetField(t, TIFFTAG_PREDICTOR, layout.predictor);
     if (ok && layout.compression == COMPRESSION_WEBP && layout.lossless)
         ok = TIFFSetField(t, TIFFTAG_WEBP_LOSSLESS, 1);
     if (ok && layout.compression == COMPRESSION_LERC && layout.lossless)

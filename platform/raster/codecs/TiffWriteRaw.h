@@ -29,6 +29,8 @@ struct TiffRawLayout {
     /// YCbCr only: ReferenceBlackWhite's six numbers, when the file says them.
     std::optional<std::vector<float>> referenceBlackWhite = {};
     bool lossless = true; // WebP: lossless; LERC: no error allowed
+    uint16_t predictor = 1; // 2: horizontal differences
+    bool bigEndian = false;
 };
 
 /// A file of `layout` whose strips or tiles, in the order the file lists them (a plane after

@@ -346,6 +346,44 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
     ExpectDecoded(cases);
 }
 
+// libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
+// widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
+// are read a piece of columns at a time, uncompressed or inflated, and their 16-bit samples put
+// in order and their predictor's differences added up here, across the pieces' edges.
+TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
+{
+    constexpr uint32_t kWidth = 140001; // two pieces and a bit
+    const auto wideRows = [](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
+                              bool bigEndian, uint32_t rowsPerStrip) {
+        return Sampled({ .width = kWidth,
+                           .height = 3,
+                           .bits = bits,
+                           .samples = samples,
+                           .photometric = uint16_t(samples >= 3 ? 2 : 1),
+                           .compression = compression,
+                           .rowsPerStrip = rowsPerStrip,
+                           .extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 }
+                                                                 : std::vector<uint16_t> {},
+                           .predictor = predictor,
+                           .bigEndian = bigEndian },
+            Telling(bits));
+    };
+    const std::vector<LayoutCase> cases {
+        { "grey, uncompressed", wideRows(1, 8, 1, 1, false, 0), 0 },
+        { "grey, uncompressed, a strip a row", wideRows(1, 8, 1, 1, false, 1), 0 },
+        { "16-bit grey, uncompressed, big-endian", wideRows(1, 16, 1, 1, true, 2), 0 },
+        { "grey, Deflate", wideRows(1, 8, kDeflate, 1, false, 0), 0 },
+        { "grey with alpha, Deflate, predictor", wideRows(2, 8, kDeflate, 2, false, 0), 0 },
+        { "16-bit grey with alpha, Deflate, predictor, big-endian", wideRows(2, 16, kDeflate, 2, true, 2),
+            0 },
+        { "RGB, Deflate, predictor", wideRows(3, 8, kDeflate, 2, false, 0), 0 },
+        { "16-bit RGBA, Deflate, predictor", wideRows(4, 16, kDeflate, 2, false, 1), 2 },
+        { "16-bit RGBA, Deflate, predictor, big-endian", wideRows(4, 16, kDeflate, 2, true, 0), 2 },
+        { "16-bit RGB, LZW, predictor (libtiff's scanlines)", wideRows(3, 16, kLzw, 2, true, 0), 2 },
+    };
+    ExpectDecoded(cases);
+}
+
 // libtiff seeks wherever a file's offsets say, and takes an offset below the start as one near
 // 2^64 (its seeks are unsigned): a seek lands within a terabyte of the start, as far as any
 // offset of a file the decode reads may lead, and is refused beyond, from wherever it starts.
