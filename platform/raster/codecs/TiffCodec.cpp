@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -874,6 +875,40 @@ bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
     return true;
 }
 
+/// libtiff's YCbCr conversion takes the scaled Y, Cb and Cr as whole numbers (cut, not rounded)
+/// before it weighs them: with a ReferenceBlackWhite narrower than the samples' range its colours
+/// come out up to 3 levels off. Its tables are rewritten here from the file's coefficients and
+/// reference, rounded once at the end, as the format defines the conversion.
+void RoundYCbCrTables(TIFFRGBAImage& image)
+{
+    TIFFYCbCrToRGB* tables = image.ycbcr;
+    float* luma = nullptr;
+    float* reference = nullptr;
+    if (!tables || !tables->Y_tab || !TIFFGetFieldDefaulted(image.tif, TIFFTAG_YCBCRCOEFFICIENTS, &luma)
+        || !TIFFGetFieldDefaulted(image.tif, TIFFTAG_REFERENCEBLACKWHITE, &reference) || !luma || !reference
+        || !(luma[1] != 0))
+        return;
+    constexpr double kOne = 65536; // libtiff's fixed point
+    const double red = std::clamp(2.0 - 2.0 * luma[0], 0.0, 2.0);
+    const double blue = std::clamp(2.0 - 2.0 * luma[2], 0.0, 2.0);
+    const double greenOfRed = -std::clamp(double(luma[0]) * red / luma[1], 0.0, 2.0);
+    const double greenOfBlue = -std::clamp(double(luma[2]) * blue / luma[1], 0.0, 2.0);
+    // A code as the value it stands for, within what libtiff's tables hold.
+    const auto value = [](int code, double black, double white, double range) {
+        const double span = white - black != 0 ? white - black : 1;
+        return std::clamp((code - black) * range / span, -128.0 * 32, 128.0 * 32);
+    };
+    for (int code = 0; code < 256; ++code) {
+        const double cr = value(code, reference[4], reference[5], 127);
+        const double cb = value(code, reference[2], reference[3], 127);
+        tables->Cr_r_tab[code] = int(std::lround(red * cr));
+        tables->Cb_b_tab[code] = int(std::lround(blue * cb));
+        tables->Cr_g_tab[code] = int32_t(std::lround(greenOfRed * cr * kOne));
+        tables->Cb_g_tab[code] = int32_t(std::lround(greenOfBlue * cb * kOne)) + int32_t(kOne / 2);
+        tables->Y_tab[code] = int32_t(std::lround(value(code, reference[0], reference[1], 255)));
+    }
+}
+
 } // namespace
 
 std::optional<uint64_t> TiffSeek(uint64_t position, uint64_t size, uint64_t offset, int whence)
@@ -979,6 +1014,8 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
                 image.UaToAa[alpha * 256 + value] = uint8_t(value * alpha / 255);
         }
     }
+    if (image.photometric == PHOTOMETRIC_YCBCR)
+        RoundYCbCrTables(image);
     if (image.width < uint32_t(size->width) || image.height != uint32_t(size->height))
         return false;
     uint32_t* pixels = RequestPixels(target, *size);

@@ -326,9 +326,9 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
         { "YCbCr 2x1 of 301 x 257 in tiles of 32 x 32", ycbcr(301, 257, 2, 1, 32, 32), 2 },
         { "YCbCr 4x1 of 1003 x 131 in tiles of 32 x 32", ycbcr(1003, 131, 4, 1, 32, 32), 2 },
         { "YCbCr 4x4 of 97 x 61 in tiles of 16 x 16", ycbcr(97, 61, 4, 4, 16, 16), 2 },
-        // libtiff's tables take the scaled Y, Cb and Cr as whole numbers before they weigh them: a
-        // range narrower than the samples' comes out up to 3 levels off.
-        { "YCbCr 4x4 in tiles, ReferenceBlackWhite of a narrow range", narrowRange, 3 },
+        // libtiff's tables took the scaled Y, Cb and Cr as whole numbers before they weighed them:
+        // a range narrower than the samples' came out up to 3 levels off.
+        { "YCbCr 4x4 in tiles, ReferenceBlackWhite of a narrow range", narrowRange, 2 },
         { "YCbCr 2x2 of 37 x 23 in tiles of 16 x 16, Deflate", ycbcr(37, 23, 2, 2, 16, 16, kDeflate), 2 },
         { "YCbCr 4x4 of 300 x 700 in one tile of 512 x 512 a column", ycbcr(300, 700, 4, 4, 512, 512), 2 },
         { "YCbCr 4x4 of 301 x 257 in strips of 8 rows", ycbcr(301, 257, 4, 4, 0, 0, 1, 8), 2 },
