@@ -4,8 +4,11 @@
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/TiffClient.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,18 +53,34 @@ tmsize_t LayoutMemoryLimit(TIFF* tif)
 /// of rows allow.
 constexpr uint32_t kBandPixels = uint32_t(1) << 16;
 
-/// Whether libtiff decodes data of the compression a scanline at a time: it decodes a JBIG,
-/// WebP or LERC strip whole, and reads an old-style JPEG file's data its own way.
+/// Whether libtiff decodes data of `compression` a scanline at a time, so that a strip of any
+/// size reads a band of rows at a time. JBIG decodes only a whole strip; WebP and LERC decode
+/// whole the strip or tile their data says, and fail on a tile read as a shorter strip; a codec
+/// not known here is read whole.
 bool ReadsScanlines(uint16_t compression)
 {
     switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZW:
     case COMPRESSION_OJPEG:
-    case COMPRESSION_JBIG:
-    case COMPRESSION_WEBP:
-    case COMPRESSION_LERC:
-        return false;
-    default:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_NEXT:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_THUNDERSCAN:
+    case COMPRESSION_PIXARLOG:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
         return true;
+    default:
+        return false;
     }
 }
 
@@ -103,7 +122,8 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth < uint32_t(size.width)
-        || uint64_t(tileWidth) * tileLength <= kBandPixels || !ReadsScanlines(compression))
+        || uint64_t(tileWidth) * tileLength <= kBandPixels || compression == COMPRESSION_OJPEG
+        || !ReadsScanlines(compression))
         return nullptr;
     const tmsize_t tileBytes = TIFFTileSize(tif);
     const uint32_t tiles = TIFFNumberOfTiles(tif);
@@ -187,10 +207,20 @@ struct GreyAlpha {
     uint32_t stride = 1; // samples from a pixel to the next in its plane
 };
 
+/// Whether the file holds the alpha that libtiff's reader says it has: ExtraSamples may call
+/// alpha a sample that the colour takes (a grey picture of one sample a pixel), and libtiff's
+/// reader then draws the picture opaque.
+bool HasAlphaSample(const TIFFRGBAImage& image)
+{
+    const bool oneChannel = image.photometric == PHOTOMETRIC_MINISWHITE
+        || image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE;
+    return image.alpha != 0 && image.samplesperpixel > (oneChannel ? 1 : 3);
+}
+
 std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 {
     if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
-        || image.alpha == 0 || (image.bitspersample != 8 && image.bitspersample != 16))
+        || !HasAlphaSample(image) || (image.bitspersample != 8 && image.bitspersample != 16))
         return std::nullopt;
     return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
         image.alpha == EXTRASAMPLE_UNASSALPHA, image.isContig ? uint32_t(image.samplesperpixel) : 1u };
@@ -199,6 +229,14 @@ std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 /// The data of a band of rows: one pointer a plane, as libtiff's put routines take them (red,
 /// green, blue and alpha; a grey picture's colour is one plane). Contiguous data is the first.
 using Planes = std::array<unsigned char*, 4>;
+
+/// How the decoded data of a band lies in each plane: in blocks of `rows` rows (subsampled
+/// YCbCr's blocks; else a row), `bytes` from one block's start to the next. A block may hold
+/// more than the band's columns (a tile the picture fills in part).
+struct BlockRows {
+    uint32_t rows = 1;
+    size_t bytes = 0;
+};
 
 /// Where the decoded rows go: each band of the file's rows is converted by libtiff's own put
 /// routine (or, for grey with alpha, here) into a scratch band, then turned to come out from
@@ -216,22 +254,30 @@ public:
     { }
 
     /// Converts `rows` rows of `width` pixels at (x, y) of the file's picture, whose data starts
-    /// at `planes`; a row of data spans `width + skew` pixels.
-    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes)
+    /// at `planes` and lies in `blocks`. libtiff's put routines are given a block of rows at a
+    /// time and no skew: some of them step over a wider row's rest in bytes where they are
+    /// given pixels (16-bit grey), or in whole blocks where a block is cut (subsampled YCbCr).
+    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, BlockRows blocks, const Planes& planes)
     {
         m_scratch.resize(size_t(width) * rows);
-        uint32_t* band = m_scratch.data();
-        if (m_grey)
-            PutGreyAlpha(band, width, rows, skew, planes);
-        else if (m_image.isContig)
-            m_image.put.contig(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0]);
-        else
-            m_image.put.separate(&m_image, band, x, y, width, rows, int32_t(skew), 0, planes[0], planes[1],
-                planes[2], planes[3]);
+        for (uint32_t done = 0; done < rows; done += blocks.rows) {
+            const uint32_t n = std::min(blocks.rows, rows - done);
+            Planes at = planes;
+            for (unsigned char*& plane : at)
+                if (plane)
+                    plane += size_t(done / blocks.rows) * blocks.bytes;
+            uint32_t* band = m_scratch.data() + size_t(done) * width;
+            if (m_grey)
+                PutGreyAlpha(band, width, n, blocks.bytes / blocks.rows, at);
+            else if (m_image.isContig)
+                m_image.put.contig(&m_image, band, x, y + done, width, n, 0, 0, at[0]);
+            else
+                m_image.put.separate(&m_image, band, x, y + done, width, n, 0, 0, at[0], at[1], at[2], at[3]);
+        }
         for (uint32_t i = 0; i < rows; ++i) {
             const uint32_t row = m_flips.vertical ? m_height - 1 - (y + i) : y + i;
             uint32_t* to = m_pixels + size_t(row) * m_width;
-            const uint32_t* from = band + size_t(i) * width;
+            const uint32_t* from = m_scratch.data() + size_t(i) * width;
             for (uint32_t j = 0; j < width; ++j) {
                 const uint32_t column = m_flips.horizontal ? m_width - 1 - (x + j) : x + j;
                 to[column] = Argb(from[j]);
@@ -264,7 +310,7 @@ private:
     }
 
     void PutGreyAlpha(
-        uint32_t* band, uint32_t width, uint32_t rows, uint32_t skew, const Planes& planes) const
+        uint32_t* band, uint32_t width, uint32_t rows, size_t rowBytes, const Planes& planes) const
     {
         const GreyAlpha& grey = *m_grey;
         const size_t sampleBytes = grey.wide ? 2 : 1;
@@ -273,7 +319,7 @@ private:
         const unsigned char* greys = planes[0];
         const unsigned char* alphas = m_image.isContig ? planes[0] + sampleBytes : planes[3];
         for (uint32_t i = 0; i < rows; ++i) {
-            const size_t rowStart = size_t(i) * (width + skew) * pixelBytes;
+            const size_t rowStart = size_t(i) * rowBytes;
             for (uint32_t j = 0; j < width; ++j) {
                 const size_t at = rowStart + size_t(j) * pixelBytes;
                 uint32_t value = Sample(greys + at);
@@ -299,7 +345,8 @@ private:
 
 /// The planes of samples a band of the picture is drawn from, and which sample each holds:
 /// the colour channels' (one for grey or a palette) and then alpha's, as libtiff's reader
-/// takes planar data. Contiguous data is one plane of every sample.
+/// takes planar data. Contiguous data is one plane of every sample. An alpha the file does not
+/// hold has no plane (see HasAlphaSample).
 std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
 {
     if (image.isContig)
@@ -309,20 +356,29 @@ std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
     std::vector<uint16_t> samples { 0 };
     if (!oneChannel)
         samples.insert(samples.end(), { 1, 2 });
-    if (image.alpha != 0)
+    if (HasAlphaSample(image))
         samples.push_back(uint16_t(samples.size()));
     return samples;
 }
 
-/// The pointers to a band's data in each plane's buffer, `offset` bytes in.
-Planes BandPlanes(
-    std::vector<std::vector<unsigned char>>& buffers, size_t offset, bool oneChannel, bool alpha)
+/// A plane's decoded data. Not cleared when taken: every byte of it that is read was written by
+/// libtiff first, and clearing a buffer of a very wide row takes as long as decoding it.
+struct Buffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t size = 0;
+    [[nodiscard]] unsigned char* data() const { return bytes.get(); }
+};
+using PlaneBuffers = std::vector<Buffer>;
+
+/// The pointers to a band's data in each plane's buffer, `offset` bytes in: the colour planes
+/// (`colours` of them, else the first for all three), then alpha's when `alpha`, which is the
+/// last buffer (an opaque one when the file holds no alpha).
+Planes BandPlanes(const PlaneBuffers& buffers, size_t offset, size_t colours, bool alpha)
 {
     Planes planes {};
     planes[0] = buffers[0].data() + offset;
-    const bool colourPlanes = !oneChannel && buffers.size() >= 3;
-    planes[1] = colourPlanes ? buffers[1].data() + offset : planes[0];
-    planes[2] = colourPlanes ? buffers[2].data() + offset : planes[0];
+    planes[1] = colours >= 3 ? buffers[1].data() + offset : planes[0];
+    planes[2] = colours >= 3 ? buffers[2].data() + offset : planes[0];
     if (alpha)
         planes[3] = buffers.back().data() + offset;
     return planes;
@@ -339,31 +395,56 @@ struct Decode {
     tmsize_t memoryLimit = 0;
     const std::atomic<bool>* cancel = nullptr;
     std::vector<uint16_t> samples; // PlaneSamples
-    bool oneChannel = false;
-    bool alpha = false;
+    size_t colours = 1; // colour planes of planar data
+    bool alpha = false; // planar data whose put routine takes an alpha plane
+    bool opaque = false; // ... that the file does not hold: a plane of opaque samples stands in
+    // Subsampled YCbCr: the columns of a block, and its bytes (of a row of blocks).
+    uint32_t blockColumns = 1;
+    uint32_t blockColumnBytes = 0;
+    uint32_t pixelBits = 8; // else: the bits of a pixel in a plane
 
     /// Buffers of `bytes` for each plane; false when that is more than the decode may take.
-    [[nodiscard]] bool Buffers(std::vector<std::vector<unsigned char>>& buffers, tmsize_t bytes) const
+    [[nodiscard]] bool Buffers(PlaneBuffers& buffers, tmsize_t bytes) const
     {
         if (bytes <= 0 || bytes > memoryLimit)
             return false;
-        buffers.assign(samples.size(), std::vector<unsigned char>(size_t(bytes)));
+        buffers.clear();
+        for (size_t plane = 0; plane < samples.size() + (opaque ? 1 : 0); ++plane)
+            buffers.push_back(
+                { std::make_unique_for_overwrite<unsigned char[]>(size_t(bytes)), size_t(bytes) });
+        if (opaque)
+            std::memset(buffers.back().data(), 0xFF, size_t(bytes)); // 8 or 16 bits, all ones
         return true;
     }
 
-    /// Converts the rows [0, rows) of a block of decoded data at (x, y) of the picture, `width`
-    /// of each row's `width + skew` pixels, in bands that start on a block of rows (`blockRows`
-    /// of them in `blockBytes` of each plane), asking between bands.
-    [[nodiscard]] bool PutBlock(std::vector<std::vector<unsigned char>>& buffers, uint32_t x, uint32_t y,
-        uint32_t width, uint32_t rows, uint32_t skew, uint32_t blockRows, tmsize_t blockBytes) const
+    /// The bytes of a row of data from its start to `column`, a multiple of 8.
+    [[nodiscard]] size_t ColumnBytes(uint32_t column) const
     {
-        const uint32_t bandRows = std::max(blockRows, kBandPixels / width / blockRows * blockRows);
+        if (blockColumns > 1)
+            return size_t(column / blockColumns) * blockColumnBytes;
+        return size_t(column) * pixelBits / 8;
+    }
+
+    /// Converts the rows [0, rows) of decoded data at (x, y) of the picture, `width` of their
+    /// columns, in bands that start on a block of rows, asking between bands; a band of one
+    /// block wider than a band of pixels converts in pieces of columns, asking between pieces.
+    [[nodiscard]] bool PutBlock(const PlaneBuffers& buffers, uint32_t x, uint32_t y, uint32_t width,
+        uint32_t rows, BlockRows blocks) const
+    {
+        const uint32_t bandRows = std::max(blocks.rows, kBandPixels / width / blocks.rows * blocks.rows);
+        // A multiple of 8 pixels, so that a piece starts on a byte and on a block.
+        const uint32_t pieceColumns = blocks.rows == 1 ? kBandPixels : width;
+        bool first = true;
         for (uint32_t row = 0; row < rows; row += bandRows) {
-            if (row > 0 && Cancelled(cancel))
-                return false;
-            const size_t offset = size_t(row / blockRows) * size_t(blockBytes);
-            canvas->Put(x, y + row, width, std::min(bandRows, rows - row), skew,
-                BandPlanes(buffers, offset, oneChannel, alpha));
+            const size_t offset = size_t(row / blocks.rows) * blocks.bytes;
+            for (uint32_t column = 0; column < width; column += pieceColumns) {
+                if (!first && Cancelled(cancel))
+                    return false;
+                first = false;
+                canvas->Put(x + column, y + row, std::min(pieceColumns, width - column),
+                    std::min(bandRows, rows - row), blocks,
+                    BandPlanes(buffers, offset + ColumnBytes(column), colours, alpha));
+            }
         }
         return true;
     }
@@ -380,10 +461,10 @@ uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
     return horizontal == 1 && vertical == 1 ? 1 : std::max<uint32_t>(vertical, 1);
 }
 
-/// A picture in strips, read a scanline at a time (libtiff decodes a strip of any codec so) and
-/// converted a band of rows at a time, asking between bands: a strip may hold the whole picture.
-/// Planar data is read through a handle a plane, each reading its own strips in order. A row
-/// of the data may be wider than the picture (a column of tiles read as strips).
+/// A picture in strips, read a scanline at a time (libtiff decodes a strip of most codecs so)
+/// and converted a band of rows at a time, asking between bands: a strip may hold the whole
+/// picture. Planar data is read through a handle a plane, each reading its own strips in order.
+/// A row of the data may be wider than the picture (a column of tiles read as strips).
 bool ReadScanlines(const Decode& d)
 {
     std::vector<std::unique_ptr<MemoryFile>> files;
@@ -404,7 +485,7 @@ bool ReadScanlines(const Decode& d)
     const uint32_t bandRows = std::clamp<uint32_t>(kBandPixels / rowWidth, 1, height);
     if (scanline <= 0 || scanline > d.memoryLimit / tmsize_t(bandRows))
         return false;
-    std::vector<std::vector<unsigned char>> buffers;
+    PlaneBuffers buffers;
     if (!d.Buffers(buffers, scanline * tmsize_t(bandRows)))
         return false;
     for (uint32_t y = 0; y < height; y += bandRows) {
@@ -417,13 +498,169 @@ bool ReadScanlines(const Decode& d)
                         y + row, d.samples[plane])
                     < 0)
                     return false;
-        d.canvas->Put(0, y, width, rows, rowWidth - width, BandPlanes(buffers, 0, d.oneChannel, d.alpha));
+        if (!d.PutBlock(buffers, 0, y, width, rows, { 1, size_t(scanline) }))
+            return false;
     }
     return true;
 }
 
-/// Subsampled YCbCr in strips: scanlines do not hold its blocks of rows, so a strip decodes
-/// whole, asking between strips, and converts a band of blocks at a time.
+/// Whether the rows of a picture in strips read here a piece of columns at a time (see
+/// ReadWideRows): rows wider than a band of pixels, of 8- or 16-bit samples in one plane,
+/// uncompressed or in Deflate data with no predictor or the horizontal one, in a file read in
+/// place.
+bool ReadsWideRowsInParts(const Decode& d, uint16_t compression)
+{
+    if (TIFFIsTiled(d.tif) || d.file->appendix || !d.image->isContig || d.image->width <= kBandPixels
+        || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
+        return false;
+    if (compression == COMPRESSION_NONE)
+        return true;
+    if (compression != COMPRESSION_DEFLATE && compression != COMPRESSION_ADOBE_DEFLATE)
+        return false;
+    uint16_t predictor = PREDICTOR_NONE;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
+    return predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL;
+}
+
+/// Where ReadWideRows takes a strip's bytes from: the file as it is, or inflated from it.
+class StripBytes {
+public:
+    StripBytes(Bytes data, bool deflated)
+        : m_data(data)
+        , m_deflated(deflated)
+    {
+        if (m_deflated)
+            m_open = inflateInit(&m_stream) == Z_OK;
+    }
+    ~StripBytes()
+    {
+        if (m_open)
+            inflateEnd(&m_stream);
+    }
+    StripBytes(const StripBytes&) = delete;
+    StripBytes& operator=(const StripBytes&) = delete;
+
+    /// The next `count` bytes of the strip into `to`; false when it holds fewer or is damaged.
+    [[nodiscard]] bool Read(unsigned char* to, size_t count)
+    {
+        if (!m_deflated) {
+            if (count > m_data.size() - m_at)
+                return false;
+            std::memcpy(to, m_data.data() + m_at, count);
+            m_at += count;
+            return true;
+        }
+        if (!m_open)
+            return false;
+        m_stream.next_out = to;
+        m_stream.avail_out = uInt(count); // at most a band of pixels
+        while (m_stream.avail_out > 0) {
+            if (m_stream.avail_in == 0) {
+                const size_t piece = std::min<size_t>(m_data.size() - m_at, size_t(1) << 30);
+                if (piece == 0)
+                    return false;
+                m_stream.next_in = const_cast<Bytef*>(m_data.data() + m_at); // zlib only reads it
+                m_stream.avail_in = uInt(piece);
+                m_at += piece;
+            }
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END && m_stream.avail_out > 0)
+                return false;
+            if (result != Z_OK && result != Z_STREAM_END)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    Bytes m_data;
+    bool m_deflated;
+    bool m_open = false;
+    z_stream m_stream {};
+    size_t m_at = 0;
+};
+
+/// Rows wider than a band of pixels, which libtiff decodes a scanline whole between two
+/// questions (a 16-bit RGBA row of the widest picture is 512 MB of samples): read here a piece
+/// of columns at a time, asking between pieces, into a buffer of a piece. Uncompressed data is
+/// copied from the file, Deflate data inflated; then, as libtiff's codec would, 16-bit samples
+/// are put in the machine's order and the horizontal predictor's differences added up.
+bool ReadWideRows(const Decode& d, uint16_t compression)
+{
+    const auto width = uint32_t(d.size.width);
+    const auto height = uint32_t(d.size.height);
+    const uint32_t samples = d.image->samplesperpixel;
+    const bool wide = d.image->bitspersample == 16;
+    const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+    uint16_t predictor = PREDICTOR_NONE;
+    if (compression != COMPRESSION_NONE)
+        TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
+    const bool swapped = wide && TIFFIsByteSwapped(d.tif);
+    PlaneBuffers buffers;
+    if (!d.Buffers(buffers, tmsize_t(size_t(kBandPixels) * pixelBytes)))
+        return false;
+    std::vector<uint16_t> last(samples);
+    std::unique_ptr<StripBytes> strip;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y % rowsPerStrip == 0) {
+            const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
+            const uint64_t offset = TIFFGetStrileOffset(d.tif, index);
+            const uint64_t bytes = TIFFGetStrileByteCount(d.tif, index);
+            const Bytes source = d.file->source;
+            if (offset >= source.size())
+                return false;
+            strip = std::make_unique<StripBytes>(
+                source.subspan(size_t(offset), size_t(std::min<uint64_t>(bytes, source.size() - offset))),
+                compression != COMPRESSION_NONE);
+        }
+        // The data's row may be wider than the picture's, which ReadWideRows reads in full.
+        for (uint32_t column = 0; column < d.image->width; column += kBandPixels) {
+            if (Cancelled(d.cancel))
+                return false;
+            const uint32_t columns = std::min(kBandPixels, d.image->width - column);
+            unsigned char* at = buffers[0].data();
+            if (!strip->Read(at, columns * pixelBytes))
+                return false;
+            if (swapped)
+                TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(at), tmsize_t(columns) * samples);
+            if (predictor == PREDICTOR_HORIZONTAL) {
+                for (uint32_t i = column == 0 ? samples : 0; i < columns * samples; ++i) {
+                    uint16_t previous = i < samples ? last[i] : 0;
+                    if (wide) {
+                        uint16_t v = 0;
+                        if (i >= samples)
+                            std::memcpy(&previous, at + size_t(i - samples) * 2, 2);
+                        std::memcpy(&v, at + size_t(i) * 2, 2);
+                        v = uint16_t(v + previous);
+                        std::memcpy(at + size_t(i) * 2, &v, 2);
+                    } else {
+                        if (i >= samples)
+                            previous = at[i - samples];
+                        at[i] = uint8_t(at[i] + previous);
+                    }
+                }
+                for (uint32_t s = 0; s < samples; ++s) {
+                    const size_t i = size_t(columns - 1) * samples + s;
+                    uint16_t v = at[i];
+                    if (wide)
+                        std::memcpy(&v, at + i * 2, 2);
+                    last[s] = v;
+                }
+            }
+            if (column < width)
+                d.canvas->Put(column, y, std::min(columns, width - column), 1, { 1, columns * pixelBytes },
+                    BandPlanes(buffers, 0, d.colours, d.alpha));
+        }
+    }
+    return true;
+}
+
+/// A picture in strips that decode whole: subsampled YCbCr, whose blocks of rows scanlines do
+/// not hold, and data of a codec that does not decode scanlines (see ReadsScanlines). A strip
+/// decodes whole, asking between strips, and converts a band of blocks at a time.
 bool ReadStrips(const Decode& d, uint32_t blockRows)
 {
     const auto width = uint32_t(d.size.width);
@@ -432,18 +669,21 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
     TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
     const tmsize_t blockBytes = TIFFVStripSize(d.tif, blockRows);
-    std::vector<std::vector<unsigned char>> buffers;
+    PlaneBuffers buffers;
     if (blockBytes <= 0 || !d.Buffers(buffers, TIFFStripSize(d.tif)))
         return false;
     for (uint32_t y = 0; y < height; y += rowsPerStrip) {
         if (Cancelled(d.cancel))
             return false;
-        if (TIFFReadEncodedStrip(
-                d.tif, TIFFComputeStrip(d.tif, y, 0), buffers[0].data(), tmsize_t(buffers[0].size()))
-            < 0)
-            return false;
-        if (!d.PutBlock(buffers, 0, y, width, std::min(rowsPerStrip, height - y), d.image->width - width,
-                blockRows, blockBytes))
+        const uint32_t rows = std::min(rowsPerStrip, height - y);
+        const tmsize_t needed = TIFFVStripSize(d.tif, rows);
+        for (size_t plane = 0; plane < d.samples.size(); ++plane)
+            if (needed <= 0
+                || TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
+                       buffers[plane].data(), tmsize_t(buffers[plane].size))
+                    < needed)
+                return false;
+        if (!d.PutBlock(buffers, 0, y, width, rows, { blockRows, size_t(blockBytes) }))
             return false;
     }
     return true;
@@ -452,7 +692,7 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
 /// A picture in tiles: libtiff decodes a tile whole (no tile is larger than the largest
 /// picture), or its rows that the picture shows; the decode asks between tiles and between the
 /// bands it converts of one.
-bool ReadTiles(const Decode& d, uint32_t blockRows)
+bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
 {
     const auto width = uint32_t(d.size.width);
     const auto height = uint32_t(d.size.height);
@@ -460,7 +700,9 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
     if (!TIFFGetField(d.tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(d.tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth == 0 || tileLength == 0)
         return false;
-    const tmsize_t blockBytes = blockRows > 1 ? TIFFVTileSize(d.tif, blockRows) : TIFFTileRowSize(d.tif);
+    // Subsampled YCbCr's rows lie in blocks of rows and of columns: a row of blocks holds fewer
+    // bytes than a tile's row of pixels would.
+    const tmsize_t blockBytes = TIFFVTileSize(d.tif, blockRows);
     if (blockBytes <= 0)
         return false;
     // The bytes of a tile's first `rows` rows, in whole blocks of rows.
@@ -468,27 +710,61 @@ bool ReadTiles(const Decode& d, uint32_t blockRows)
         const uint64_t blocks = (uint64_t(rows) + blockRows - 1) / blockRows;
         return std::min<uint64_t>(blocks * uint64_t(blockBytes), uint64_t(INT64_MAX));
     };
-    const uint32_t mostRows = std::min(tileLength, height);
-    std::vector<std::vector<unsigned char>> buffers;
+    const uint32_t mostRows = wholeTiles ? tileLength : std::min(tileLength, height);
+    PlaneBuffers buffers;
     if (rowBytes(mostRows) > uint64_t(d.memoryLimit) || !d.Buffers(buffers, tmsize_t(rowBytes(mostRows))))
         return false;
     for (uint32_t y = 0; y < height; y += tileLength) {
         const uint32_t rows = std::min(tileLength, height - y);
-        const auto bytes = tmsize_t(rowBytes(rows));
+        const auto bytes = tmsize_t(rowBytes(wholeTiles ? tileLength : rows));
         for (uint32_t x = 0; x < width; x += tileWidth) {
             if (Cancelled(d.cancel))
                 return false;
-            for (size_t plane = 0; plane < buffers.size(); ++plane)
+            for (size_t plane = 0; plane < d.samples.size(); ++plane)
                 if (TIFFReadEncodedTile(d.tif, TIFFComputeTile(d.tif, x, y, 0, d.samples[plane]),
                         buffers[plane].data(), bytes)
                     != bytes)
                     return false;
             const uint32_t columns = std::min(tileWidth, width - x);
-            if (!d.PutBlock(buffers, x, y, columns, rows, tileWidth - columns, blockRows, blockBytes))
+            if (!d.PutBlock(buffers, x, y, columns, rows, { blockRows, size_t(blockBytes) }))
                 return false;
         }
     }
     return true;
+}
+
+/// libtiff's YCbCr conversion takes the scaled Y, Cb and Cr as whole numbers (cut, not rounded)
+/// before it weighs them: with a ReferenceBlackWhite narrower than the samples' range its colours
+/// come out up to 3 levels off. Its tables are rewritten here from the file's coefficients and
+/// reference, rounded once at the end, as the format defines the conversion.
+void RoundYCbCrTables(TIFFRGBAImage& image)
+{
+    TIFFYCbCrToRGB* tables = image.ycbcr;
+    float* luma = nullptr;
+    float* reference = nullptr;
+    if (!tables || !tables->Y_tab || !TIFFGetFieldDefaulted(image.tif, TIFFTAG_YCBCRCOEFFICIENTS, &luma)
+        || !TIFFGetFieldDefaulted(image.tif, TIFFTAG_REFERENCEBLACKWHITE, &reference) || !luma || !reference
+        || !(luma[1] != 0))
+        return;
+    constexpr double kOne = 65536; // libtiff's fixed point
+    const double red = std::clamp(2.0 - 2.0 * luma[0], 0.0, 2.0);
+    const double blue = std::clamp(2.0 - 2.0 * luma[2], 0.0, 2.0);
+    const double greenOfRed = -std::clamp(double(luma[0]) * red / luma[1], 0.0, 2.0);
+    const double greenOfBlue = -std::clamp(double(luma[2]) * blue / luma[1], 0.0, 2.0);
+    // A code as the value it stands for, within what libtiff's tables hold.
+    const auto value = [](int code, double black, double white, double range) {
+        const double span = white - black != 0 ? white - black : 1;
+        return std::clamp((code - black) * range / span, -128.0 * 32, 128.0 * 32);
+    };
+    for (int code = 0; code < 256; ++code) {
+        const double cr = value(code, reference[4], reference[5], 127);
+        const double cb = value(code, reference[2], reference[3], 127);
+        tables->Cr_r_tab[code] = int(std::lround(red * cr));
+        tables->Cb_b_tab[code] = int(std::lround(blue * cb));
+        tables->Cr_g_tab[code] = int32_t(std::lround(greenOfRed * cr * kOne));
+        tables->Cb_g_tab[code] = int32_t(std::lround(greenOfBlue * cb * kOne)) + int32_t(kOne / 2);
+        tables->Y_tab[code] = int32_t(std::lround(value(code, reference[0], reference[1], 255)));
+    }
 }
 
 } // namespace
@@ -598,6 +874,8 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
                 image.UaToAa[alpha * 256 + value] = uint8_t(value * alpha / 255);
         }
     }
+    if (image.photometric == PHOTOMETRIC_YCBCR)
+        RoundYCbCrTables(image);
     if (image.width < uint32_t(size->width) || image.height != uint32_t(size->height))
         return false;
     uint32_t* pixels = RequestPixels(target, *size);
@@ -608,14 +886,32 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         return false;
     Decode decode { &file, mode, tif.get(), &image, &canvas, *size, memoryLimit, cancel,
         PlaneSamples(image) };
-    decode.oneChannel = !image.isContig && decode.samples.size() - (image.alpha != 0 ? 1 : 0) == 1;
     decode.alpha = !image.isContig && image.alpha != 0;
+    decode.opaque = decode.alpha && !HasAlphaSample(image);
+    decode.colours = image.isContig ? 1 : decode.samples.size() - (decode.alpha && !decode.opaque ? 1 : 0);
+    decode.pixelBits = uint32_t(image.bitspersample) * (image.isContig ? image.samplesperpixel : 1u);
     const uint32_t blockRows = SubsampledRows(tif.get(), image);
+    if (image.photometric == PHOTOMETRIC_YCBCR) {
+        uint16_t across = 1, down = 1;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+        if (across > 1 || down > 1) {
+            decode.blockColumns = across;
+            decode.blockColumnBytes = (uint32_t(across) * down + 2) * image.bitspersample / 8;
+        }
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    bool read = false;
     if (TIFFIsTiled(tif.get()))
-        return ReadTiles(decode, blockRows);
-    if (blockRows > 1)
-        return ReadStrips(decode, blockRows);
-    return ReadScanlines(decode);
+        read = ReadTiles(decode, blockRows, !ReadsScanlines(compression));
+    else if (blockRows > 1 || !ReadsScanlines(compression))
+        read = ReadStrips(decode, blockRows);
+    else if (ReadsWideRowsInParts(decode, compression))
+        read = ReadWideRows(decode, compression);
+    else
+        read = ReadScanlines(decode);
+    // However far it got, a decode is no success once the flag is raised.
+    return read && !Cancelled(cancel);
 }
 
 EncodedBytes TiffEncode(ImageView view)

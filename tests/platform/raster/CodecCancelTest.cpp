@@ -537,6 +537,9 @@ TEST(CodecCancel, AJpegPictureOfTooManyScansIsRefusedBeforeItReadsOne)
         { "256 scans after an application segment holding 100 scan headers",
             PictureOfScans(256, {}, application), true },
         { "256 scans and 100 more after the end of image", PictureOfScans(256, {}, {}, scanHeaders), true },
+        // Read on as if the end of image began a segment, two bytes of length lead to them.
+        { "256 scans and 100 more two bytes after the end of image",
+            PictureOfScans(256, {}, {}, Joined({ { 0, 2 }, scanHeaders })), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -348,6 +348,44 @@ TEST(TiffDecode, TheLargestPictureOfSixteenBitRgbaInOneDeflateStripDecodes)
                          << expected;
 }
 
+// A tile is decoded whole into a buffer of the decode's: the memory a decode may take is sized
+// by the file's layout, 8 bytes a pixel for 16-bit RGBA. As 32-bit pixels would have it (256 MB),
+// a tile of 8192 x 4112 such pixels (263 MB, each of two in the same 3 MB of Deflate data) was
+// more than a decode may take, and the picture "damaged".
+TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes)
+{
+    constexpr uint32_t kTileWidth = 8192, kTileLength = 4112, kWidth = kTileWidth + 16;
+    const std::vector<uint8_t> pixel { 0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x66, 0x66 };
+    const std::vector<uint8_t> tile = RepeatingZlib(pixel, uint64_t(kTileWidth) * kTileLength * pixel.size());
+    const auto entry = [](uint16_t tag, ts::TiffType type, uint32_t count, std::vector<uint8_t> value) {
+        return ts::TiffEntry { tag, type, count, std::move(value) };
+    };
+    std::vector<uint8_t> offsets = ts::LeBytes(8, 4), counts = ts::LeBytes(tile.size(), 4);
+    offsets.insert(offsets.end(), offsets.begin(), offsets.end());
+    counts.insert(counts.end(), counts.begin(), counts.end());
+    const std::vector<uint8_t> file = ts::TiffOf(
+        {
+            entry(256, ts::kTiffLong, 1, ts::LeBytes(kWidth, 4)),
+            entry(257, ts::kTiffLong, 1, ts::LeBytes(kTileLength, 4)),
+            entry(258, ts::kTiffShort, 4, { 16, 0, 16, 0, 16, 0, 16, 0 }),
+            entry(259, ts::kTiffShort, 1, ts::LeBytes(kDeflate, 2)),
+            entry(262, ts::kTiffShort, 1, ts::LeBytes(2, 2)), // RGB
+            entry(277, ts::kTiffShort, 1, ts::LeBytes(4, 2)),
+            entry(322, ts::kTiffLong, 1, ts::LeBytes(kTileWidth, 4)),
+            entry(323, ts::kTiffLong, 1, ts::LeBytes(kTileLength, 4)), entry(324, ts::kTiffLong, 2, offsets),
+            entry(325, ts::kTiffLong, 2, counts),
+            entry(338, ts::kTiffShort, 1, ts::LeBytes(2, 2)), // unassociated alpha
+        },
+        tile);
+    const std::optional<Image> image = DecodeImage(file);
+    ASSERT_TRUE(image.has_value()) << "refused";
+    const uint32_t expected
+        = 0x66000000u | ((0x80u * 0x66 / 255) << 16) | ((0x40u * 0x66 / 255) << 8) | 0x66u;
+    const auto wrong = size_t(std::count_if(
+        image->pixels.begin(), image->pixels.end(), [expected](uint32_t p) { return p != expected; }));
+    EXPECT_EQ(wrong, 0u);
+}
+
 namespace {
 
 std::atomic<int> g_asked { 0 };
@@ -448,6 +486,82 @@ TEST(TiffDecode, ADecodeOfOneStripOrTileStopsWithinItsRows)
             = size_t(count - size_t(std::count(memory.get(), memory.get() + count, kUnwritten)));
         EXPECT_LT(written, count * 3 / 4) << "pixels written";
         EXPECT_GT(written, 0u) << "pixels written";
+    }
+    g_flag = nullptr;
+    SetCancelPollHook(previous);
+}
+
+// One row of a picture was decoded whole between two questions: one row of the widest picture,
+// 16-bit RGBA in Deflate, went on for 0.7 s after the flag was raised, and an 8-bit grey one
+// reported success although cancelled. Such a row is read and converted a piece of columns at a
+// time, asking between pieces, touching a few megabytes at most between two questions (a row
+// decoded whole touches its 8 MB); raised at any question, the flag stops the decode there, and
+// a cancelled decode is never a success.
+TEST(TiffDecode, ADecodeOfOneWideRowStopsWithinItsColumns)
+{
+    constexpr long kMostPages = 1024;
+    constexpr uint32_t kUnwritten = 0x01020304u;
+    constexpr uint32_t kRgbaWidth = uint32_t(1) << 20, kGreyWidth = uint32_t(1) << 23; // 8 MB of samples
+    const std::vector<uint8_t> pixel { 0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x66, 0x66 };
+    const std::vector<uint8_t> rgba = RepeatingZlib(pixel, uint64_t(kRgbaWidth) * pixel.size());
+    const std::vector<uint8_t> grey(kGreyWidth, 0x5A);
+    const auto entry = [](uint16_t tag, ts::TiffType type, uint32_t count, std::vector<uint8_t> value) {
+        return ts::TiffEntry { tag, type, count, std::move(value) };
+    };
+    const struct {
+        const char* what;
+        uint32_t width;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        { "16-bit RGBA, Deflate", kRgbaWidth,
+            ts::TiffOf(
+                {
+                    entry(256, ts::kTiffLong, 1, ts::LeBytes(kRgbaWidth, 4)),
+                    entry(257, ts::kTiffLong, 1, ts::LeBytes(1, 4)),
+                    entry(258, ts::kTiffShort, 4, { 16, 0, 16, 0, 16, 0, 16, 0 }),
+                    entry(259, ts::kTiffShort, 1, ts::LeBytes(kDeflate, 2)),
+                    entry(262, ts::kTiffShort, 1, ts::LeBytes(2, 2)),
+                    entry(273, ts::kTiffLong, 1, ts::LeBytes(8, 4)),
+                    entry(277, ts::kTiffShort, 1, ts::LeBytes(4, 2)),
+                    entry(278, ts::kTiffLong, 1, ts::LeBytes(1, 4)),
+                    entry(279, ts::kTiffLong, 1, ts::LeBytes(rgba.size(), 4)),
+                    entry(338, ts::kTiffShort, 1, ts::LeBytes(2, 2)),
+                },
+                rgba) },
+        { "grey, uncompressed", kGreyWidth, ts::TiffOf(ts::GreyTiffEntries(kGreyWidth, 1), grey) },
+    };
+    const CancelPollHook previous = SetCancelPollHook(AskAndCount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Fresh memory that nothing cleared, so that what the decode touches is counted.
+        const std::unique_ptr<uint32_t[]> memory(new uint32_t[c.width]);
+        const PixelTarget target = [&memory](ImageSize) { return memory.get(); };
+        std::atomic<bool> flag { false };
+        g_flag = &flag;
+        g_raiseAt = 0;
+        g_asked = 0;
+        ts::FaultsBetweenQuestions::Start();
+        ts::FaultsBetweenQuestions::Watch(memory.get(), sizeof(uint32_t) * c.width);
+        AskAndCount(&flag);
+        ASSERT_TRUE(DecodeImage(c.file, target, &flag));
+        AskAndCount(&flag);
+        const int asked = g_asked.load() - 2;
+        EXPECT_LT(ts::FaultsBetweenQuestions::Most(), kMostPages) << "pages";
+        ASSERT_GE(asked, 8) << "questions";
+        for (const int raiseAt : { 1, asked / 2, asked }) {
+            SCOPED_TRACE(raiseAt);
+            std::fill_n(memory.get(), c.width, kUnwritten);
+            flag = false;
+            g_asked = 0;
+            g_raiseAt = raiseAt;
+            EXPECT_FALSE(DecodeImage(c.file, target, &flag));
+            EXPECT_EQ(g_asked.load(), raiseAt) << "the decode went on after it was cancelled";
+            const auto written
+                = size_t(c.width - size_t(std::count(memory.get(), memory.get() + c.width, kUnwritten)));
+            if (raiseAt < asked) {
+                EXPECT_LT(written, size_t(c.width) * 3 / 4) << "pixels written";
+            }
+        }
     }
     g_flag = nullptr;
     SetCancelPollHook(previous);

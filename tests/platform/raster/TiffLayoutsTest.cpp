@@ -1,0 +1,420 @@
+// TIFF pictures in the layouts and codecs whose data libtiff's put routines and read calls take
+// in ways of their own: an alpha the file does not hold, YCbCr subsampled in blocks, tiles the
+// picture fills in part, codecs that decode only whole strips. Each decodes to what its samples
+// say; the files are written here, by libtiff through TiffWriteRaw or byte by byte.
+
+#include "platform/raster/codecs/CodecDetail.h"
+#include "platform/raster/codecs/ImageCodecs.h"
+#include "platform/raster/codecs/TiffWriteRaw.h"
+#include "tests/support/CraftedPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace platform::raster;
+using platform::raster::detail::TiffRawLayout;
+using platform::raster::detail::TiffWriteRaw;
+namespace ts = testsupport;
+
+namespace {
+
+constexpr uint16_t kLzw = 5;
+constexpr uint16_t kDeflate = 8;
+constexpr uint16_t kJbig = 34661;
+constexpr uint16_t kLerc = 34887;
+constexpr uint16_t kWebp = 50001;
+constexpr uint16_t kYCbCr = 6;
+
+/// The channels of two premultiplied pixels differ by at most `levels`.
+bool Near(uint32_t a, uint32_t b, int levels)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d > levels || d < -levels)
+            return false;
+    }
+    return true;
+}
+
+/// A picture to write: its layout, the decoded bytes of each strip or tile, and the pixel each
+/// place of it must show.
+struct Written {
+    TiffRawLayout layout;
+    std::vector<std::vector<uint8_t>> pieces;
+    std::function<uint32_t(uint32_t x, uint32_t y)> expected;
+};
+
+/// The rectangles of the file's strips or tiles, in the file's order (of one plane).
+struct Piece {
+    uint32_t x, y, width, rows;
+};
+std::vector<Piece> PiecesOf(const TiffRawLayout& layout)
+{
+    std::vector<Piece> pieces;
+    if (layout.tileWidth > 0) {
+        for (uint32_t y = 0; y < layout.height; y += layout.tileLength)
+            for (uint32_t x = 0; x < layout.width; x += layout.tileWidth)
+                pieces.push_back({ x, y, layout.tileWidth, layout.tileLength });
+        return pieces;
+    }
+    const uint32_t rows = layout.rowsPerStrip > 0 ? layout.rowsPerStrip : layout.height;
+    for (uint32_t y = 0; y < layout.height; y += rows)
+        pieces.push_back({ 0, y, layout.width, std::min(rows, layout.height - y) });
+    return pieces;
+}
+
+/// A sample's value at (x, y) of the data (also beyond the picture, in a tile's rest).
+using Sample = std::function<uint16_t(uint32_t x, uint32_t y, uint16_t sample)>;
+
+/// Samples that tell their place and channel, of `bits`; a 16-bit sample's bytes differ.
+Sample Telling(uint16_t bits)
+{
+    return [bits](uint32_t x, uint32_t y, uint16_t s) -> uint16_t {
+        const auto v = uint16_t((x * 37 + y * 19 + s * 71 + (x / 7) * (y / 5)) % 256);
+        if (bits == 16)
+            return uint16_t((v << 8) | (v ^ 0x5A));
+        if (bits == 1)
+            return uint16_t(((x * x + y * 3) / 7) % 2);
+        return v;
+    };
+}
+
+/// `layout` filled from `sample`: contiguous or planar, of 1, 8 or 16 bits, each row of a piece
+/// starting on a byte.
+Written Sampled(TiffRawLayout layout, const Sample& sample)
+{
+    Written w { layout, {}, {} };
+    const uint16_t planes = layout.planar ? layout.samples : 1;
+    for (uint16_t plane = 0; plane < planes; ++plane)
+        for (const Piece& p : PiecesOf(layout)) {
+            std::vector<uint8_t> data;
+            for (uint32_t y = p.y; y < p.y + p.rows; ++y) {
+                uint32_t bitsUsed = 0;
+                uint8_t byte = 0;
+                for (uint32_t x = p.x; x < p.x + p.width; ++x)
+                    for (uint16_t s = 0; s < layout.samples; ++s) {
+                        if (layout.planar && s != plane)
+                            continue;
+                        const uint16_t v = sample(x, y, s);
+                        if (layout.bits == 1) {
+                            byte = uint8_t(byte | (v << (7 - bitsUsed)));
+                            if (++bitsUsed == 8) {
+                                data.push_back(byte);
+                                byte = 0;
+                                bitsUsed = 0;
+                            }
+                        } else if (layout.bits == 16) {
+                            data.push_back(uint8_t(v));
+                            data.push_back(uint8_t(v >> 8));
+                        } else {
+                            data.push_back(uint8_t(v));
+                        }
+                    }
+                if (bitsUsed > 0)
+                    data.push_back(byte);
+            }
+            w.pieces.push_back(std::move(data));
+        }
+    // Grey, RGB or RGBA (unassociated alpha) as libtiff draws them: 16 bits by their high byte
+    // (colour by its rounded value: within the tolerance), 1 bit as black or white.
+    w.expected = [layout, sample](uint32_t x, uint32_t y) {
+        const auto level = [&](uint16_t s) -> uint32_t {
+            const uint16_t v = sample(x, y, s);
+            return layout.bits == 16 ? v >> 8u : layout.bits == 1 ? (v ? 255u : 0u) : v;
+        };
+        const bool colour = layout.photometric == 2;
+        uint32_t c[3];
+        for (uint16_t i = 0; i < 3; ++i)
+            c[i] = level(colour ? i : 0);
+        const bool alpha = layout.samples > (colour ? 3 : 1) && !layout.extra.empty() && layout.extra[0] == 2;
+        const uint32_t a = alpha ? level(colour ? 3 : 1) : 255;
+        for (uint32_t& v : c)
+            v = v * a / 255;
+        return (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
+    };
+    return w;
+}
+
+/// YCbCr of 8 bits in blocks of `across` x `down`: a block's Y row by row, then its Cb and Cr;
+/// the pixels as the format converts them, from the file's ReferenceBlackWhite (or its default)
+/// and the default coefficients.
+Written Subsampled(TiffRawLayout layout)
+{
+    layout.photometric = kYCbCr;
+    layout.samples = 3;
+    layout.bits = 8;
+    const uint32_t across = layout.subsamplingAcross, down = layout.subsamplingDown;
+    const auto luma = [](uint32_t x, uint32_t y) { return uint8_t(40 + (x * 13 + y * 7 + (x ^ y)) % 180); };
+    const auto cb = [](uint32_t bx, uint32_t by) { return uint8_t(90 + (bx * 11 + by * 5) % 76); };
+    const auto cr = [](uint32_t bx, uint32_t by) { return uint8_t(95 + (bx * 3 + by * 17) % 66); };
+    Written w { layout, {}, {} };
+    for (const Piece& p : PiecesOf(layout)) {
+        std::vector<uint8_t> data;
+        for (uint32_t by = p.y; by < p.y + p.rows; by += down)
+            for (uint32_t bx = p.x; bx < p.x + p.width; bx += across) {
+                for (uint32_t y = by; y < by + down; ++y)
+                    for (uint32_t x = bx; x < bx + across; ++x)
+                        data.push_back(luma(x, y));
+                data.push_back(cb(bx / across, by / down));
+                data.push_back(cr(bx / across, by / down));
+            }
+        w.pieces.push_back(std::move(data));
+    }
+    const std::vector<float> rbw
+        = layout.referenceBlackWhite.value_or(std::vector<float> { 0, 255, 128, 255, 128, 255 });
+    w.expected = [=](uint32_t x, uint32_t y) {
+        constexpr double kRed = 0.299, kGreen = 0.587, kBlue = 0.114;
+        const double yv = (luma(x, y) - rbw[0]) * 255.0 / (rbw[1] - rbw[0]);
+        const double cbv = (cb(x / across, y / down) - rbw[2]) * 127.0 / (rbw[3] - rbw[2]);
+        const double crv = (cr(x / across, y / down) - rbw[4]) * 127.0 / (rbw[5] - rbw[4]);
+        const double r = yv + crv * (2 - 2 * kRed);
+        const double b = yv + cbv * (2 - 2 * kBlue);
+        const double g = (yv - kBlue * b - kRed * r) / kGreen;
+        const auto clamp = [](double v) { return uint32_t(std::clamp(std::lround(v), 0L, 255L)); };
+        return 0xFF000000u | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
+    };
+    return w;
+}
+
+struct LayoutCase {
+    std::string what;
+    Written written;
+    int levels = 0; // how far a channel may be from the expected
+};
+
+/// Decodes each case's file and compares every pixel with what the case expects.
+void ExpectDecoded(const std::vector<LayoutCase>& cases)
+{
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::vector<uint8_t>> file = TiffWriteRaw(c.written.layout, c.written.pieces);
+        ASSERT_TRUE(file.has_value()) << "libtiff wrote no file";
+        const std::optional<Image> image = DecodeImage(*file);
+        if (!image) {
+            ADD_FAILURE() << "refused";
+            continue;
+        }
+        const uint32_t width = c.written.layout.width, height = c.written.layout.height;
+        ASSERT_EQ(image->width, int32_t(width));
+        ASSERT_EQ(image->height, int32_t(height));
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t expected = c.written.expected(x, y);
+                const uint32_t shown = image->pixels[size_t(y) * width + x];
+                if (!Near(shown, expected, c.levels) && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << shown << " for "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0u) << "pixels wrong of " << size_t(width) * height;
+    }
+}
+
+} // namespace
+
+// A grey picture whose ExtraSamples calls its one sample alpha: libtiff's reader says it has
+// alpha, and the decode read each pixel's alpha from the next pixel's grey, past the end of the
+// data at a band's or a tile's last pixel. The file holds no alpha: libtiff's own reader, and
+// so the decode, draw such a picture opaque grey.
+TEST(TiffLayouts, AGreyPictureWhoseOneSampleIsCalledAlphaShowsOpaque)
+{
+    struct Case {
+        const char* what;
+        ts::TiffPictureLayout layout;
+    };
+    const std::vector<Case> cases {
+        { "2 x 2 in one strip", { .width = 2, .height = 2, .extra = { 2 } } },
+        { "16 bits, in one strip", { .width = 2, .height = 2, .bits = 16, .extra = { 2 } } },
+        { "in strips of 3 rows", { .width = 37, .height = 23, .extra = { 2 }, .rowsPerStrip = 3 } },
+        { "associated", { .width = 37, .height = 23, .extra = { 1 } } },
+        { "in tiles of 16 x 16", { .width = 37, .height = 23, .extra = { 2 }, .tileSide = 16 } },
+        { "16 bits, in tiles of 16 x 16",
+            { .width = 37, .height = 23, .bits = 16, .extra = { 2 }, .tileSide = 16 } },
+        { "in one tile of 256 x 256", { .width = 37, .height = 23, .extra = { 2 }, .tileSide = 256 } },
+        { "a plane a sample", { .width = 37, .height = 23, .extra = { 2 }, .planar = true } },
+        { "16 bits, a plane a sample, in tiles",
+            { .width = 37, .height = 23, .bits = 16, .extra = { 2 }, .planar = true, .tileSide = 16 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ts::TiffSample sample = [&c](uint32_t x, uint32_t y, uint16_t) -> uint16_t {
+            const auto v = uint16_t((x * 37 + y * 19 + 5) % 256);
+            return c.layout.bits == 16 ? uint16_t((v << 8) | (v ^ 0xA5)) : v;
+        };
+        const std::vector<uint8_t> file = ts::TiffPicture(c.layout, sample);
+        const std::optional<Image> image = DecodeImage(file);
+        ASSERT_TRUE(image.has_value()) << "refused";
+        int wrong = 0;
+        for (uint32_t y = 0; y < c.layout.height; ++y)
+            for (uint32_t x = 0; x < c.layout.width; ++x) {
+                const uint32_t v = c.layout.bits == 16 ? sample(x, y, 0) >> 8u : sample(x, y, 0);
+                const uint32_t expected = 0xFF000000u | (v << 16) | (v << 8) | v;
+                const uint32_t shown = image->pixels[y * c.layout.width + x];
+                if (shown != expected && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << shown << " for "
+                                  << expected;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels wrong";
+    }
+}
+
+// Subsampled YCbCr lies in blocks of pixels: a tile's row of blocks holds fewer bytes than a
+// row of its pixels, and tiles subsampled across only were read for the bytes of pixels and
+// refused as damaged. libtiff's put routines step over the rest of a tile the picture fills in
+// part in bytes for 16-bit grey where they are given pixels, and in whole blocks for YCbCr where
+// the last block is cut: such columns showed other pixels' samples (libtiff's own RGBA reader
+// shows them wrong too; the samples are the reference). A strip of subsampled YCbCr must decode
+// whole (its scanlines do not hold its blocks); a JBIG strip decodes only whole.
+TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
+{
+    const auto ycbcr = [](uint32_t width, uint32_t height, uint16_t across, uint16_t down, uint32_t tileWidth,
+                           uint32_t tileLength, uint16_t compression = 1, uint32_t rowsPerStrip = 0) {
+        return Subsampled({ .width = width,
+            .height = height,
+            .compression = compression,
+            .rowsPerStrip = rowsPerStrip,
+            .tileWidth = tileWidth,
+            .tileLength = tileLength,
+            .subsamplingAcross = across,
+            .subsamplingDown = down });
+    };
+    const auto grey16 = [](uint32_t width, uint32_t height, uint32_t tileSide, uint16_t compression) {
+        return Sampled({ .width = width,
+                           .height = height,
+                           .bits = 16,
+                           .compression = compression,
+                           .tileWidth = tileSide,
+                           .tileLength = tileSide },
+            Telling(16));
+    };
+    const auto rgb = [](uint32_t width, uint32_t height, uint16_t compression, uint32_t tileSide,
+                         uint32_t rowsPerStrip = 0) {
+        return Sampled({ .width = width,
+                           .height = height,
+                           .samples = 3,
+                           .photometric = 2,
+                           .compression = compression,
+                           .rowsPerStrip = rowsPerStrip,
+                           .tileWidth = tileSide,
+                           .tileLength = tileSide },
+            Telling(8));
+    };
+    // libtiff writes JBIG in one strip only.
+    const auto bilevel = [](uint32_t width, uint32_t height, uint32_t rowsPerStrip) {
+        return Sampled({ .width = width,
+                           .height = height,
+                           .bits = 1,
+                           .compression = kJbig,
+                           .rowsPerStrip = rowsPerStrip },
+            Telling(1));
+    };
+    Written narrowRange = ycbcr(97, 61, 4, 4, 16, 16);
+    narrowRange.layout.referenceBlackWhite = std::vector<float> { 16, 235, 128, 240, 128, 240 };
+    narrowRange = Subsampled(narrowRange.layout);
+    const std::vector<LayoutCase> cases {
+        { "YCbCr 2x1 in tiles of 16 x 16, Deflate", ycbcr(37, 23, 2, 1, 16, 16, kDeflate), 2 },
+        { "YCbCr 4x1 in tiles of 32 x 32, Deflate", ycbcr(37, 23, 4, 1, 32, 32, kDeflate), 2 },
+        { "YCbCr 4x1 in tiles of 16 x 32, Deflate", ycbcr(37, 23, 4, 1, 16, 32, kDeflate), 2 },
+        { "YCbCr 2x1 of 301 x 257 in tiles of 32 x 32", ycbcr(301, 257, 2, 1, 32, 32), 2 },
+        { "YCbCr 4x1 of 1003 x 131 in tiles of 32 x 32", ycbcr(1003, 131, 4, 1, 32, 32), 2 },
+        { "YCbCr 4x4 of 97 x 61 in tiles of 16 x 16", ycbcr(97, 61, 4, 4, 16, 16), 2 },
+        // libtiff's tables took the scaled Y, Cb and Cr as whole numbers before they weighed them:
+        // a range narrower than the samples' came out up to 3 levels off.
+        { "YCbCr 4x4 in tiles, ReferenceBlackWhite of a narrow range", narrowRange, 2 },
+        { "YCbCr 2x2 of 37 x 23 in tiles of 16 x 16, Deflate", ycbcr(37, 23, 2, 2, 16, 16, kDeflate), 2 },
+        { "YCbCr 4x4 of 300 x 700 in one tile of 512 x 512 a column", ycbcr(300, 700, 4, 4, 512, 512), 2 },
+        { "YCbCr 4x4 of 301 x 257 in strips of 8 rows", ycbcr(301, 257, 4, 4, 0, 0, 1, 8), 2 },
+        { "YCbCr 4x2 of 301 x 257 in one strip, Deflate", ycbcr(301, 257, 4, 2, 0, 0, kDeflate), 2 },
+        { "YCbCr 2x1 of 301 x 257 in strips of 5 rows", ycbcr(301, 257, 2, 1, 0, 0, 1, 5), 2 },
+        { "16-bit grey of 300 x 200 in tiles of 48 x 48, LZW", grey16(300, 200, 48, kLzw), 0 },
+        { "16-bit grey of 300 x 700 in one tile of 512 x 512 a column", grey16(300, 700, 512, kLzw), 0 },
+        { "RGB of 300 x 200 in tiles of 48 x 48, LZW", rgb(300, 200, kLzw, 48), 2 },
+        { "bilevel of 301 x 257 in one JBIG strip", bilevel(301, 257, 0), 0 },
+        { "RGB of 300 x 700 in WebP tiles of 256 x 256", rgb(300, 700, kWebp, 256), 0 },
+        { "RGB of 300 x 700 in WebP strips of 100 rows", rgb(300, 700, kWebp, 0, 100), 0 },
+        { "RGB of 300 x 700 in LERC tiles of 256 x 256", rgb(300, 700, kLerc, 256), 0 },
+        // One column of tiles larger than a band, which these codecs cannot read as strips.
+        { "RGB of 300 x 700 in WebP tiles of 512 x 512", rgb(300, 700, kWebp, 512), 0 },
+        { "RGB of 300 x 700 in LERC tiles of 512 x 512", rgb(300, 700, kLerc, 512), 0 },
+        { "RGB of 300 x 700 in LERC strips of 100 rows", rgb(300, 700, kLerc, 0, 100), 0 },
+    };
+    ExpectDecoded(cases);
+}
+
+// libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
+// widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
+// are read a piece of columns at a time, uncompressed or inflated, and their 16-bit samples put
+// in order and their predictor's differences added up here, across the pieces' edges.
+TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
+{
+    constexpr uint32_t kWidth = 140001; // two pieces and a bit
+    const auto wideRows = [](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
+                              bool bigEndian, uint32_t rowsPerStrip) {
+        return Sampled({ .width = kWidth,
+                           .height = 3,
+                           .bits = bits,
+                           .samples = samples,
+                           .photometric = uint16_t(samples >= 3 ? 2 : 1),
+                           .compression = compression,
+                           .rowsPerStrip = rowsPerStrip,
+                           .extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 }
+                                                                 : std::vector<uint16_t> {},
+                           .predictor = predictor,
+                           .bigEndian = bigEndian },
+            Telling(bits));
+    };
+    const std::vector<LayoutCase> cases {
+        { "grey, uncompressed", wideRows(1, 8, 1, 1, false, 0), 0 },
+        { "grey, uncompressed, a strip a row", wideRows(1, 8, 1, 1, false, 1), 0 },
+        { "16-bit grey, uncompressed, big-endian", wideRows(1, 16, 1, 1, true, 2), 0 },
+        { "grey, Deflate", wideRows(1, 8, kDeflate, 1, false, 0), 0 },
+        { "grey with alpha, Deflate, predictor", wideRows(2, 8, kDeflate, 2, false, 0), 0 },
+        { "16-bit grey with alpha, Deflate, predictor, big-endian", wideRows(2, 16, kDeflate, 2, true, 2),
+            0 },
+        { "RGB, Deflate, predictor", wideRows(3, 8, kDeflate, 2, false, 0), 0 },
+        { "16-bit RGBA, Deflate, predictor", wideRows(4, 16, kDeflate, 2, false, 1), 2 },
+        { "16-bit RGBA, Deflate, predictor, big-endian", wideRows(4, 16, kDeflate, 2, true, 0), 2 },
+        { "16-bit RGB, LZW, predictor (libtiff's scanlines)", wideRows(3, 16, kLzw, 2, true, 0), 2 },
+    };
+    ExpectDecoded(cases);
+}
+
+// libtiff seeks wherever a file's offsets say, and takes an offset below the start as one near
+// 2^64 (its seeks are unsigned): a seek lands within a terabyte of the start, as far as any
+// offset of a file the decode reads may lead, and is refused beyond, from wherever it starts.
+TEST(TiffSeek, ASeekLandsWithinATerabyteOrIsRefused)
+{
+    constexpr uint64_t kTerabyte = uint64_t(1) << 40;
+    constexpr uint64_t kBack = ~uint64_t(0); // -1, as libtiff passes it
+    const struct {
+        const char* what;
+        uint64_t position, size, offset;
+        int whence;
+        std::optional<uint64_t> lands;
+    } cases[] = {
+        { "from the start", 5, 100, 40, SEEK_SET, 40 },
+        { "from the start to a terabyte", 5, 100, kTerabyte, SEEK_SET, kTerabyte },
+        { "from the start past a terabyte", 5, 100, kTerabyte + 1, SEEK_SET, std::nullopt },
+        { "from the start to below it", 5, 100, kBack, SEEK_SET, std::nullopt },
+        { "on from the position", 5, 100, 10, SEEK_CUR, 15 },
+        { "back from the position", 5, 100, kBack, SEEK_CUR, 4 },
+        { "back from the position past the start", 0, 100, kBack, SEEK_CUR, std::nullopt },
+        { "on from the position past a terabyte", kTerabyte, 100, 1, SEEK_CUR, std::nullopt },
+        { "from the end", 5, 100, 0, SEEK_END, 100 },
+        { "back from the end", 5, 100, kBack - 9, SEEK_END, 90 },
+        { "from the end past a terabyte", 5, 100, kTerabyte, SEEK_END, std::nullopt },
+        { "from nowhere", 5, 100, 0, 7, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(platform::raster::detail::TiffSeek(c.position, c.size, c.offset, c.whence), c.lands);
+    }
+}
