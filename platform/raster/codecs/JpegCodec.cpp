@@ -388,16 +388,15 @@ DecompressorPtr OpenDecompressor(Bytes data, const std::atomic<bool>* cancel)
     return d;
 }
 
-/// A decompressor whose headers are read, ready to decode: a picture of one, three or four
-/// components (grey, colour, CMYK: the others give no pixels), of at most kMaxScans scans, with
-/// the memory its layout takes.
+/// A decompressor whose headers are read, ready to decode: a picture of at most kMaxScans scans,
+/// with the memory its layout takes. (Of component counts other than one, three or four, which
+/// give no colours, libjpeg refuses the decode as it starts, before it takes any memory.)
 DecompressorPtr OpenForDecode(Bytes data, const std::atomic<bool>* cancel)
 {
     DecompressorPtr d = OpenDecompressor(data, cancel);
     if (!d)
         return nullptr;
-    const int components = d->info.num_components;
-    if ((components != 1 && components != 3 && components != 4) || !ScansWithin(data, kMaxScans, cancel))
+    if (!ScansWithin(data, kMaxScans, cancel))
         return nullptr;
     d->info.mem->max_memory_to_use = long(DecoderMemory(d->info));
     return d;

@@ -1,6 +1,6 @@
 // A JPEG picture decodes only in the component counts whose colours the decode knows: one
 // (grey), three (colour) and four (CMYK). Two components (grey and alpha, say) name no colour
-// space the decode converts from, and such a picture is refused before any of it is read.
+// space the decode converts from, and such a picture is refused before its pixels are asked for.
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "tests/support/CraftedPictures.h"
