@@ -1,6 +1,7 @@
 // How soon a TIFF decode stops once its cancel flag is raised, for the pictures whose data
 // libtiff decodes in the largest pieces: one row of the widest picture accepted, 8-bit grey
-// (uncompressed) and 16-bit RGBA (Deflate). The flag is raised halfway through a decode; the
+// (uncompressed) and 16-bit RGBA (Deflate), and one tile of the largest picture, 16-bit RGBA
+// (Deflate). The flag is raised halfway through a decode; the
 // time is from the flag to the decode's return. Counters: the longest time between two
 // questions of the flag, and whether a decode reported success although cancelled (never).
 
@@ -41,14 +42,20 @@ void Timed(const std::atomic<bool>*)
         g_longestGap.store(std::max(g_longestGap.load(), now - last));
 }
 
-/// 67,108,848 x 1: 8-bit grey uncompressed (arg 0) or 16-bit RGBA, Deflate (arg 1).
-const std::vector<uint8_t>& WideRow(bool rgba16)
+/// 67,108,848 x 1: 8-bit grey uncompressed (arg 0) or 16-bit RGBA, Deflate (arg 1); or one tile
+/// of 8192 x 8192, 16-bit RGBA, Deflate (arg 2), which libtiff would decode whole.
+const std::vector<uint8_t>& WideRow(int64_t kind)
 {
-    static std::vector<uint8_t> files[2];
-    std::vector<uint8_t>& file = files[rgba16 ? 1 : 0];
+    static std::vector<uint8_t> files[3];
+    std::vector<uint8_t>& file = files[kind];
+    const bool rgba16 = kind >= 1;
     if (file.empty()) {
-        constexpr uint32_t kWidth = 67108848;
-        detail::TiffRawLayout layout { .width = kWidth, .height = 1 };
+        const uint32_t width = kind == 2 ? 8192 : 67108848;
+        detail::TiffRawLayout layout { .width = width, .height = kind == 2 ? width : 1 };
+        if (kind == 2) {
+            layout.tileWidth = width;
+            layout.tileLength = width;
+        }
         if (rgba16) {
             layout.bits = 16;
             layout.samples = 4;
@@ -57,7 +64,7 @@ const std::vector<uint8_t>& WideRow(bool rgba16)
             layout.extra = { 2 };
         }
         std::vector<std::vector<uint8_t>> pieces(1);
-        pieces[0].resize(size_t(kWidth) * layout.samples * layout.bits / 8);
+        pieces[0].resize(size_t(layout.width) * layout.height * layout.samples * layout.bits / 8);
         for (size_t i = 0; i < pieces[0].size(); ++i)
             pieces[0][i] = uint8_t((i * 7) >> 4);
         file = detail::TiffWriteRaw(layout, pieces).value();
@@ -82,7 +89,7 @@ double EndGaps()
 
 void BM_TiffWideRowStopsAfterTheFlag(benchmark::State& state)
 {
-    const std::vector<uint8_t>& file = WideRow(state.range(0) == 1);
+    const std::vector<uint8_t>& file = WideRow(state.range(0));
     const CancelPollHook previous = SetCancelPollHook(Timed);
     // The picture's memory, taken and touched once: its allocation is the caller's.
     std::vector<uint32_t> pixels;
@@ -123,6 +130,7 @@ void BM_TiffWideRowStopsAfterTheFlag(benchmark::State& state)
 BENCHMARK(BM_TiffWideRowStopsAfterTheFlag)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
