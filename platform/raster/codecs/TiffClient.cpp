@@ -322,11 +322,14 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count)
         // Not mapped: libtiff reads a strip's data whole into a buffer of its own, and it may be
         // hundreds of megabytes. A piece at a time, asking between pieces.
         for (uint64_t done = 0; done < n;) {
-            // A short read, not an error: libtiff clears the rest of its buffer from the count
-            // read, and a count of -1 would clear a byte before it.
+            // Once the flag is raised the read ends here, and the decode with it (`stopped`): a
+            // cancelled decode returns no picture. The read answers its whole count all the
+            // same, the rest of the buffer left as it is: answered short (or with -1), libtiff
+            // clears the rest of a buffer it has just grown, hundreds of megabytes of memory not
+            // yet touched, before it gives up.
             if (Cancelled(file->cancel)) {
-                file->position += done;
-                return tmsize_t(done);
+                file->stopped = true;
+                break;
             }
             const uint64_t piece = std::min(n - done, kReadPieceBytes);
             std::memcpy(to + done, file->source.data() + at + done, size_t(piece));

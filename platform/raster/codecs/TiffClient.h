@@ -126,6 +126,9 @@ struct ClientFile {
     bool failed = false; // an error was reported for this handle
     bool opened = false; // libtiff's open returned
     bool pastHeader = false; // libtiff read something beyond the header
+    /// A read found the cancel flag raised and ended there, its data not read: what libtiff
+    /// decodes from it is no picture's (see ReadProc).
+    bool stopped = false;
 };
 
 struct TiffClose {

@@ -488,6 +488,11 @@ bool ReadScanlines(const Decode& d)
     PlaneBuffers buffers;
     if (!d.Buffers(buffers, scanline * tmsize_t(bandRows)))
         return false;
+    // Whether a read of the file's data found the cancel flag raised (see ClientFile::stopped).
+    const auto stopped = [&] {
+        return d.file->stopped
+            || std::any_of(files.begin(), files.end(), [](const auto& file) { return file->stopped; });
+    };
     for (uint32_t y = 0; y < height; y += bandRows) {
         if (Cancelled(d.cancel))
             return false;
@@ -496,7 +501,8 @@ bool ReadScanlines(const Decode& d)
             for (size_t plane = 0; plane < handles.size(); ++plane)
                 if (TIFFReadScanline(handles[plane], buffers[plane].data() + size_t(row) * size_t(scanline),
                         y + row, d.samples[plane])
-                    < 0)
+                        < 0
+                    || stopped())
                     return false;
         if (!d.PutBlock(buffers, 0, y, width, rows, { 1, size_t(scanline) }))
             return false;
@@ -723,7 +729,8 @@ bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
             for (size_t plane = 0; plane < d.samples.size(); ++plane)
                 if (TIFFReadEncodedTile(d.tif, TIFFComputeTile(d.tif, x, y, 0, d.samples[plane]),
                         buffers[plane].data(), bytes)
-                    != bytes)
+                        != bytes
+                    || d.file->stopped)
                     return false;
             const uint32_t columns = std::min(tileWidth, width - x);
             if (!d.PutBlock(buffers, x, y, columns, rows, { blockRows, size_t(blockBytes) }))
