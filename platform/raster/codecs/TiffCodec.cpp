@@ -664,6 +664,30 @@ bool ReadWideRows(const Decode& d, uint16_t compression)
     return true;
 }
 
+/// Whether a JBIG strip's own header declares a picture no larger than the strip's, of one
+/// plane: the JBIG library takes memory for the picture its header declares before it decodes
+/// a byte, whatever the file's tags say.
+bool JbigStripFits(const Decode& d, uint32_t strip, uint32_t rows)
+{
+    constexpr size_t kHeaderBytes = 20;
+    const uint64_t offset = TIFFGetStrileOffset(d.tif, strip);
+    const Bytes source = d.file->source;
+    if (!InRange(offset, kHeaderBytes, source.size()) || TIFFGetStrileByteCount(d.tif, strip) < kHeaderBytes)
+        return false;
+    // libtiff hands the data over with each byte's bits reversed unless the file says its
+    // bytes are filled from the lowest bit.
+    uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_FILLORDER, &fillOrder);
+    std::array<uint8_t, kHeaderBytes> header {};
+    std::copy_n(source.begin() + std::ptrdiff_t(offset), kHeaderBytes, header.begin());
+    if (fillOrder != FILLORDER_LSB2MSB)
+        TIFFReverseBits(header.data(), tmsize_t(header.size()));
+    const uint32_t planes = header[2];
+    const uint32_t width = Be32(header, 4);
+    const uint32_t height = Be32(header, 8);
+    return planes == 1 && width == d.image->width && height >= 1 && height <= rows;
+}
+
 /// A picture in strips that decode whole: subsampled YCbCr, whose blocks of rows scanlines do
 /// not hold, and data of a codec that does not decode scanlines (see ReadsScanlines). A strip
 /// decodes whole, asking between strips, and converts a band of blocks at a time.
@@ -678,13 +702,16 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
     PlaneBuffers buffers;
     if (blockBytes <= 0 || !d.Buffers(buffers, TIFFStripSize(d.tif)))
         return false;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_COMPRESSION, &compression);
+    const bool jbig = compression == COMPRESSION_JBIG;
     for (uint32_t y = 0; y < height; y += rowsPerStrip) {
         if (Cancelled(d.cancel))
             return false;
         const uint32_t rows = std::min(rowsPerStrip, height - y);
         const tmsize_t needed = TIFFVStripSize(d.tif, rows);
         for (size_t plane = 0; plane < d.samples.size(); ++plane)
-            if (needed <= 0
+            if (needed <= 0 || (jbig && !JbigStripFits(d, TIFFComputeStrip(d.tif, y, d.samples[plane]), rows))
                 || TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
                        buffers[plane].data(), tmsize_t(buffers[plane].size))
                     < needed)
