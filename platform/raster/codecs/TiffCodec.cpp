@@ -361,8 +361,10 @@ std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
     return samples;
 }
 
-/// A plane's decoded data. Not cleared when taken: every byte of it that is read was written by
-/// libtiff first, and clearing a buffer of a very wide row takes as long as decoding it.
+/// A plane's decoded data. Not cleared when taken (clearing a buffer of a very wide row takes
+/// as long as decoding it): each read by libtiff clears what it asks for first, since a codec
+/// may answer a full count having written less (a JPEG stream narrower than its strip writes
+/// only its own width of each row), and what was in memory before must not show.
 struct Buffer {
     std::unique_ptr<unsigned char[]> bytes;
     size_t size = 0;
@@ -498,12 +500,12 @@ bool ReadScanlines(const Decode& d)
             return false;
         const uint32_t rows = std::min(bandRows, height - y);
         for (uint32_t row = 0; row < rows; ++row)
-            for (size_t plane = 0; plane < handles.size(); ++plane)
-                if (TIFFReadScanline(handles[plane], buffers[plane].data() + size_t(row) * size_t(scanline),
-                        y + row, d.samples[plane])
-                        < 0
-                    || stopped())
+            for (size_t plane = 0; plane < handles.size(); ++plane) {
+                unsigned char* to = buffers[plane].data() + size_t(row) * size_t(scanline);
+                std::memset(to, 0, size_t(scanline));
+                if (TIFFReadScanline(handles[plane], to, y + row, d.samples[plane]) < 0 || stopped())
                     return false;
+            }
         if (!d.PutBlock(buffers, 0, y, width, rows, { 1, size_t(scanline) }))
             return false;
     }
@@ -710,12 +712,16 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
             return false;
         const uint32_t rows = std::min(rowsPerStrip, height - y);
         const tmsize_t needed = TIFFVStripSize(d.tif, rows);
-        for (size_t plane = 0; plane < d.samples.size(); ++plane)
-            if (needed <= 0 || (jbig && !JbigStripFits(d, TIFFComputeStrip(d.tif, y, d.samples[plane]), rows))
-                || TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
-                       buffers[plane].data(), tmsize_t(buffers[plane].size))
-                    < needed)
+        for (size_t plane = 0; plane < d.samples.size(); ++plane) {
+            if (needed <= 0
+                || (jbig && !JbigStripFits(d, TIFFComputeStrip(d.tif, y, d.samples[plane]), rows)))
                 return false;
+            std::memset(buffers[plane].data(), 0, buffers[plane].size);
+            if (TIFFReadEncodedStrip(d.tif, TIFFComputeStrip(d.tif, y, d.samples[plane]),
+                    buffers[plane].data(), tmsize_t(buffers[plane].size))
+                < needed)
+                return false;
+        }
         if (!d.PutBlock(buffers, 0, y, width, rows, { blockRows, size_t(blockBytes) }))
             return false;
     }
@@ -753,12 +759,14 @@ bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
         for (uint32_t x = 0; x < width; x += tileWidth) {
             if (Cancelled(d.cancel))
                 return false;
-            for (size_t plane = 0; plane < d.samples.size(); ++plane)
+            for (size_t plane = 0; plane < d.samples.size(); ++plane) {
+                std::memset(buffers[plane].data(), 0, size_t(bytes));
                 if (TIFFReadEncodedTile(d.tif, TIFFComputeTile(d.tif, x, y, 0, d.samples[plane]),
                         buffers[plane].data(), bytes)
                         != bytes
                     || d.file->stopped)
                     return false;
+            }
             const uint32_t columns = std::min(tileWidth, width - x);
             if (!d.PutBlock(buffers, x, y, columns, rows, { blockRows, size_t(blockBytes) }))
                 return false;

@@ -266,6 +266,75 @@ TEST(TiffLayouts, AGreyPictureWhoseOneSampleIsCalledAlphaShowsOpaque)
     }
 }
 
+namespace {
+
+/// Sets the value of `tag` (of type SHORT or LONG) in the first directory of a little-endian
+/// classic TIFF file.
+void SetTag(std::vector<uint8_t>& file, uint16_t tag, uint32_t value)
+{
+    const auto le = [&file](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = (v << 8) | file.at(at + size_t(i));
+        return v;
+    };
+    const size_t directory = le(4, 4);
+    for (size_t entry = 0; entry < le(directory, 2); ++entry) {
+        const size_t at = directory + 2 + entry * 12;
+        if (le(at, 2) != tag)
+            continue;
+        const int bytes = le(at + 2, 2) == 3 ? 2 : 4;
+        for (int i = 0; i < bytes; ++i)
+            file.at(at + 8 + size_t(i)) = uint8_t(value >> (8 * i));
+        return;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+}
+
+} // namespace
+
+// libtiff takes a JPEG stream narrower than its strip or tile with a warning and writes only the
+// stream's own width of each row, answering as if it had written all. The rest of each row
+// showed whatever the decode's memory held before (a fuzz run found it, as two decodes of one
+// file that differed); it shows black, the same each time.
+TEST(TiffLayouts, AJpegStreamNarrowerThanItsStripOrTileShowsBlackBeyondIt)
+{
+    constexpr uint32_t kStream = 16, kFile = 32;
+    constexpr uint8_t kColour[3] = { 200, 100, 50 };
+    for (const bool tiled : { false, true }) {
+        SCOPED_TRACE(tiled ? "a tile" : "a strip");
+        const TiffRawLayout layout { .width = kStream,
+            .height = kStream,
+            .samples = 3,
+            .photometric = 2,
+            .compression = 7,
+            .tileWidth = tiled ? kStream : 0,
+            .tileLength = tiled ? kStream : 0 };
+        std::vector<uint8_t> data;
+        for (uint32_t i = 0; i < kStream * kStream; ++i)
+            data.insert(data.end(), std::begin(kColour), std::end(kColour));
+        std::optional<std::vector<uint8_t>> file = TiffWriteRaw(layout, { data });
+        ASSERT_TRUE(file.has_value());
+        SetTag(*file, 256, kFile); // ImageWidth
+        if (tiled)
+            SetTag(*file, 322, kFile); // TileWidth
+        const std::optional<Image> image = DecodeImage(*file);
+        ASSERT_TRUE(image.has_value()) << "refused";
+        ASSERT_EQ(image->width, int32_t(kFile));
+        const uint32_t colour
+            = 0xFF000000u | (uint32_t(kColour[0]) << 16) | (uint32_t(kColour[1]) << 8) | kColour[2];
+        int wrong = 0;
+        for (uint32_t y = 0; y < kStream; ++y)
+            for (uint32_t x = 0; x < kFile; ++x) {
+                const uint32_t shown = image->pixels[size_t(y) * kFile + x];
+                const bool right = x < kStream ? Near(shown, colour, 3) : shown == 0xFF000000u;
+                if (!right && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << shown;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels wrong";
+    }
+}
+
 // Subsampled YCbCr lies in blocks of pixels: a tile's row of blocks holds fewer bytes than a
 // row of its pixels, and tiles subsampled across only were read for the bytes of pixels and
 // refused as damaged. libtiff's put routines step over the rest of a tile the picture fills in
