@@ -171,6 +171,7 @@ std::shared_ptr<const Appendix> OwnTiffDirectory(
         if (strips) {
             switch (tag) {
             case TIFFTAG_IMAGEWIDTH:
+            case TIFFTAG_IMAGELENGTH:
             case TIFFTAG_STRIPOFFSETS:
             case TIFFTAG_ROWSPERSTRIP:
             case TIFFTAG_STRIPBYTECOUNTS:
@@ -226,6 +227,7 @@ std::shared_ptr<const Appendix> OwnTiffDirectory(
         if (strips->offsets.empty() || strips->offsets.size() != strips->counts.size())
             return nullptr;
         entries.emplace_back(TIFFTAG_IMAGEWIDTH, longEntry(TIFFTAG_IMAGEWIDTH, strips->tileWidth));
+        entries.emplace_back(TIFFTAG_IMAGELENGTH, longEntry(TIFFTAG_IMAGELENGTH, strips->rows));
         entries.emplace_back(TIFFTAG_ROWSPERSTRIP, longEntry(TIFFTAG_ROWSPERSTRIP, strips->tileLength));
         if (!list(TIFFTAG_STRIPOFFSETS, strips->offsets) || !list(TIFFTAG_STRIPBYTECOUNTS, strips->counts))
             return nullptr;

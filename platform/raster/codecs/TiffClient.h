@@ -94,11 +94,14 @@ struct Appendix {
     uint64_t leftOutBytes = 0;
 };
 
-/// A column of tiles as strips of a picture of the tiles' width: the tiles' offsets and byte
-/// counts (as libtiff read them from the file, a plane after another) listed as the strips'.
+/// A column of tiles as strips of a picture of the tiles' width and of all their rows (the last
+/// tile's rows beyond the picture too, which the tiles' reader decodes as well): the tiles'
+/// offsets and byte counts (as libtiff read them from the file, a plane after another) listed as
+/// the strips'.
 struct StripView {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
+    uint32_t rows = 0;
     std::vector<uint64_t> offsets;
     std::vector<uint64_t> counts;
 };

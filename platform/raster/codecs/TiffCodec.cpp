@@ -131,12 +131,13 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     const uint64_t down = (uint64_t(size.height) + tileLength - 1) / tileLength;
-    if (tileBytes <= 0 || tiles != down * (planar == PLANARCONFIG_SEPARATE ? samples : 1))
+    if (tileBytes <= 0 || tiles != down * (planar == PLANARCONFIG_SEPARATE ? samples : 1)
+        || down * tileLength > UINT32_MAX)
         return nullptr;
     // A compressed tile takes a little more than its samples at most (LZW of noise half as
     // much again): a byte count beyond that is a lie libtiff would size a buffer by.
     const uint64_t mostBytes = uint64_t(tileBytes) + uint64_t(tileBytes) / 2 + 65536;
-    StripView strips { tileWidth, tileLength, {}, {} };
+    StripView strips { tileWidth, tileLength, uint32_t(down * tileLength), {}, {} };
     for (uint32_t tile = 0; tile < tiles; ++tile) {
         const uint64_t offset = TIFFGetStrileOffset(tif, tile);
         const uint64_t count = TIFFGetStrileByteCount(tif, tile);
@@ -509,6 +510,17 @@ bool ReadScanlines(const Decode& d)
         if (!d.PutBlock(buffers, 0, y, width, rows, { 1, size_t(scanline) }))
             return false;
     }
+    // Rows of the data beyond the picture's (the rest of a last tile read as a strip) decode as
+    // the tiles' reader decodes them, though none shows: damage there refuses the file as it would.
+    for (uint32_t y = height; y < d.image->height; y += bandRows) {
+        if (Cancelled(d.cancel))
+            return false;
+        for (uint32_t row = y; row < std::min(y + bandRows, d.image->height); ++row)
+            for (size_t plane = 0; plane < handles.size(); ++plane)
+                if (TIFFReadScanline(handles[plane], buffers[plane].data(), row, d.samples[plane]) < 0
+                    || stopped())
+                    return false;
+    }
     return true;
 }
 
@@ -729,8 +741,10 @@ bool ReadStrips(const Decode& d, uint32_t blockRows)
 }
 
 /// A picture in tiles: libtiff decodes a tile whole (no tile is larger than the largest
-/// picture), or its rows that the picture shows; the decode asks between tiles and between the
-/// bands it converts of one.
+/// picture), as its own tile reader does, so that damage in a last tile's rows beyond the
+/// picture refuses the file as there; only a tile much larger than the picture's rows of it
+/// decodes just those rows. The decode asks between tiles and between the bands it converts of
+/// one.
 bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
 {
     const auto width = uint32_t(d.size.width);
@@ -749,7 +763,10 @@ bool ReadTiles(const Decode& d, uint32_t blockRows, bool wholeTiles)
         const uint64_t blocks = (uint64_t(rows) + blockRows - 1) / blockRows;
         return std::min<uint64_t>(blocks * uint64_t(blockBytes), uint64_t(INT64_MAX));
     };
-    const uint32_t mostRows = wholeTiles ? tileLength : std::min(tileLength, height);
+    // A tile of a few megabytes decodes whole whatever the picture's rows of it.
+    constexpr uint64_t kSmallTileBytes = uint64_t(4) << 20;
+    wholeTiles = wholeTiles || height >= tileLength || rowBytes(tileLength) <= kSmallTileBytes;
+    const uint32_t mostRows = wholeTiles ? tileLength : height;
     PlaneBuffers buffers;
     if (rowBytes(mostRows) > uint64_t(d.memoryLimit) || !d.Buffers(buffers, tmsize_t(rowBytes(mostRows))))
         return false;
@@ -918,7 +935,9 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     }
     if (image.photometric == PHOTOMETRIC_YCBCR)
         RoundYCbCrTables(image);
-    if (image.width < uint32_t(size->width) || image.height != uint32_t(size->height))
+    // The strip view's rows run on to the end of the last tile.
+    if (image.width < uint32_t(size->width) || image.height < uint32_t(size->height)
+        || (image.height != uint32_t(size->height) && !strips))
         return false;
     uint32_t* pixels = RequestPixels(target, *size);
     if (!pixels)

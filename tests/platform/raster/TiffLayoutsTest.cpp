@@ -268,27 +268,37 @@ TEST(TiffLayouts, AGreyPictureWhoseOneSampleIsCalledAlphaShowsOpaque)
 
 namespace {
 
-/// Sets the value of `tag` (of type SHORT or LONG) in the first directory of a little-endian
-/// classic TIFF file.
+/// The little-endian number of `bytes` bytes at `at` of a file.
+uint32_t Le(const std::vector<uint8_t>& file, size_t at, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | file.at(at + size_t(i));
+    return v;
+}
+
+void PutLe(std::vector<uint8_t>& file, size_t at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        file.at(at + size_t(i)) = uint8_t(value >> (8 * i));
+}
+
+/// Where the entry of `tag` lies in the first directory of a little-endian classic TIFF file.
+size_t EntryOf(const std::vector<uint8_t>& file, uint16_t tag)
+{
+    const size_t directory = Le(file, 4, 4);
+    for (size_t entry = 0; entry < Le(file, directory, 2); ++entry)
+        if (Le(file, directory + 2 + entry * 12, 2) == tag)
+            return directory + 2 + entry * 12;
+    ADD_FAILURE() << "no tag " << tag;
+    return 0;
+}
+
+/// Sets the value of `tag`, one SHORT or LONG, in such a file.
 void SetTag(std::vector<uint8_t>& file, uint16_t tag, uint32_t value)
 {
-    const auto le = [&file](size_t at, int bytes) {
-        uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = (v << 8) | file.at(at + size_t(i));
-        return v;
-    };
-    const size_t directory = le(4, 4);
-    for (size_t entry = 0; entry < le(directory, 2); ++entry) {
-        const size_t at = directory + 2 + entry * 12;
-        if (le(at, 2) != tag)
-            continue;
-        const int bytes = le(at + 2, 2) == 3 ? 2 : 4;
-        for (int i = 0; i < bytes; ++i)
-            file.at(at + 8 + size_t(i)) = uint8_t(value >> (8 * i));
-        return;
-    }
-    ADD_FAILURE() << "no tag " << tag;
+    const size_t at = EntryOf(file, tag);
+    PutLe(file, at + 8, value, Le(file, at + 2, 2) == 3 ? 2 : 4);
 }
 
 } // namespace
@@ -332,6 +342,55 @@ TEST(TiffLayouts, AJpegStreamNarrowerThanItsStripOrTileShowsBlackBeyondIt)
                     ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << shown;
             }
         EXPECT_EQ(wrong, 0) << "pixels wrong";
+    }
+}
+
+// libtiff's tile reader decodes a tile whole, and refuses a file whose last tile is damaged in its
+// rows beyond the picture: the decode did not read those rows, in a tile read as strips nor in a
+// small one, and took such a file. It reads them too and refuses it. Here a tile's rows beyond the
+// picture hold noise, and its byte count ends its Deflate stream halfway through them.
+TEST(TiffLayouts, ATileDamagedInItsRowsBeyondThePictureIsRefusedAsLibtiffRefusesIt)
+{
+    struct Case {
+        const char* what;
+        uint32_t width, height, tileWidth, tileLength;
+    };
+    const std::vector<Case> cases {
+        { "one small tile", 24, 17, 256, 256 },
+        { "a tall tile, read as strips", 300, 300, 304, 512 },
+        { "a column of two tall tiles", 300, 700, 304, 512 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TiffRawLayout layout { .width = c.width,
+            .height = c.height,
+            .compression = kDeflate,
+            .tileWidth = c.tileWidth,
+            .tileLength = c.tileLength };
+        std::vector<std::vector<uint8_t>> tiles;
+        uint32_t noise = 12345;
+        for (const Piece& p : PiecesOf(layout)) {
+            std::vector<uint8_t> data(size_t(p.width) * p.rows);
+            for (uint32_t y = 0; y < p.rows; ++y)
+                for (uint32_t x = 0; x < p.width; ++x) {
+                    noise = noise * 1103515245u + 12345u;
+                    data[size_t(y) * p.width + x] = p.y + y < c.height ? uint8_t(90) : uint8_t(noise >> 24);
+                }
+            tiles.push_back(std::move(data));
+        }
+        std::optional<std::vector<uint8_t>> file = TiffWriteRaw(layout, tiles);
+        ASSERT_TRUE(file.has_value());
+        const std::optional<Image> whole = DecodeImage(*file);
+        ASSERT_TRUE(whole.has_value()) << "the whole file is refused";
+        EXPECT_EQ(whole->pixels[0], 0xFF5A5A5Au);
+        // The last tile's byte count (of TileByteCounts, inline for one tile, else a list of
+        // LONGs elsewhere), halved: its stream ends within the noise.
+        const size_t entry = EntryOf(*file, 325);
+        const size_t value = tiles.size() == 1 ? entry + 8 : Le(*file, entry + 8, 4) + (tiles.size() - 1) * 4;
+        const uint32_t count = Le(*file, value, 4);
+        PutLe(*file, value, count / 2, 4);
+        ASSERT_GT(count, 1000u);
+        EXPECT_FALSE(DecodeImage(*file).has_value()) << "taken, though its last tile does not decode";
     }
 }
 
