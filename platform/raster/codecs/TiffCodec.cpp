@@ -3,8 +3,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/TiffClient.h"
-
-#include <zlib.h>
+#include "platform/raster/codecs/TiffStripBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -524,99 +523,68 @@ bool ReadScanlines(const Decode& d)
     return true;
 }
 
-/// Whether the rows of a picture in strips read here a piece of columns at a time (see
-/// ReadWideRows): rows wider than a band of pixels, of 8- or 16-bit samples in one plane,
-/// uncompressed or in Deflate data with no predictor or the horizontal one, in a file read in
-/// place.
-bool ReadsWideRowsInParts(const Decode& d, uint16_t compression)
+/// A strip's data as the file holds it, cut at the file's end.
+Bytes StripData(const Decode& d, uint32_t strip)
 {
-    if (TIFFIsTiled(d.tif) || d.file->appendix || !d.image->isContig || d.image->width <= kBandPixels
-        || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
-        return false;
-    if (compression == COMPRESSION_NONE)
-        return true;
-    if (compression != COMPRESSION_DEFLATE && compression != COMPRESSION_ADOBE_DEFLATE)
-        return false;
-    uint16_t predictor = PREDICTOR_NONE;
-    TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
-    return predictor == PREDICTOR_NONE || predictor == PREDICTOR_HORIZONTAL;
+    const Bytes source = d.file->source;
+    const uint64_t offset = TIFFGetStrileOffset(d.tif, strip);
+    if (offset >= source.size())
+        return {};
+    return source.subspan(size_t(offset),
+        size_t(std::min<uint64_t>(TIFFGetStrileByteCount(d.tif, strip), source.size() - offset)));
 }
 
-/// Where ReadWideRows takes a strip's bytes from: the file as it is, or inflated from it.
-class StripBytes {
-public:
-    StripBytes(Bytes data, bool deflated)
-        : m_data(data)
-        , m_deflated(deflated)
-    {
-        if (m_deflated)
-            m_open = inflateInit(&m_stream) == Z_OK;
+/// The codec in which ReadInPlace reads the picture's strips, if it reads them: strips of 8- or
+/// 16-bit samples in one plane, uncompressed, or in Deflate or LZW (of the current kind) with no
+/// predictor or the horizontal one; read so where libtiff would decode a whole row between two
+/// questions (rows wider than a band of pixels) or first copy the whole of a strip's data (read
+/// from a file not mapped, as a column of tiles read as strips is).
+std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
+{
+    if (TIFFIsTiled(d.tif) || !d.image->isContig || (d.image->width <= kBandPixels && !d.file->appendix)
+        || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
+        return std::nullopt;
+    StripCodec codec = StripCodec::None;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return codec;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        codec = StripCodec::Deflate;
+        break;
+    case COMPRESSION_LZW:
+        codec = StripCodec::Lzw;
+        break;
+    default:
+        return std::nullopt;
     }
-    ~StripBytes()
-    {
-        if (m_open)
-            inflateEnd(&m_stream);
-    }
-    StripBytes(const StripBytes&) = delete;
-    StripBytes& operator=(const StripBytes&) = delete;
+    uint16_t predictor = PREDICTOR_NONE;
+    TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
+    if (predictor != PREDICTOR_NONE && predictor != PREDICTOR_HORIZONTAL)
+        return std::nullopt;
+    if (codec == StripCodec::Lzw)
+        for (uint32_t strip = 0; strip < TIFFNumberOfStrips(d.tif); ++strip)
+            if (StripBytes::IsOldLzw(StripData(d, strip)))
+                return std::nullopt;
+    return codec;
+}
 
-    /// The next `count` bytes of the strip into `to`; false when it holds fewer or is damaged.
-    [[nodiscard]] bool Read(unsigned char* to, size_t count)
-    {
-        if (!m_deflated) {
-            if (count > m_data.size() - m_at)
-                return false;
-            std::memcpy(to, m_data.data() + m_at, count);
-            m_at += count;
-            return true;
-        }
-        if (!m_open)
-            return false;
-        m_stream.next_out = to;
-        m_stream.avail_out = uInt(count); // at most a band of pixels
-        while (m_stream.avail_out > 0) {
-            if (m_stream.avail_in == 0) {
-                const size_t piece = std::min<size_t>(m_data.size() - m_at, size_t(1) << 30);
-                if (piece == 0)
-                    return false;
-                m_stream.next_in = const_cast<Bytef*>(m_data.data() + m_at); // zlib only reads it
-                m_stream.avail_in = uInt(piece);
-                m_at += piece;
-            }
-            const int result = inflate(&m_stream, Z_NO_FLUSH);
-            if (result == Z_STREAM_END && m_stream.avail_out > 0)
-                return false;
-            if (result != Z_OK && result != Z_STREAM_END)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    Bytes m_data;
-    bool m_deflated;
-    bool m_open = false;
-    z_stream m_stream {};
-    size_t m_at = 0;
-};
-
-/// Rows wider than a band of pixels, which libtiff decodes a scanline whole between two
-/// questions (a 16-bit RGBA row of the widest picture is 512 MB of samples): read here a piece
-/// of columns at a time, asking between pieces, into a buffer of a piece. Uncompressed data is
-/// copied from the file, Deflate data inflated; then, as libtiff's codec would, 16-bit samples
-/// are put in the machine's order and the horizontal predictor's differences added up.
-bool ReadWideRows(const Decode& d, uint16_t compression)
+/// Strips read from the file's memory as they decode, a piece of a row's columns at a time
+/// (see InPlaceCodec), asking between pieces, into a buffer of a piece: libtiff would decode a
+/// scanline whole between two questions (a 16-bit RGBA row of the widest picture is 512 MB of
+/// samples), and reading a file not mapped it copies a strip's whole data first. As libtiff's
+/// codec would, 16-bit samples are then put in the machine's order and the horizontal
+/// predictor's differences added up. Rows of the data beyond the picture's (the rest of a last
+/// tile read as a strip) decode too, as the tiles' reader decodes them.
+bool ReadInPlace(const Decode& d, StripCodec codec)
 {
     const auto width = uint32_t(d.size.width);
     const auto height = uint32_t(d.size.height);
     const uint32_t samples = d.image->samplesperpixel;
     const bool wide = d.image->bitspersample == 16;
     const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
-    uint32_t rowsPerStrip = 0;
-    TIFFGetFieldDefaulted(d.tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
     uint16_t predictor = PREDICTOR_NONE;
-    if (compression != COMPRESSION_NONE)
+    if (codec != StripCodec::None)
         TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
     const bool swapped = wide && TIFFIsByteSwapped(d.tif);
     PlaneBuffers buffers;
@@ -624,19 +592,16 @@ bool ReadWideRows(const Decode& d, uint16_t compression)
         return false;
     std::vector<uint16_t> last(samples);
     std::unique_ptr<StripBytes> strip;
-    for (uint32_t y = 0; y < height; ++y) {
-        if (y % rowsPerStrip == 0) {
-            const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
-            const uint64_t offset = TIFFGetStrileOffset(d.tif, index);
-            const uint64_t bytes = TIFFGetStrileByteCount(d.tif, index);
-            const Bytes source = d.file->source;
-            if (offset >= source.size())
+    uint32_t stripIndex = 0;
+    for (uint32_t y = 0; y < d.image->height; ++y) {
+        const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
+        if (!strip || index != stripIndex) {
+            if (TIFFGetStrileOffset(d.tif, index) >= d.file->source.size())
                 return false;
-            strip = std::make_unique<StripBytes>(
-                source.subspan(size_t(offset), size_t(std::min<uint64_t>(bytes, source.size() - offset))),
-                compression != COMPRESSION_NONE);
+            strip = std::make_unique<StripBytes>(StripData(d, index), codec);
+            stripIndex = index;
         }
-        // The data's row may be wider than the picture's, which ReadWideRows reads in full.
+        // The data's row may be wider than the picture's, and is read in full.
         for (uint32_t column = 0; column < d.image->width; column += kBandPixels) {
             if (Cancelled(d.cancel))
                 return false;
@@ -670,7 +635,7 @@ bool ReadWideRows(const Decode& d, uint16_t compression)
                     last[s] = v;
                 }
             }
-            if (column < width)
+            if (column < width && y < height)
                 d.canvas->Put(column, y, std::min(columns, width - column), 1, { 1, columns * pixelBytes },
                     BandPlanes(buffers, 0, d.colours, d.alpha));
         }
@@ -967,8 +932,8 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         read = ReadTiles(decode, blockRows, !ReadsScanlines(compression));
     else if (blockRows > 1 || !ReadsScanlines(compression))
         read = ReadStrips(decode, blockRows);
-    else if (ReadsWideRowsInParts(decode, compression))
-        read = ReadWideRows(decode, compression);
+    else if (const std::optional<StripCodec> codec = InPlaceCodec(decode, compression))
+        read = ReadInPlace(decode, *codec);
     else
         read = ReadScanlines(decode);
     // However far it got, a decode is no success once the flag is raised.

@@ -7,6 +7,7 @@
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/raster/codecs/TiffWriteRaw.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -479,8 +480,8 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
 
 // libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
 // widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
-// are read a piece of columns at a time, uncompressed or inflated, and their 16-bit samples put
-// in order and their predictor's differences added up here, across the pieces' edges.
+// are read a piece of columns at a time, uncompressed, inflated or expanded from LZW codes, and their 16-bit
+// samples put in order and their predictor's differences added up here, across the pieces' edges.
 TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 {
     constexpr uint32_t kWidth = 140001; // two pieces and a bit
@@ -510,9 +511,67 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
         { "RGB, Deflate, predictor", wideRows(3, 8, kDeflate, 2, false, 0), 0 },
         { "16-bit RGBA, Deflate, predictor", wideRows(4, 16, kDeflate, 2, false, 1), 2 },
         { "16-bit RGBA, Deflate, predictor, big-endian", wideRows(4, 16, kDeflate, 2, true, 0), 2 },
-        { "16-bit RGB, LZW, predictor (libtiff's scanlines)", wideRows(3, 16, kLzw, 2, true, 0), 2 },
+        { "16-bit RGB, LZW, predictor, big-endian", wideRows(3, 16, kLzw, 2, true, 0), 2 },
+        { "grey, LZW, a strip a row", wideRows(1, 8, kLzw, 1, false, 1), 0 },
+        { "grey with alpha, LZW, predictor", wideRows(2, 8, kLzw, 2, false, 0), 0 },
     };
     ExpectDecoded(cases);
+}
+
+// A column of tiles read as strips, and a picture with its directory of our own, are read from a
+// file libtiff does not map, and libtiff copied the whole of a strip's data into a buffer of its
+// own before it decoded a row of it: as much memory again as the file (626 MB for an 8192 x 8192
+// tile of 16-bit RGBA noise in LZW). Uncompressed, Deflate and LZW strips are read from the file's
+// memory as they decode, and show what their samples say.
+TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
+{
+    ASSERT_TRUE(ts::LargestAllocation::Counting()) << "built without the sanitizer";
+    const Sample noise = [](uint32_t x, uint32_t y, uint16_t s) {
+        uint32_t v = (x * 2654435761u) ^ (y * 2246822519u) ^ (s * 3266489917u);
+        v ^= v >> 15;
+        v *= 2246822519u;
+        return uint16_t(v >> 13);
+    };
+    const auto tallTile = [&noise](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
+                              bool bigEndian) {
+        return Sampled({ .width = 300,
+                           .height = 2000,
+                           .bits = bits,
+                           .samples = samples,
+                           .photometric = uint16_t(samples >= 3 ? 2 : 1),
+                           .compression = compression,
+                           .tileWidth = 304,
+                           .tileLength = 2048,
+                           .extra = samples == 4 ? std::vector<uint16_t> { 2 } : std::vector<uint16_t> {},
+                           .predictor = predictor,
+                           .bigEndian = bigEndian },
+            [&noise, bits](uint32_t x, uint32_t y, uint16_t s) {
+                const uint16_t v = noise(x, y, s);
+                return bits == 16 ? v : uint16_t(v & 0xFF);
+            });
+    };
+    const std::vector<LayoutCase> cases {
+        { "grey, LZW", tallTile(1, 8, kLzw, 1, false), 0 },
+        { "RGB, LZW, predictor", tallTile(3, 8, kLzw, 2, false), 0 },
+        { "16-bit RGBA, LZW, predictor, big-endian", tallTile(4, 16, kLzw, 2, true), 2 },
+        { "RGB, Deflate", tallTile(3, 8, kDeflate, 1, false), 0 },
+        { "16-bit grey, uncompressed", tallTile(1, 16, 1, 1, false), 0 },
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<std::vector<uint8_t>> file = TiffWriteRaw(c.written.layout, c.written.pieces);
+        ASSERT_TRUE(file.has_value());
+        std::vector<uint32_t> pixels(size_t(c.written.layout.width) * c.written.layout.height);
+        ts::LargestAllocation::Start();
+        ASSERT_TRUE(DecodeImage(*file, [&pixels](ImageSize) { return pixels.data(); }));
+        EXPECT_LT(ts::LargestAllocation::Largest(), file->size() / 4) << "of a file of " << file->size();
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < c.written.layout.height; ++y)
+            for (uint32_t x = 0; x < c.written.layout.width; ++x)
+                if (!Near(pixels[size_t(y) * c.written.layout.width + x], c.written.expected(x, y), c.levels))
+                    ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 // libtiff seeks wherever a file's offsets say, and takes an offset below the start as one near
