@@ -1,9 +1,9 @@
 // How soon a TIFF decode stops once its cancel flag is raised, for the pictures whose data
 // libtiff decodes in the largest pieces: one row of the widest picture accepted, 8-bit grey
 // (uncompressed) and 16-bit RGBA (Deflate), and one tile of the largest picture, 16-bit RGBA
-// (Deflate). The flag is raised halfway through a decode; the
-// time is from the flag to the decode's return. Counters: the longest time between two
-// questions of the flag, and whether a decode reported success although cancelled (never).
+// (Deflate, and LZW: read from the file's memory as strips, without a copy of its data). The flag is raised
+// halfway through a decode; the time is from the flag to the decode's return. Counters: the longest time
+// between two questions of the flag, and whether a decode reported success although cancelled (never).
 
 #include "platform/raster/codecs/ImageCodecs.h"
 #include "platform/raster/codecs/TiffWriteRaw.h"
@@ -43,16 +43,17 @@ void Timed(const std::atomic<bool>*)
 }
 
 /// 67,108,848 x 1: 8-bit grey uncompressed (arg 0) or 16-bit RGBA, Deflate (arg 1); or one tile
-/// of 8192 x 8192, 16-bit RGBA, Deflate (arg 2), which libtiff would decode whole.
+/// of 8192 x 8192, 16-bit RGBA, Deflate (arg 2) or LZW (arg 3), which libtiff would decode whole.
 const std::vector<uint8_t>& WideRow(int64_t kind)
 {
-    static std::vector<uint8_t> files[3];
+    static std::vector<uint8_t> files[4];
     std::vector<uint8_t>& file = files[kind];
     const bool rgba16 = kind >= 1;
     if (file.empty()) {
-        const uint32_t width = kind == 2 ? 8192 : 67108848;
-        detail::TiffRawLayout layout { .width = width, .height = kind == 2 ? width : 1 };
-        if (kind == 2) {
+        const bool tile = kind >= 2;
+        const uint32_t width = tile ? 8192 : 67108848;
+        detail::TiffRawLayout layout { .width = width, .height = tile ? width : 1 };
+        if (tile) {
             layout.tileWidth = width;
             layout.tileLength = width;
         }
@@ -60,7 +61,7 @@ const std::vector<uint8_t>& WideRow(int64_t kind)
             layout.bits = 16;
             layout.samples = 4;
             layout.photometric = 2;
-            layout.compression = 8;
+            layout.compression = kind == 3 ? 5 : 8;
             layout.extra = { 2 };
         }
         std::vector<std::vector<uint8_t>> pieces(1);
@@ -131,6 +132,7 @@ BENCHMARK(BM_TiffWideRowStopsAfterTheFlag)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
