@@ -88,20 +88,20 @@ bool IsPieceList(uint16_t tag)
         || tag == TIFFTAG_TILEBYTECOUNTS;
 }
 
-Side ReadSide(const uint8_t* entry, const KnownBytes& known, const Layout& layout, bool little)
+Side ReadSide(const TiffDirectory& directory, uint64_t i, const KnownBytes& known)
 {
-    const uint16_t type = uint16_t(TiffNumber(entry + 2, 2, little));
-    const uint64_t count = TiffNumber(entry + 4, layout.offsetBytes, little);
-    const uint8_t* field = entry + 4 + layout.offsetBytes;
+    const Layout& layout = directory.Layout();
+    const bool little = directory.little;
+    const uint16_t type = directory.Type(i);
     const uint64_t typeBytes = TiffTypeBytes(type);
-    if (count != 1)
+    if (directory.Count(i) != 1)
         return { Side::Refused };
     std::array<uint8_t, 8> value {};
     if (typeBytes <= layout.offsetBytes) {
-        std::memcpy(value.data(), field, size_t(typeBytes));
+        std::memcpy(value.data(), directory.Entry(i) + 4 + layout.offsetBytes, size_t(typeBytes));
     } else if (type == TIFF_LONG8 || type == TIFF_SLONG8) {
         // Until the pieces hold it; never, where the file does not hold it whole.
-        if (known.Held(TiffNumber(field, layout.offsetBytes, little), 8, value.data()) < 8)
+        if (known.Held(directory.ValuesAt(i), 8, value.data()) < 8)
             return { Side::Pending };
     }
     const uint64_t raw = TiffNumber(value.data(), typeBytes, little);
@@ -163,14 +163,17 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     if (count > kMaxEntries)
         return { std::nullopt, entriesAt, {} };
     const uint64_t entriesEnd = entriesAt + count * layout.entryBytes;
-    std::vector<uint8_t> entries(size_t(count * layout.entryBytes));
-    if (known.Held(entriesAt, entries.size(), entries.data()) < entries.size())
+    if (count == 0)
+        return { std::nullopt, entriesEnd, {} };
+    // The directory as the decode reads it, once the pieces hold its entries.
+    const std::optional<TiffDirectory> read = ReadTiffDirectory(known, fileBytes);
+    if (!read)
         return lacking(directory, entriesEnd - directory, entriesEnd - directory);
-    const auto entryAt = [&](uint64_t i) { return entries.data() + i * layout.entryBytes; };
+    const TiffDirectory& d = *read;
     // Where the entry's values lie when they are not in the entry itself, and how many bytes of
-    // them the file holds, up to `bytes`; nothing for values in the entry or past the file's end.
-    const auto elsewhere = [&](const uint8_t* entry, uint64_t bytes) -> std::optional<FileRange> {
-        const uint64_t at = TiffNumber(entry + 4 + layout.offsetBytes, layout.offsetBytes, little);
+    // them the file holds, up to `bytes`; nothing for values past the file's end.
+    const auto elsewhere = [&](uint64_t i, uint64_t bytes) -> std::optional<FileRange> {
+        const uint64_t at = d.ValuesAt(i);
         if (at >= fileBytes)
             return std::nullopt;
         return FileRange { at, std::min(bytes, fileBytes - at) };
@@ -178,11 +181,11 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
 
     // The first entry of a tag counts; libtiff passes over the others.
     Side width, length;
-    std::array<const uint8_t*, 2> sideEntries {};
+    std::array<std::optional<uint64_t>, 2> sideEntries {};
     PieceNumbers pieces;
     for (uint64_t i = 0; i < count; ++i) {
         Side* number = nullptr;
-        switch (TiffNumber(entryAt(i), 2, little)) {
+        switch (d.Tag(i)) {
         case TIFFTAG_IMAGEWIDTH:
             number = &width;
             break;
@@ -213,19 +216,18 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
         }
         if (!number || number->state != Side::Absent)
             continue;
-        *number = ReadSide(entryAt(i), known, layout, little);
+        *number = ReadSide(d, i, known);
         if (number == &width || number == &length)
-            sideEntries[number == &width ? 0 : 1] = entryAt(i);
+            sideEntries[number == &width ? 0 : 1] = i;
     }
     // The sides' values kept elsewhere are headers too, read before anything else is.
     uint64_t sidesEnd = entriesEnd;
     std::vector<FileRange> sidesElsewhere;
-    for (const uint8_t* entry : sideEntries) {
-        const uint16_t type = entry ? uint16_t(TiffNumber(entry + 2, 2, little)) : 0;
-        if (!entry || TiffNumber(entry + 4, layout.offsetBytes, little) != 1
-            || TiffTypeBytes(type) <= layout.offsetBytes || (type != TIFF_LONG8 && type != TIFF_SLONG8))
+    for (const std::optional<uint64_t> i : sideEntries) {
+        if (!i || d.Count(*i) != 1 || !d.Elsewhere(*i)
+            || (d.Type(*i) != TIFF_LONG8 && d.Type(*i) != TIFF_SLONG8))
             continue;
-        if (const std::optional<FileRange> value = elsewhere(entry, 8)) {
+        if (const std::optional<FileRange> value = elsewhere(*i, 8)) {
             sidesElsewhere.push_back(*value);
             sidesEnd = std::max(sidesEnd, value->offset + value->bytes);
         }
@@ -255,21 +257,18 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     uint64_t end = sidesEnd;
     std::vector<uint16_t> seen;
     for (uint64_t i = 0; i < count; ++i) {
-        const uint8_t* entry = entryAt(i);
-        const auto tag = uint16_t(TiffNumber(entry, 2, little));
+        const uint16_t tag = d.Tag(i);
         // libtiff passes over a tag's later entries.
         if (!IsReadTiffTag(tag) || std::find(seen.begin(), seen.end(), tag) != seen.end())
             continue;
         seen.push_back(tag);
-        const uint64_t typeBytes = TiffTypeBytes(uint16_t(TiffNumber(entry + 2, 2, little)));
-        const uint64_t values = TiffNumber(entry + 4, layout.offsetBytes, little);
         // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
-        if (SaturatingMultiply(values, typeBytes) <= layout.offsetBytes)
+        if (!d.Elsewhere(i))
             continue;
-        const uint64_t read = piecesAtMost && IsPieceList(uint16_t(TiffNumber(entry, 2, little)))
-            ? std::min(values, *piecesAtMost)
-            : values;
-        if (const std::optional<FileRange> value = elsewhere(entry, SaturatingMultiply(read, typeBytes))) {
+        const uint64_t values = d.Count(i);
+        const uint64_t read = piecesAtMost && IsPieceList(tag) ? std::min(values, *piecesAtMost) : values;
+        if (const std::optional<FileRange> value
+            = elsewhere(i, SaturatingMultiply(read, TiffTypeBytes(d.Type(i))))) {
             needed.push_back(*value);
             end = std::max(end, value->offset + value->bytes);
         }
@@ -284,23 +283,19 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
     // The first value of the tag's first entry of an unsigned integer type, where it is held.
     const auto first = [&](uint16_t tag) -> std::optional<uint64_t> {
         for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* entry = entryAt(i);
-            if (TiffNumber(entry, 2, little) != tag)
+            if (d.Tag(i) != tag)
                 continue;
-            const auto type = uint16_t(TiffNumber(entry + 2, 2, little));
-            const uint64_t values = TiffNumber(entry + 4, layout.offsetBytes, little);
+            const uint16_t type = d.Type(i);
+            const uint64_t values = d.Count(i);
             if ((type != TIFF_BYTE && type != TIFF_SHORT && type != TIFF_LONG) || values == 0)
                 return std::nullopt;
             const uint64_t typeBytes = TiffTypeBytes(type);
             std::array<uint8_t, 8> value {};
-            const uint8_t* field = entry + 4 + layout.offsetBytes;
-            if (values * typeBytes <= layout.offsetBytes)
-                std::memcpy(value.data(), field, size_t(typeBytes));
-            else if (values > UINT32_MAX
-                || known.Held(TiffNumber(field, layout.offsetBytes, little), typeBytes, value.data())
-                    < typeBytes)
+            if (!d.Elsewhere(i))
+                std::memcpy(value.data(), d.Entry(i) + 4 + layout.offsetBytes, size_t(typeBytes));
+            else if (values > UINT32_MAX || known.Held(d.ValuesAt(i), typeBytes, value.data()) < typeBytes)
                 return std::nullopt;
-            return TiffNumber(value.data(), typeBytes, little);
+            return TiffNumber(value.data(), typeBytes, d.little);
         }
         return std::nullopt;
     };
