@@ -152,10 +152,18 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     return OwnTiffDirectory(directory, data.size(), &strips);
 }
 
-/// Whether a tile the decode reads has data that leaves the file, as libtiff weighs it (a byte
-/// count beyond ten times the tile's samples taken as that): libtiff refuses the tile as the
-/// decode reaches it, and the decode would first take a buffer of a tile for nothing. The tiles
-/// of the first plane are read whatever the picture's samples.
+/// A strip's or tile's byte count as libtiff weighs it where it reads the data: a count beyond
+/// ten times the piece's samples (and a megabyte) is taken as that.
+uint64_t WeighedByteCount(uint64_t count, tmsize_t pieceBytes)
+{
+    if (count > (uint64_t(1) << 20) && pieceBytes > 0 && (count - 4096) / 10 > uint64_t(pieceBytes))
+        return uint64_t(pieceBytes) * 10 + 4096;
+    return count;
+}
+
+/// Whether a tile the decode reads has data that leaves the file, as libtiff weighs it: libtiff
+/// refuses the tile as the decode reaches it, and the decode would first take a buffer of a tile
+/// for nothing. The tiles of the first plane are read whatever the picture's samples.
 bool TileLeavesTheFile(TIFF* tif, Bytes data)
 {
     const tmsize_t tileBytes = TIFFTileSize(tif);
@@ -165,9 +173,7 @@ bool TileLeavesTheFile(TIFF* tif, Bytes data)
     const uint32_t tiles
         = TIFFNumberOfTiles(tif) / (planar == PLANARCONFIG_SEPARATE ? std::max<uint32_t>(samples, 1) : 1);
     for (uint32_t tile = 0; tile < tiles; ++tile) {
-        uint64_t count = TIFFGetStrileByteCount(tif, tile);
-        if (count > (uint64_t(1) << 20) && tileBytes > 0 && (count - 4096) / 10 > uint64_t(tileBytes))
-            count = uint64_t(tileBytes) * 10 + 4096;
+        const uint64_t count = WeighedByteCount(TIFFGetStrileByteCount(tif, tile), tileBytes);
         if (count == 0 || !InRange(TIFFGetStrileOffset(tif, tile), count, data.size()))
             return true;
     }
@@ -523,22 +529,23 @@ bool ReadScanlines(const Decode& d)
     return true;
 }
 
-/// A strip's data as the file holds it, cut at the file's end.
-Bytes StripData(const Decode& d, uint32_t strip)
+/// A strip's data as the file holds it; nothing where it leaves the file, as libtiff weighs its
+/// byte count (libtiff refuses such a strip).
+std::optional<Bytes> StripData(const Decode& d, uint32_t strip)
 {
     const Bytes source = d.file->source;
     const uint64_t offset = TIFFGetStrileOffset(d.tif, strip);
-    if (offset >= source.size())
-        return {};
-    return source.subspan(size_t(offset),
-        size_t(std::min<uint64_t>(TIFFGetStrileByteCount(d.tif, strip), source.size() - offset)));
+    const uint64_t count = WeighedByteCount(TIFFGetStrileByteCount(d.tif, strip), TIFFStripSize(d.tif));
+    if (!InRange(offset, count, source.size()))
+        return std::nullopt;
+    return source.subspan(size_t(offset), size_t(count));
 }
 
 /// The codec in which ReadInPlace reads the picture's strips, if it reads them: strips of 8- or
-/// 16-bit samples in one plane, uncompressed, or in Deflate or LZW (of the current kind) with no
-/// predictor or the horizontal one; read so where libtiff would decode a whole row between two
-/// questions (rows wider than a band of pixels) or first copy the whole of a strip's data (read
-/// from a file not mapped, as a column of tiles read as strips is).
+/// 16-bit samples in one plane, uncompressed, in PackBits, or in Deflate or LZW (of the current
+/// kind) with no predictor or the horizontal one; read so where libtiff would decode a whole row
+/// between two questions (rows wider than a band of pixels) or first copy the whole of a strip's
+/// data (read from a file not mapped, as a column of tiles read as strips is).
 std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
 {
     if (TIFFIsTiled(d.tif) || !d.image->isContig || (d.image->width <= kBandPixels && !d.file->appendix)
@@ -555,6 +562,8 @@ std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
     case COMPRESSION_LZW:
         codec = StripCodec::Lzw;
         break;
+    case COMPRESSION_PACKBITS:
+        return StripCodec::PackBits;
     default:
         return std::nullopt;
     }
@@ -564,7 +573,7 @@ std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
         return std::nullopt;
     if (codec == StripCodec::Lzw)
         for (uint32_t strip = 0; strip < TIFFNumberOfStrips(d.tif); ++strip)
-            if (StripBytes::IsOldLzw(StripData(d, strip)))
+            if (const std::optional<Bytes> data = StripData(d, strip); data && StripBytes::IsOldLzw(*data))
                 return std::nullopt;
     return codec;
 }
@@ -583,8 +592,9 @@ bool ReadInPlace(const Decode& d, StripCodec codec)
     const uint32_t samples = d.image->samplesperpixel;
     const bool wide = d.image->bitspersample == 16;
     const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
+    // libtiff takes a predictor with the codecs that take one.
     uint16_t predictor = PREDICTOR_NONE;
-    if (codec != StripCodec::None)
+    if (codec == StripCodec::Deflate || codec == StripCodec::Lzw)
         TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
     const bool swapped = wide && TIFFIsByteSwapped(d.tif);
     PlaneBuffers buffers;
@@ -596,9 +606,10 @@ bool ReadInPlace(const Decode& d, StripCodec codec)
     for (uint32_t y = 0; y < d.image->height; ++y) {
         const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
         if (!strip || index != stripIndex) {
-            if (TIFFGetStrileOffset(d.tif, index) >= d.file->source.size())
+            const std::optional<Bytes> data = StripData(d, index);
+            if (!data)
                 return false;
-            strip = std::make_unique<StripBytes>(StripData(d, index), codec);
+            strip = std::make_unique<StripBytes>(*data, codec);
             stripIndex = index;
         }
         // The data's row may be wider than the picture's, and is read in full.

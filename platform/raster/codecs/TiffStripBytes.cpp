@@ -138,8 +138,50 @@ bool StripBytes::Read(unsigned char* to, size_t count)
             count -= n;
         }
         return true;
+    case StripCodec::PackBits:
+        return Unpack(to, count);
     }
     return false;
+}
+
+bool StripBytes::Unpack(unsigned char* to, size_t count)
+{
+    // A header byte n: 0 to 127 copies the next n + 1 bytes, -127 to -1 repeats the next byte
+    // 1 - n times, -128 does nothing. A run may go on past a row's end, as libtiff reads a strip
+    // whole.
+    while (count > 0) {
+        if (m_literal > 0) {
+            const size_t n = std::min({ count, m_literal, m_data.size() - m_at });
+            if (n == 0)
+                return false;
+            std::memcpy(to, m_data.data() + m_at, n);
+            m_at += n;
+            m_literal -= n;
+            to += n;
+            count -= n;
+        } else if (m_repeat > 0) {
+            const size_t n = std::min(count, m_repeat);
+            std::memset(to, m_repeated, n);
+            m_repeat -= n;
+            to += n;
+            count -= n;
+        } else {
+            if (m_at >= m_data.size())
+                return false;
+            const auto n = int8_t(m_data[m_at++]);
+            if (n == -128)
+                continue;
+            if (n >= 0) {
+                m_literal = size_t(n) + 1;
+                continue;
+            }
+            if (m_at >= m_data.size())
+                return false;
+            m_repeat = size_t(1 - n);
+            m_repeated = m_data[m_at++];
+        }
+    }
+    return true;
 }
 
 bool StripBytes::Inflate(unsigned char* to, size_t count)

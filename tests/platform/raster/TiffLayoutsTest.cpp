@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint16_t kLzw = 5;
 constexpr uint16_t kDeflate = 8;
+constexpr uint16_t kPackBits = 32773;
 constexpr uint16_t kJbig = 34661;
 constexpr uint16_t kLerc = 34887;
 constexpr uint16_t kWebp = 50001;
@@ -480,8 +481,9 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
 
 // libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
 // widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
-// are read a piece of columns at a time, uncompressed, inflated or expanded from LZW codes, and their 16-bit
-// samples put in order and their predictor's differences added up here, across the pieces' edges.
+// are read a piece of columns at a time (uncompressed, inflated, or expanded from LZW codes or
+// PackBits runs), and their 16-bit samples put in order and their predictor's differences added
+// up here, across the pieces' edges.
 TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 {
     constexpr uint32_t kWidth = 140001; // two pieces and a bit
@@ -514,6 +516,7 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
         { "16-bit RGB, LZW, predictor, big-endian", wideRows(3, 16, kLzw, 2, true, 0), 2 },
         { "grey, LZW, a strip a row", wideRows(1, 8, kLzw, 1, false, 1), 0 },
         { "grey with alpha, LZW, predictor", wideRows(2, 8, kLzw, 2, false, 0), 0 },
+        { "16-bit RGBA, PackBits, big-endian", wideRows(4, 16, kPackBits, 1, true, 2), 2 },
     };
     ExpectDecoded(cases);
 }
@@ -521,8 +524,8 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 // A column of tiles read as strips, and a picture with its directory of our own, are read from a
 // file libtiff does not map, and libtiff copied the whole of a strip's data into a buffer of its
 // own before it decoded a row of it: as much memory again as the file (626 MB for an 8192 x 8192
-// tile of 16-bit RGBA noise in LZW). Uncompressed, Deflate and LZW strips are read from the file's
-// memory as they decode, and show what their samples say.
+// tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW strips are read from
+// the file's memory as they decode, and show what their samples say.
 TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
 {
     ASSERT_TRUE(ts::LargestAllocation::Counting()) << "built without the sanitizer";
@@ -556,6 +559,7 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
         { "16-bit RGBA, LZW, predictor, big-endian", tallTile(4, 16, kLzw, 2, true), 2 },
         { "RGB, Deflate", tallTile(3, 8, kDeflate, 1, false), 0 },
         { "16-bit grey, uncompressed", tallTile(1, 16, 1, 1, false), 0 },
+        { "RGB, PackBits", tallTile(3, 8, kPackBits, 1, false), 0 },
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,6 +575,24 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
                 if (!Near(pixels[size_t(y) * c.written.layout.width + x], c.written.expected(x, y), c.levels))
                     ++wrong;
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// libtiff refuses a compressed strip whose byte count runs past the file's end, though the rows it
+// holds may all be there; the rows read from the file's memory took the data as far as it went.
+// (An uncompressed strip's count it calculates anew.)
+TEST(TiffLayouts, AStripWhoseDataLeavesTheFileIsRefusedAsLibtiffRefusesIt)
+{
+    for (const uint16_t compression : { kDeflate, kLzw, kPackBits }) {
+        SCOPED_TRACE(compression);
+        const Written written
+            = Sampled({ .width = 70001, .height = 2, .compression = compression }, Telling(8));
+        std::optional<std::vector<uint8_t>> file = TiffWriteRaw(written.layout, written.pieces);
+        ASSERT_TRUE(file.has_value());
+        ASSERT_TRUE(DecodeImage(*file).has_value()) << "the whole file is refused";
+        const size_t count = EntryOf(*file, 279) + 8; // StripByteCounts, one inline
+        PutLe(*file, count, Le(*file, count, 4) + uint32_t(file->size()), 4);
+        EXPECT_FALSE(DecodeImage(*file).has_value()) << "taken, though its strip leaves the file";
     }
 }
 
