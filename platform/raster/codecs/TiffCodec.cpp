@@ -542,13 +542,13 @@ std::optional<Bytes> StripData(const Decode& d, uint32_t strip)
 }
 
 /// The codec in which ReadInPlace reads the picture's strips, if it reads them: strips of 8- or
-/// 16-bit samples in one plane, uncompressed, in PackBits, or in Deflate or LZW (of the current
-/// kind) with no predictor or the horizontal one; read so where libtiff would decode a whole row
+/// 16-bit samples, in one plane or a plane a sample, uncompressed, in PackBits, or in Deflate or LZW (of the
+/// current kind) with no predictor or the horizontal one; read so where libtiff would decode a whole row
 /// between two questions (rows wider than a band of pixels) or first copy the whole of a strip's
 /// data (read from a file not mapped, as a column of tiles read as strips is).
 std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
 {
-    if (TIFFIsTiled(d.tif) || !d.image->isContig || (d.image->width <= kBandPixels && !d.file->appendix)
+    if (TIFFIsTiled(d.tif) || (d.image->width <= kBandPixels && !d.file->appendix)
         || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
         return std::nullopt;
     StripCodec codec = StripCodec::None;
@@ -583,13 +583,15 @@ std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
 /// scanline whole between two questions (a 16-bit RGBA row of the widest picture is 512 MB of
 /// samples), and reading a file not mapped it copies a strip's whole data first. As libtiff's
 /// codec would, 16-bit samples are then put in the machine's order and the horizontal
-/// predictor's differences added up. Rows of the data beyond the picture's (the rest of a last
-/// tile read as a strip) decode too, as the tiles' reader decodes them.
+/// predictor's differences added up. Planar data reads each plane's strips side by side. Rows of
+/// the data beyond the picture's (the rest of a last tile read as a strip) decode too, as the
+/// tiles' reader decodes them.
 bool ReadInPlace(const Decode& d, StripCodec codec)
 {
     const auto width = uint32_t(d.size.width);
     const auto height = uint32_t(d.size.height);
-    const uint32_t samples = d.image->samplesperpixel;
+    // The samples of a pixel in a plane: all of them in one, else one in each.
+    const uint32_t samples = d.image->isContig ? d.image->samplesperpixel : 1;
     const bool wide = d.image->bitspersample == 16;
     const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
     // libtiff takes a predictor with the codecs that take one.
@@ -600,51 +602,65 @@ bool ReadInPlace(const Decode& d, StripCodec codec)
     PlaneBuffers buffers;
     if (!d.Buffers(buffers, tmsize_t(size_t(kBandPixels) * pixelBytes)))
         return false;
-    std::vector<uint16_t> last(samples);
-    std::unique_ptr<StripBytes> strip;
-    uint32_t stripIndex = 0;
+    /// A plane's strip under way, and the last pixel's samples of the piece before in the row.
+    struct Plane {
+        std::unique_ptr<StripBytes> strip;
+        uint32_t index = 0;
+        std::vector<uint16_t> last;
+    };
+    std::vector<Plane> planes(d.samples.size());
+    // Adds up the horizontal predictor's differences in a piece of `columns` pixels of a row,
+    // from the row's start when `first`.
+    const auto undifference
+        = [&](unsigned char* at, uint32_t columns, bool first, std::vector<uint16_t>& last) {
+              last.resize(samples);
+              for (uint32_t i = first ? samples : 0; i < columns * samples; ++i) {
+                  uint16_t previous = i < samples ? last[i] : 0;
+                  if (wide) {
+                      uint16_t v = 0;
+                      if (i >= samples)
+                          std::memcpy(&previous, at + size_t(i - samples) * 2, 2);
+                      std::memcpy(&v, at + size_t(i) * 2, 2);
+                      v = uint16_t(v + previous);
+                      std::memcpy(at + size_t(i) * 2, &v, 2);
+                  } else {
+                      if (i >= samples)
+                          previous = at[i - samples];
+                      at[i] = uint8_t(at[i] + previous);
+                  }
+              }
+              for (uint32_t s = 0; s < samples; ++s) {
+                  const size_t i = size_t(columns - 1) * samples + s;
+                  uint16_t v = at[i];
+                  if (wide)
+                      std::memcpy(&v, at + i * 2, 2);
+                  last[s] = v;
+              }
+          };
     for (uint32_t y = 0; y < d.image->height; ++y) {
-        const uint32_t index = TIFFComputeStrip(d.tif, y, 0);
-        if (!strip || index != stripIndex) {
-            const std::optional<Bytes> data = StripData(d, index);
-            if (!data)
-                return false;
-            strip = std::make_unique<StripBytes>(*data, codec);
-            stripIndex = index;
+        for (size_t p = 0; p < planes.size(); ++p) {
+            const uint32_t index = TIFFComputeStrip(d.tif, y, d.samples[p]);
+            if (!planes[p].strip || index != planes[p].index) {
+                const std::optional<Bytes> data = StripData(d, index);
+                if (!data)
+                    return false;
+                planes[p].strip = std::make_unique<StripBytes>(*data, codec);
+                planes[p].index = index;
+            }
         }
         // The data's row may be wider than the picture's, and is read in full.
         for (uint32_t column = 0; column < d.image->width; column += kBandPixels) {
             if (Cancelled(d.cancel))
                 return false;
             const uint32_t columns = std::min(kBandPixels, d.image->width - column);
-            unsigned char* at = buffers[0].data();
-            if (!strip->Read(at, columns * pixelBytes))
-                return false;
-            if (swapped)
-                TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(at), tmsize_t(columns) * samples);
-            if (predictor == PREDICTOR_HORIZONTAL) {
-                for (uint32_t i = column == 0 ? samples : 0; i < columns * samples; ++i) {
-                    uint16_t previous = i < samples ? last[i] : 0;
-                    if (wide) {
-                        uint16_t v = 0;
-                        if (i >= samples)
-                            std::memcpy(&previous, at + size_t(i - samples) * 2, 2);
-                        std::memcpy(&v, at + size_t(i) * 2, 2);
-                        v = uint16_t(v + previous);
-                        std::memcpy(at + size_t(i) * 2, &v, 2);
-                    } else {
-                        if (i >= samples)
-                            previous = at[i - samples];
-                        at[i] = uint8_t(at[i] + previous);
-                    }
-                }
-                for (uint32_t s = 0; s < samples; ++s) {
-                    const size_t i = size_t(columns - 1) * samples + s;
-                    uint16_t v = at[i];
-                    if (wide)
-                        std::memcpy(&v, at + i * 2, 2);
-                    last[s] = v;
-                }
+            for (size_t p = 0; p < planes.size(); ++p) {
+                unsigned char* at = buffers[p].data();
+                if (!planes[p].strip->Read(at, columns * pixelBytes))
+                    return false;
+                if (swapped)
+                    TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(at), tmsize_t(columns) * samples);
+                if (predictor == PREDICTOR_HORIZONTAL)
+                    undifference(at, columns, column == 0, planes[p].last);
             }
             if (column < width && y < height)
                 d.canvas->Put(column, y, std::min(columns, width - column), 1, { 1, columns * pixelBytes },

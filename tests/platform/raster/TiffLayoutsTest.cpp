@@ -488,13 +488,14 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 {
     constexpr uint32_t kWidth = 140001; // two pieces and a bit
     const auto wideRows = [](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
-                              bool bigEndian, uint32_t rowsPerStrip) {
+                              bool bigEndian, uint32_t rowsPerStrip, bool planar = false) {
         return Sampled({ .width = kWidth,
                            .height = 3,
                            .bits = bits,
                            .samples = samples,
                            .photometric = uint16_t(samples >= 3 ? 2 : 1),
                            .compression = compression,
+                           .planar = planar,
                            .rowsPerStrip = rowsPerStrip,
                            .extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 }
                                                                  : std::vector<uint16_t> {},
@@ -517,6 +518,7 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
         { "grey, LZW, a strip a row", wideRows(1, 8, kLzw, 1, false, 1), 0 },
         { "grey with alpha, LZW, predictor", wideRows(2, 8, kLzw, 2, false, 0), 0 },
         { "16-bit RGBA, PackBits, big-endian", wideRows(4, 16, kPackBits, 1, true, 2), 2 },
+        { "grey with alpha, a plane a sample, LZW, predictor", wideRows(2, 8, kLzw, 2, false, 1, true), 0 },
     };
     ExpectDecoded(cases);
 }
@@ -524,8 +526,9 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 // A column of tiles read as strips, and a picture with its directory of our own, are read from a
 // file libtiff does not map, and libtiff copied the whole of a strip's data into a buffer of its
 // own before it decoded a row of it: as much memory again as the file (626 MB for an 8192 x 8192
-// tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW strips are read from
-// the file's memory as they decode, and show what their samples say.
+// tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW strips, in one plane
+// or a plane a sample, are read from the file's memory as they decode, and show what their
+// samples say.
 TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
 {
     ASSERT_TRUE(ts::LargestAllocation::Counting()) << "built without the sanitizer";
@@ -536,13 +539,14 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
         return uint16_t(v >> 13);
     };
     const auto tallTile = [&noise](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
-                              bool bigEndian) {
+                              bool bigEndian, bool planar = false) {
         return Sampled({ .width = 300,
                            .height = 2000,
                            .bits = bits,
                            .samples = samples,
                            .photometric = uint16_t(samples >= 3 ? 2 : 1),
                            .compression = compression,
+                           .planar = planar,
                            .tileWidth = 304,
                            .tileLength = 2048,
                            .extra = samples == 4 ? std::vector<uint16_t> { 2 } : std::vector<uint16_t> {},
@@ -560,6 +564,8 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
         { "RGB, Deflate", tallTile(3, 8, kDeflate, 1, false), 0 },
         { "16-bit grey, uncompressed", tallTile(1, 16, 1, 1, false), 0 },
         { "RGB, PackBits", tallTile(3, 8, kPackBits, 1, false), 0 },
+        { "RGB, a plane a sample, LZW, predictor", tallTile(3, 8, kLzw, 2, false, true), 0 },
+        { "16-bit RGBA, a plane a sample, Deflate, big-endian", tallTile(4, 16, kDeflate, 1, true, true), 2 },
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
