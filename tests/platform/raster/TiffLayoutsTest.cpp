@@ -479,6 +479,19 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
     ExpectDecoded(cases);
 }
 
+namespace {
+
+/// Grey, grey with alpha, RGB or RGBA (alpha unassociated) of `samples` in `layout`.
+TiffRawLayout WithSamples(TiffRawLayout layout, uint16_t samples)
+{
+    layout.samples = samples;
+    layout.photometric = uint16_t(samples >= 3 ? 2 : 1);
+    layout.extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 } : std::vector<uint16_t> {};
+    return layout;
+}
+
+} // namespace
+
 // libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
 // widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
 // are read a piece of columns at a time (uncompressed, inflated, or expanded from LZW codes or
@@ -489,18 +502,15 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
     constexpr uint32_t kWidth = 140001; // two pieces and a bit
     const auto wideRows = [](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
                               bool bigEndian, uint32_t rowsPerStrip, bool planar = false) {
-        return Sampled({ .width = kWidth,
-                           .height = 3,
-                           .bits = bits,
-                           .samples = samples,
-                           .photometric = uint16_t(samples >= 3 ? 2 : 1),
-                           .compression = compression,
-                           .planar = planar,
-                           .rowsPerStrip = rowsPerStrip,
-                           .extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 }
-                                                                 : std::vector<uint16_t> {},
-                           .predictor = predictor,
-                           .bigEndian = bigEndian },
+        return Sampled(WithSamples({ .width = kWidth,
+                                       .height = 3,
+                                       .bits = bits,
+                                       .compression = compression,
+                                       .planar = planar,
+                                       .rowsPerStrip = rowsPerStrip,
+                                       .predictor = predictor,
+                                       .bigEndian = bigEndian },
+                           samples),
             Telling(bits));
     };
     const std::vector<LayoutCase> cases {
@@ -540,18 +550,16 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
     };
     const auto tallTile = [&noise](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
                               bool bigEndian, bool planar = false) {
-        return Sampled({ .width = 300,
-                           .height = 2000,
-                           .bits = bits,
-                           .samples = samples,
-                           .photometric = uint16_t(samples >= 3 ? 2 : 1),
-                           .compression = compression,
-                           .planar = planar,
-                           .tileWidth = 304,
-                           .tileLength = 2048,
-                           .extra = samples == 4 ? std::vector<uint16_t> { 2 } : std::vector<uint16_t> {},
-                           .predictor = predictor,
-                           .bigEndian = bigEndian },
+        return Sampled(WithSamples({ .width = 300,
+                                       .height = 2000,
+                                       .bits = bits,
+                                       .compression = compression,
+                                       .planar = planar,
+                                       .tileWidth = 304,
+                                       .tileLength = 2048,
+                                       .predictor = predictor,
+                                       .bigEndian = bigEndian },
+                           samples),
             [&noise, bits](uint32_t x, uint32_t y, uint16_t s) {
                 const uint16_t v = noise(x, y, s);
                 return bits == 16 ? v : uint16_t(v & 0xFF);
