@@ -6,7 +6,7 @@
 // between two questions of the flag, and whether a decode reported success although cancelled (never).
 
 #include "platform/raster/codecs/ImageCodecs.h"
-#include "platform/raster/codecs/TiffWriteRaw.h"
+#include "platform/raster/testing/TiffWriteRaw.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +52,7 @@ const std::vector<uint8_t>& WideRow(int64_t kind)
     if (file.empty()) {
         const bool tile = kind >= 2;
         const uint32_t width = tile ? 8192 : 67108848;
-        detail::TiffRawLayout layout { .width = width, .height = tile ? width : 1 };
+        testing::TiffRawLayout layout { .width = width, .height = tile ? width : 1 };
         if (tile) {
             layout.tileWidth = width;
             layout.tileLength = width;
@@ -68,7 +68,7 @@ const std::vector<uint8_t>& WideRow(int64_t kind)
         pieces[0].resize(size_t(layout.width) * layout.height * layout.samples * layout.bits / 8);
         for (size_t i = 0; i < pieces[0].size(); ++i)
             pieces[0][i] = uint8_t((i * 7) >> 4);
-        file = detail::TiffWriteRaw(layout, pieces).value();
+        file = testing::TiffWriteRaw(layout, pieces).value();
     }
     return file;
 }

@@ -209,7 +209,20 @@ struct WholePicture {
 [[nodiscard]] std::string TiffUnreadSamples(uint64_t bits, uint64_t format, uint64_t photometric);
 /// TiffReadSize over a file known in part, whose pieces hold what libtiff reads as it opens it.
 [[nodiscard]] std::optional<ImageSize> TiffReadSize(const PartialFile& file);
-[[nodiscard]] bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel);
+/// The ways a TIFF decode may read one file, which give the same picture: through the file's
+/// own first directory (libtiff maps the file) or through a directory of our own (only the tags
+/// the program reads, the file read through client procedures); a picture in one column of
+/// tiles as its tiles or as the strips they make. The decode chooses each where it is Chosen;
+/// tests and the differential fuzz target force them (a column of tiles is read as strips only
+/// where its strips read what the tiles would).
+struct TiffRoute {
+    enum class Directory : uint8_t { Chosen, Files, Own };
+    enum class Tiles : uint8_t { Chosen, AsTiles, AsStrips };
+    Directory directory = Directory::Chosen;
+    Tiles tiles = Tiles::Chosen;
+};
+[[nodiscard]] bool TiffDecode(
+    Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel, TiffRoute route = {});
 [[nodiscard]] EncodedBytes TiffEncode(ImageView image);
 
 // BMP files and the device-independent bitmaps inside them and inside icons.

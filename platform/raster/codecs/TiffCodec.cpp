@@ -114,15 +114,16 @@ std::optional<std::pair<uint32_t, uint32_t>> JpegFrameSize(Bytes data)
 /// samples take, and for JPEG a stream of the tile's size. Nothing where the tiles are read as
 /// they are.
 std::shared_ptr<const Appendix> TilesAsStrips(
-    TIFF* tif, Bytes data, const TiffDirectory& directory, ImageSize size)
+    TIFF* tif, Bytes data, const TiffDirectory& directory, ImageSize size, TiffRoute::Tiles route)
 {
     uint32_t tileWidth = 0, tileLength = 0;
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth < uint32_t(size.width)
-        || uint64_t(tileWidth) * tileLength <= kBandPixels || compression == COMPRESSION_OJPEG
-        || !ReadsScanlines(compression))
+        || route == TiffRoute::Tiles::AsTiles
+        || (route == TiffRoute::Tiles::Chosen && uint64_t(tileWidth) * tileLength <= kBandPixels)
+        || compression == COMPRESSION_OJPEG || !ReadsScanlines(compression))
         return nullptr;
     const tmsize_t tileBytes = TIFFTileSize(tif);
     const uint32_t tiles = TIFFNumberOfTiles(tif);
@@ -861,14 +862,16 @@ std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
     return ImageSize { int32_t(width), int32_t(height) };
 }
 
-bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel)
+bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* cancel, TiffRoute route)
 {
     // The file's own directory, unless the values of tags the program does not read weigh more
     // than it lets libtiff keep.
     const KnownBytes known(PartialFile { data, {}, data.size() });
     const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
-    std::shared_ptr<const Appendix> own = directory ? OwnTiffDirectory(*directory, data.size()) : nullptr;
-    if (own && own->leftOutBytes <= kMostLeftOutBytes)
+    std::shared_ptr<const Appendix> own = directory && route.directory != TiffRoute::Directory::Files
+        ? OwnTiffDirectory(*directory, data.size())
+        : nullptr;
+    if (own && own->leftOutBytes <= kMostLeftOutBytes && route.directory == TiffRoute::Directory::Chosen)
         own.reset();
     const auto fileOf = [&](std::shared_ptr<const Appendix> appendix) {
         MemoryFile file { data };
@@ -887,7 +890,7 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     const tmsize_t memoryLimit = LayoutMemoryLimit(tif.get());
     // A column of tiles larger than a band is read as strips, where they read what the tiles do.
     std::shared_ptr<const Appendix> strips
-        = directory ? TilesAsStrips(tif.get(), data, *directory, *size) : nullptr;
+        = directory ? TilesAsStrips(tif.get(), data, *directory, *size, route.tiles) : nullptr;
     if (strips || memoryLimit > kDefaultMemoryLimit) {
         tif.reset();
         if (strips) {

@@ -5,7 +5,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/ImageCodecs.h"
-#include "platform/raster/codecs/TiffWriteRaw.h"
+#include "platform/raster/testing/TiffWriteRaw.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/LargestAllocation.h"
 
@@ -21,8 +21,8 @@
 #include <vector>
 
 using namespace platform::raster;
-using platform::raster::detail::TiffRawLayout;
-using platform::raster::detail::TiffWriteRaw;
+using platform::raster::testing::TiffRawLayout;
+using platform::raster::testing::TiffWriteRaw;
 namespace ts = testsupport;
 
 namespace {

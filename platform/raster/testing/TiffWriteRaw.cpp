@@ -1,6 +1,6 @@
 // Writes through libtiff into memory, with handlers of its own so that nothing reaches stderr.
 
-#include "platform/raster/codecs/TiffWriteRaw.h"
+#include "platform/raster/testing/TiffWriteRaw.h"
 
 #include <tiffio.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace platform::raster::detail {
+namespace platform::raster::testing {
 namespace {
 
 struct Sink {
@@ -140,4 +140,4 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
     return std::move(sink.bytes);
 }
 
-} // namespace platform::raster::detail
+} // namespace platform::raster::testing

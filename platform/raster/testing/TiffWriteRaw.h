@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::raster::detail {
+namespace platform::raster::testing {
 
 /// The tags of a TIFF file's one picture; numbers as the format defines them.
 struct TiffRawLayout {
@@ -39,4 +39,4 @@ struct TiffRawLayout {
 [[nodiscard]] std::optional<std::vector<uint8_t>> TiffWriteRaw(
     const TiffRawLayout& layout, const std::vector<std::vector<uint8_t>>& pieces);
 
-} // namespace platform::raster::detail
+} // namespace platform::raster::testing
