@@ -3,7 +3,7 @@
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/TiffClient.h"
-#include "platform/raster/codecs/TiffStripBytes.h"
+#include "platform/raster/codecs/TiffRead.h"
 
 #include <algorithm>
 #include <array>
@@ -15,13 +15,6 @@
 
 namespace platform::raster::detail {
 namespace {
-
-using MemoryFile = ClientFile;
-
-TiffPtr Open(MemoryFile& file, const char* mode, tmsize_t memoryLimit = kDefaultMemoryLimit)
-{
-    return OpenTiff(file, mode, memoryLimit);
-}
 
 /// The values of tags the program does not read that libtiff may keep in memory for a decode:
 /// beyond them it reads a directory of our own (OwnTiffDirectory). A file that needs none is
@@ -47,10 +40,6 @@ tmsize_t LayoutMemoryLimit(TIFF* tif)
     const uint64_t pixelBytes = (uint64_t(bits) * samples + 7) / 8;
     return tmsize_t(kMaxImagePixels * std::clamp<uint64_t>(pixelBytes, 4, kWidestPixelBytes));
 }
-
-/// The pixels converted between two questions of the cancel flag, as far as the data's blocks
-/// of rows allow.
-constexpr uint32_t kBandPixels = uint32_t(1) << 16;
 
 /// Whether libtiff decodes data of `compression` a scanline at a time, so that a strip of any
 /// size reads a band of rows at a time. JBIG decodes only a whole strip; WebP and LERC decode
@@ -122,7 +111,8 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth < uint32_t(size.width)
         || route == TiffRoute::Tiles::AsTiles
-        || (route == TiffRoute::Tiles::Chosen && uint64_t(tileWidth) * tileLength <= kBandPixels)
+        || (route == TiffRoute::Tiles::Chosen
+            && (uint64_t(tileWidth) * tileLength <= kBandPixels || InPlaceCodec(tif)))
         || compression == COMPRESSION_OJPEG || !ReadsScanlines(compression))
         return nullptr;
     const tmsize_t tileBytes = TIFFTileSize(tif);
@@ -153,15 +143,6 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     return OwnTiffDirectory(directory, data.size(), &strips);
 }
 
-/// A strip's or tile's byte count as libtiff weighs it where it reads the data: a count beyond
-/// ten times the piece's samples (and a megabyte) is taken as that.
-uint64_t WeighedByteCount(uint64_t count, tmsize_t pieceBytes)
-{
-    if (count > (uint64_t(1) << 20) && pieceBytes > 0 && (count - 4096) / 10 > uint64_t(pieceBytes))
-        return uint64_t(pieceBytes) * 10 + 4096;
-    return count;
-}
-
 /// Whether a tile the decode reads has data that leaves the file, as libtiff weighs it: libtiff
 /// refuses the tile as the decode reaches it, and the decode would first take a buffer of a tile
 /// for nothing. The tiles of the first plane are read whatever the picture's samples.
@@ -181,284 +162,6 @@ bool TileLeavesTheFile(TIFF* tif, Bytes data)
     return false;
 }
 
-struct Flips {
-    bool horizontal = false;
-    bool vertical = false;
-};
-
-/// How a file's rows and columns turn to come out from the top left, as libtiff's RGBA reader
-/// turns them: a transposed orientation reads as its twin that is not.
-Flips FlipsOf(uint16_t orientation)
-{
-    switch (orientation) {
-    case ORIENTATION_TOPRIGHT:
-    case ORIENTATION_RIGHTTOP:
-        return { true, false };
-    case ORIENTATION_BOTRIGHT:
-    case ORIENTATION_RIGHTBOT:
-        return { true, true };
-    case ORIENTATION_BOTLEFT:
-    case ORIENTATION_LEFTBOT:
-        return { false, true };
-    default:
-        return {};
-    }
-}
-
-/// Grey with alpha in 8- or 16-bit samples. libtiff's RGBA reader hands such alpha over as the
-/// file holds it, premultiplied or not, and drops it at 16 bits: these pixels convert here.
-struct GreyAlpha {
-    bool wide = false; // 16 bits a sample
-    bool whiteIsZero = false;
-    bool unassociated = false;
-    uint32_t stride = 1; // samples from a pixel to the next in its plane
-};
-
-/// Whether the file holds the alpha that libtiff's reader says it has: ExtraSamples may call
-/// alpha a sample that the colour takes (a grey picture of one sample a pixel), and libtiff's
-/// reader then draws the picture opaque.
-bool HasAlphaSample(const TIFFRGBAImage& image)
-{
-    const bool oneChannel = image.photometric == PHOTOMETRIC_MINISWHITE
-        || image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE;
-    return image.alpha != 0 && image.samplesperpixel > (oneChannel ? 1 : 3);
-}
-
-std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
-{
-    if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
-        || !HasAlphaSample(image) || (image.bitspersample != 8 && image.bitspersample != 16))
-        return std::nullopt;
-    return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
-        image.alpha == EXTRASAMPLE_UNASSALPHA, image.isContig ? uint32_t(image.samplesperpixel) : 1u };
-}
-
-/// The data of a band of rows: one pointer a plane, as libtiff's put routines take them (red,
-/// green, blue and alpha; a grey picture's colour is one plane). Contiguous data is the first.
-using Planes = std::array<unsigned char*, 4>;
-
-/// How the decoded data of a band lies in each plane: in blocks of `rows` rows (subsampled
-/// YCbCr's blocks; else a row), `bytes` from one block's start to the next. A block may hold
-/// more than the band's columns (a tile the picture fills in part).
-struct BlockRows {
-    uint32_t rows = 1;
-    size_t bytes = 0;
-};
-
-/// Where the decoded rows go: each band of the file's rows is converted by libtiff's own put
-/// routine (or, for grey with alpha, here) into a scratch band, then turned to come out from
-/// the top left into the picture, its channels in our order and held at alpha: a file that says
-/// its alpha is associated may still carry colour above it, which is no premultiplied pixel.
-class Canvas {
-public:
-    Canvas(TIFFRGBAImage& image, uint32_t* pixels, ImageSize size)
-        : m_image(image)
-        , m_pixels(pixels)
-        , m_width(uint32_t(size.width))
-        , m_height(uint32_t(size.height))
-        , m_grey(GreyAlphaOf(image))
-        , m_flips(FlipsOf(image.orientation))
-    { }
-
-    /// Converts `rows` rows of `width` pixels at (x, y) of the file's picture, whose data starts
-    /// at `planes` and lies in `blocks`. libtiff's put routines are given a block of rows at a
-    /// time and no skew: some of them step over a wider row's rest in bytes where they are
-    /// given pixels (16-bit grey), or in whole blocks where a block is cut (subsampled YCbCr).
-    void Put(uint32_t x, uint32_t y, uint32_t width, uint32_t rows, BlockRows blocks, const Planes& planes)
-    {
-        m_scratch.resize(size_t(width) * rows);
-        for (uint32_t done = 0; done < rows; done += blocks.rows) {
-            const uint32_t n = std::min(blocks.rows, rows - done);
-            Planes at = planes;
-            for (unsigned char*& plane : at)
-                if (plane)
-                    plane += size_t(done / blocks.rows) * blocks.bytes;
-            uint32_t* band = m_scratch.data() + size_t(done) * width;
-            if (m_grey)
-                PutGreyAlpha(band, width, n, blocks.bytes / blocks.rows, at);
-            else if (m_image.isContig)
-                m_image.put.contig(&m_image, band, x, y + done, width, n, 0, 0, at[0]);
-            else
-                m_image.put.separate(&m_image, band, x, y + done, width, n, 0, 0, at[0], at[1], at[2], at[3]);
-        }
-        for (uint32_t i = 0; i < rows; ++i) {
-            const uint32_t row = m_flips.vertical ? m_height - 1 - (y + i) : y + i;
-            uint32_t* to = m_pixels + size_t(row) * m_width;
-            const uint32_t* from = m_scratch.data() + size_t(i) * width;
-            for (uint32_t j = 0; j < width; ++j) {
-                const uint32_t column = m_flips.horizontal ? m_width - 1 - (x + j) : x + j;
-                to[column] = Argb(from[j]);
-            }
-        }
-    }
-
-    /// Whether libtiff's routine or ours converts the data.
-    [[nodiscard]] bool CanPut() const { return m_grey || m_image.put.any != nullptr; }
-
-private:
-    /// libtiff's A, B, G, R from the high byte down as our A, R, G, B, each colour at most alpha.
-    static uint32_t Argb(uint32_t p)
-    {
-        const uint32_t a = p >> 24;
-        const uint32_t r = std::min(p & 0xFFu, a);
-        const uint32_t g = std::min((p >> 8) & 0xFFu, a);
-        const uint32_t b = std::min((p >> 16) & 0xFFu, a);
-        return (a << 24) | (r << 16) | (g << 8) | b;
-    }
-
-    /// A sample of 8 bits, or the high byte of one of 16 as libtiff takes it for grey.
-    uint32_t Sample(const unsigned char* at) const
-    {
-        if (!m_grey->wide)
-            return *at;
-        uint16_t wide = 0;
-        std::memcpy(&wide, at, sizeof wide);
-        return uint32_t(wide >> 8);
-    }
-
-    void PutGreyAlpha(
-        uint32_t* band, uint32_t width, uint32_t rows, size_t rowBytes, const Planes& planes) const
-    {
-        const GreyAlpha& grey = *m_grey;
-        const size_t sampleBytes = grey.wide ? 2 : 1;
-        const size_t pixelBytes = sampleBytes * grey.stride;
-        // Contiguous: alpha is the pixel's second sample; separate: its own plane.
-        const unsigned char* greys = planes[0];
-        const unsigned char* alphas = m_image.isContig ? planes[0] + sampleBytes : planes[3];
-        for (uint32_t i = 0; i < rows; ++i) {
-            const size_t rowStart = size_t(i) * rowBytes;
-            for (uint32_t j = 0; j < width; ++j) {
-                const size_t at = rowStart + size_t(j) * pixelBytes;
-                uint32_t value = Sample(greys + at);
-                const uint32_t alpha = Sample(alphas + at);
-                if (grey.whiteIsZero)
-                    value = 255 - value;
-                // Premultiplied by truncation, as the rest of the system premultiplies.
-                if (grey.unassociated)
-                    value = value * alpha / 255;
-                band[size_t(i) * width + j] = (alpha << 24) | (value << 16) | (value << 8) | value;
-            }
-        }
-    }
-
-    TIFFRGBAImage& m_image;
-    uint32_t* m_pixels;
-    uint32_t m_width; // the picture's, which a column of tiles read as strips exceeds
-    uint32_t m_height;
-    std::optional<GreyAlpha> m_grey;
-    Flips m_flips;
-    std::vector<uint32_t> m_scratch;
-};
-
-/// The planes of samples a band of the picture is drawn from, and which sample each holds:
-/// the colour channels' (one for grey or a palette) and then alpha's, as libtiff's reader
-/// takes planar data. Contiguous data is one plane of every sample. An alpha the file does not
-/// hold has no plane (see HasAlphaSample).
-std::vector<uint16_t> PlaneSamples(const TIFFRGBAImage& image)
-{
-    if (image.isContig)
-        return { 0 };
-    const bool oneChannel = image.photometric == PHOTOMETRIC_MINISWHITE
-        || image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE;
-    std::vector<uint16_t> samples { 0 };
-    if (!oneChannel)
-        samples.insert(samples.end(), { 1, 2 });
-    if (HasAlphaSample(image))
-        samples.push_back(uint16_t(samples.size()));
-    return samples;
-}
-
-/// A plane's decoded data. Not cleared when taken (clearing a buffer of a very wide row takes
-/// as long as decoding it): each read by libtiff clears what it asks for first, since a codec
-/// may answer a full count having written less (a JPEG stream narrower than its strip writes
-/// only its own width of each row), and what was in memory before must not show.
-struct Buffer {
-    std::unique_ptr<unsigned char[]> bytes;
-    size_t size = 0;
-    [[nodiscard]] unsigned char* data() const { return bytes.get(); }
-};
-using PlaneBuffers = std::vector<Buffer>;
-
-/// The pointers to a band's data in each plane's buffer, `offset` bytes in: the colour planes
-/// (`colours` of them, else the first for all three), then alpha's when `alpha`, which is the
-/// last buffer (an opaque one when the file holds no alpha).
-Planes BandPlanes(const PlaneBuffers& buffers, size_t offset, size_t colours, bool alpha)
-{
-    Planes planes {};
-    planes[0] = buffers[0].data() + offset;
-    planes[1] = colours >= 3 ? buffers[1].data() + offset : planes[0];
-    planes[2] = colours >= 3 ? buffers[2].data() + offset : planes[0];
-    if (alpha)
-        planes[3] = buffers.back().data() + offset;
-    return planes;
-}
-
-/// A decode in progress: the file's handle, its RGBA reader, where its rows go.
-struct Decode {
-    const MemoryFile* file = nullptr; // what another handle of the file reads
-    const char* mode = "r";
-    TIFF* tif = nullptr;
-    TIFFRGBAImage* image = nullptr;
-    Canvas* canvas = nullptr;
-    ImageSize size;
-    tmsize_t memoryLimit = 0;
-    const std::atomic<bool>* cancel = nullptr;
-    std::vector<uint16_t> samples; // PlaneSamples
-    size_t colours = 1; // colour planes of planar data
-    bool alpha = false; // planar data whose put routine takes an alpha plane
-    bool opaque = false; // ... that the file does not hold: a plane of opaque samples stands in
-    // Subsampled YCbCr: the columns of a block, and its bytes (of a row of blocks).
-    uint32_t blockColumns = 1;
-    uint32_t blockColumnBytes = 0;
-    uint32_t pixelBits = 8; // else: the bits of a pixel in a plane
-
-    /// Buffers of `bytes` for each plane; false when that is more than the decode may take.
-    [[nodiscard]] bool Buffers(PlaneBuffers& buffers, tmsize_t bytes) const
-    {
-        if (bytes <= 0 || bytes > memoryLimit)
-            return false;
-        buffers.clear();
-        for (size_t plane = 0; plane < samples.size() + (opaque ? 1 : 0); ++plane)
-            buffers.push_back(
-                { std::make_unique_for_overwrite<unsigned char[]>(size_t(bytes)), size_t(bytes) });
-        if (opaque)
-            std::memset(buffers.back().data(), 0xFF, size_t(bytes)); // 8 or 16 bits, all ones
-        return true;
-    }
-
-    /// The bytes of a row of data from its start to `column`, a multiple of 8.
-    [[nodiscard]] size_t ColumnBytes(uint32_t column) const
-    {
-        if (blockColumns > 1)
-            return size_t(column / blockColumns) * blockColumnBytes;
-        return size_t(column) * pixelBits / 8;
-    }
-
-    /// Converts the rows [0, rows) of decoded data at (x, y) of the picture, `width` of their
-    /// columns, in bands that start on a block of rows, asking between bands; a band of one
-    /// block wider than a band of pixels converts in pieces of columns, asking between pieces.
-    [[nodiscard]] bool PutBlock(const PlaneBuffers& buffers, uint32_t x, uint32_t y, uint32_t width,
-        uint32_t rows, BlockRows blocks) const
-    {
-        const uint32_t bandRows = std::max(blocks.rows, kBandPixels / width / blocks.rows * blocks.rows);
-        // A multiple of 8 pixels, so that a piece starts on a byte and on a block.
-        const uint32_t pieceColumns = blocks.rows == 1 ? kBandPixels : width;
-        bool first = true;
-        for (uint32_t row = 0; row < rows; row += bandRows) {
-            const size_t offset = size_t(row / blocks.rows) * blocks.bytes;
-            for (uint32_t column = 0; column < width; column += pieceColumns) {
-                if (!first && Cancelled(cancel))
-                    return false;
-                first = false;
-                canvas->Put(x + column, y + row, std::min(pieceColumns, width - column),
-                    std::min(bandRows, rows - row), blocks,
-                    BandPlanes(buffers, offset + ColumnBytes(column), colours, alpha));
-            }
-        }
-        return true;
-    }
-};
-
 /// The vertical subsampling of YCbCr data that libtiff's reader converts from its blocks of
 /// rows (JPEG data it reads as RGB is not), else 1.
 uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
@@ -476,13 +179,13 @@ uint32_t SubsampledRows(TIFF* tif, const TIFFRGBAImage& image)
 /// A row of the data may be wider than the picture (a column of tiles read as strips).
 bool ReadScanlines(const Decode& d)
 {
-    std::vector<std::unique_ptr<MemoryFile>> files;
+    std::vector<std::unique_ptr<ClientFile>> files;
     std::vector<TiffPtr> others;
     std::vector<TIFF*> handles { d.tif };
     for (size_t plane = 1; plane < d.samples.size(); ++plane) {
-        files.push_back(std::make_unique<MemoryFile>(
-            MemoryFile { d.file->source, nullptr, d.file->appendix, d.file->cancel }));
-        others.push_back(Open(*files.back(), d.mode, d.memoryLimit));
+        files.push_back(std::make_unique<ClientFile>(
+            ClientFile { d.file->source, nullptr, d.file->appendix, d.file->cancel }));
+        others.push_back(OpenTiff(*files.back(), d.mode, d.memoryLimit));
         if (!others.back())
             return false;
         handles.push_back(others.back().get());
@@ -526,147 +229,6 @@ bool ReadScanlines(const Decode& d)
                 if (TIFFReadScanline(handles[plane], buffers[plane].data(), row, d.samples[plane]) < 0
                     || stopped())
                     return false;
-    }
-    return true;
-}
-
-/// A strip's data as the file holds it; nothing where it leaves the file, as libtiff weighs its
-/// byte count (libtiff refuses such a strip).
-std::optional<Bytes> StripData(const Decode& d, uint32_t strip)
-{
-    const Bytes source = d.file->source;
-    const uint64_t offset = TIFFGetStrileOffset(d.tif, strip);
-    const uint64_t count = WeighedByteCount(TIFFGetStrileByteCount(d.tif, strip), TIFFStripSize(d.tif));
-    if (!InRange(offset, count, source.size()))
-        return std::nullopt;
-    return source.subspan(size_t(offset), size_t(count));
-}
-
-/// The codec in which ReadInPlace reads the picture's strips, if it reads them: strips of 8- or
-/// 16-bit samples, in one plane or a plane a sample, uncompressed, in PackBits, or in Deflate or LZW (of the
-/// current kind) with no predictor or the horizontal one; read so where libtiff would decode a whole row
-/// between two questions (rows wider than a band of pixels) or first copy the whole of a strip's
-/// data (read from a file not mapped, as a column of tiles read as strips is).
-std::optional<StripCodec> InPlaceCodec(const Decode& d, uint16_t compression)
-{
-    if (TIFFIsTiled(d.tif) || (d.image->width <= kBandPixels && !d.file->appendix)
-        || (d.image->bitspersample != 8 && d.image->bitspersample != 16) || d.blockColumns != 1)
-        return std::nullopt;
-    StripCodec codec = StripCodec::None;
-    switch (compression) {
-    case COMPRESSION_NONE:
-        return codec;
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_ADOBE_DEFLATE:
-        codec = StripCodec::Deflate;
-        break;
-    case COMPRESSION_LZW:
-        codec = StripCodec::Lzw;
-        break;
-    case COMPRESSION_PACKBITS:
-        return StripCodec::PackBits;
-    default:
-        return std::nullopt;
-    }
-    uint16_t predictor = PREDICTOR_NONE;
-    TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
-    if (predictor != PREDICTOR_NONE && predictor != PREDICTOR_HORIZONTAL)
-        return std::nullopt;
-    if (codec == StripCodec::Lzw)
-        for (uint32_t strip = 0; strip < TIFFNumberOfStrips(d.tif); ++strip)
-            if (const std::optional<Bytes> data = StripData(d, strip); data && StripBytes::IsOldLzw(*data))
-                return std::nullopt;
-    return codec;
-}
-
-/// Strips read from the file's memory as they decode, a piece of a row's columns at a time
-/// (see InPlaceCodec), asking between pieces, into a buffer of a piece: libtiff would decode a
-/// scanline whole between two questions (a 16-bit RGBA row of the widest picture is 512 MB of
-/// samples), and reading a file not mapped it copies a strip's whole data first. As libtiff's
-/// codec would, 16-bit samples are then put in the machine's order and the horizontal
-/// predictor's differences added up. Planar data reads each plane's strips side by side. Rows of
-/// the data beyond the picture's (the rest of a last tile read as a strip) decode too, as the
-/// tiles' reader decodes them.
-bool ReadInPlace(const Decode& d, StripCodec codec)
-{
-    const auto width = uint32_t(d.size.width);
-    const auto height = uint32_t(d.size.height);
-    // The samples of a pixel in a plane: all of them in one, else one in each.
-    const uint32_t samples = d.image->isContig ? d.image->samplesperpixel : 1;
-    const bool wide = d.image->bitspersample == 16;
-    const size_t pixelBytes = size_t(samples) * (wide ? 2 : 1);
-    // libtiff takes a predictor with the codecs that take one.
-    uint16_t predictor = PREDICTOR_NONE;
-    if (codec == StripCodec::Deflate || codec == StripCodec::Lzw)
-        TIFFGetFieldDefaulted(d.tif, TIFFTAG_PREDICTOR, &predictor);
-    const bool swapped = wide && TIFFIsByteSwapped(d.tif);
-    PlaneBuffers buffers;
-    if (!d.Buffers(buffers, tmsize_t(size_t(kBandPixels) * pixelBytes)))
-        return false;
-    /// A plane's strip under way, and the last pixel's samples of the piece before in the row.
-    struct Plane {
-        std::unique_ptr<StripBytes> strip;
-        uint32_t index = 0;
-        std::vector<uint16_t> last;
-    };
-    std::vector<Plane> planes(d.samples.size());
-    // Adds up the horizontal predictor's differences in a piece of `columns` pixels of a row,
-    // from the row's start when `first`.
-    const auto undifference
-        = [&](unsigned char* at, uint32_t columns, bool first, std::vector<uint16_t>& last) {
-              last.resize(samples);
-              for (uint32_t i = first ? samples : 0; i < columns * samples; ++i) {
-                  uint16_t previous = i < samples ? last[i] : 0;
-                  if (wide) {
-                      uint16_t v = 0;
-                      if (i >= samples)
-                          std::memcpy(&previous, at + size_t(i - samples) * 2, 2);
-                      std::memcpy(&v, at + size_t(i) * 2, 2);
-                      v = uint16_t(v + previous);
-                      std::memcpy(at + size_t(i) * 2, &v, 2);
-                  } else {
-                      if (i >= samples)
-                          previous = at[i - samples];
-                      at[i] = uint8_t(at[i] + previous);
-                  }
-              }
-              for (uint32_t s = 0; s < samples; ++s) {
-                  const size_t i = size_t(columns - 1) * samples + s;
-                  uint16_t v = at[i];
-                  if (wide)
-                      std::memcpy(&v, at + i * 2, 2);
-                  last[s] = v;
-              }
-          };
-    for (uint32_t y = 0; y < d.image->height; ++y) {
-        for (size_t p = 0; p < planes.size(); ++p) {
-            const uint32_t index = TIFFComputeStrip(d.tif, y, d.samples[p]);
-            if (!planes[p].strip || index != planes[p].index) {
-                const std::optional<Bytes> data = StripData(d, index);
-                if (!data)
-                    return false;
-                planes[p].strip = std::make_unique<StripBytes>(*data, codec);
-                planes[p].index = index;
-            }
-        }
-        // The data's row may be wider than the picture's, and is read in full.
-        for (uint32_t column = 0; column < d.image->width; column += kBandPixels) {
-            if (Cancelled(d.cancel))
-                return false;
-            const uint32_t columns = std::min(kBandPixels, d.image->width - column);
-            for (size_t p = 0; p < planes.size(); ++p) {
-                unsigned char* at = buffers[p].data();
-                if (!planes[p].strip->Read(at, columns * pixelBytes))
-                    return false;
-                if (swapped)
-                    TIFFSwabArrayOfShort(reinterpret_cast<uint16_t*>(at), tmsize_t(columns) * samples);
-                if (predictor == PREDICTOR_HORIZONTAL)
-                    undifference(at, columns, column == 0, planes[p].last);
-            }
-            if (column < width && y < height)
-                d.canvas->Put(column, y, std::min(columns, width - column), 1, { 1, columns * pixelBytes },
-                    BandPlanes(buffers, 0, d.colours, d.alpha));
-        }
     }
     return true;
 }
@@ -823,15 +385,7 @@ void RoundYCbCrTables(TIFFRGBAImage& image)
 
 std::optional<ImageSize> TiffReadSize(Bytes data)
 {
-    const KnownBytes known(PartialFile { data, {}, data.size() });
-    const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
-    // Through the directory of our own, as over the file's pieces (TiffReadSize of a PartialFile).
-    MemoryFile file { data };
-    file.appendix = directory ? OwnTiffDirectory(*directory, data.size()) : nullptr;
-    TiffPtr tif = Open(file, file.appendix ? "rm" : "r");
-    if (!tif)
-        return std::nullopt;
-    return TiffDecodableSize(tif.get());
+    return TiffReadSize(PartialFile { data, {}, data.size() });
 }
 
 std::optional<ImageSize> TiffDecodableSize(TIFF* tif)
@@ -874,14 +428,14 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     if (own && own->leftOutBytes <= kMostLeftOutBytes && route.directory == TiffRoute::Directory::Chosen)
         own.reset();
     const auto fileOf = [&](std::shared_ptr<const Appendix> appendix) {
-        MemoryFile file { data };
+        ClientFile file { data };
         file.appendix = std::move(appendix);
         file.cancel = cancel;
         return file;
     };
-    MemoryFile file = fileOf(own);
+    ClientFile file = fileOf(own);
     const char* mode = own ? "rm" : "r";
-    TiffPtr tif = Open(file, mode);
+    TiffPtr tif = OpenTiff(file, mode);
     if (!tif)
         return false;
     const std::optional<ImageSize> size = TiffDecodableSize(tif.get());
@@ -895,7 +449,7 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         tif.reset();
         if (strips) {
             file = fileOf(strips);
-            tif = Open(file, "rm", memoryLimit);
+            tif = OpenTiff(file, "rm", memoryLimit);
             char message[1024];
             if (tif && TIFFRGBAImageOK(tif.get(), message))
                 mode = "rm";
@@ -907,7 +461,7 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
         if (!tif) {
             // The tiles as they are.
             file = fileOf(own);
-            tif = Open(file, mode, memoryLimit);
+            tif = OpenTiff(file, mode, memoryLimit);
         }
         if (!tif)
             return false;
@@ -957,13 +511,14 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     }
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    decode.blockRows = blockRows;
     bool read = false;
-    if (TIFFIsTiled(tif.get()))
+    if (const std::optional<StripCodec> codec = InPlaceCodec(tif.get()))
+        read = ReadInPlace(decode, *codec);
+    else if (TIFFIsTiled(tif.get()))
         read = ReadTiles(decode, blockRows, !ReadsScanlines(compression));
     else if (blockRows > 1 || !ReadsScanlines(compression))
         read = ReadStrips(decode, blockRows);
-    else if (const std::optional<StripCodec> codec = InPlaceCodec(decode, compression))
-        read = ReadInPlace(decode, *codec);
     else
         read = ReadScanlines(decode);
     // However far it got, a decode is no success once the flag is raised.
@@ -975,10 +530,10 @@ EncodedBytes TiffEncode(ImageView view)
     if (!IsEncodable(view))
         return std::nullopt;
     std::vector<uint8_t> out;
-    MemoryFile file;
+    ClientFile file;
     file.sink = &out;
     {
-        TiffPtr tif = Open(file, "w");
+        TiffPtr tif = OpenTiff(file, "w");
         if (!tif)
             return std::nullopt;
         TIFF* t = tif.get();

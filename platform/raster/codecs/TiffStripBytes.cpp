@@ -3,42 +3,69 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace platform::raster::detail {
+namespace {
+
+/// Each byte with its bits in the other order.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> table {};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned reversed = 0;
+        for (unsigned bit = 0; bit < 8; ++bit)
+            reversed |= ((byte >> bit) & 1u) << (7 - bit);
+        table[byte] = uint8_t(reversed);
+    }
+    return table;
+}();
+
+} // namespace
 
 struct StripBytes::Inflater {
     z_stream stream {};
     bool open = false;
+    // Data whose bits are reversed, as zlib is to read it, a question's worth at a time.
+    std::unique_ptr<uint8_t[]> reversed;
 };
 
-/// TIFF's LZW: codes of 9 to 12 bits, highest bit first, that widen one code before the table
-/// needs it; 256 clears the table, 257 ends the data. Each code past the first after a clear
-/// adds the string of the code before it and the first byte of its own.
+/// TIFF's LZW, as libtiff decodes it: codes of 9 to 12 bits, 256 clearing the table and 257
+/// ending the data; each code after the first since a clear adds the string of the code before
+/// and the first byte of its own. The current kind reads a code's bits from the highest and
+/// widens the codes one code before the table needs it; the old kind reads them from the lowest
+/// and widens them when it does. The data starts with a clear code. The table holds 1024 entries
+/// more than 12-bit codes reach: data may go on without a clear code once the codes do, adding
+/// entries no code names, until those are full too.
 struct StripBytes::Lzw {
     static constexpr uint32_t kClear = 256;
     static constexpr uint32_t kEnd = 257;
     static constexpr uint32_t kFirstFree = 258;
-    static constexpr uint32_t kCodes = 4096;
+    static constexpr uint32_t kTableSize = 4095 + 1024;
+    static constexpr uint32_t kWidest = 12;
+    /// No entry may be added: before the first clear code, and once the table is full.
     static constexpr uint32_t kNone = UINT32_MAX;
+    /// The data ended before a code's last bit.
+    static constexpr uint32_t kOutOfData = UINT32_MAX;
 
-    std::array<uint16_t, kCodes> prefix {};
-    std::array<uint8_t, kCodes> last {}; // a string's last byte
-    std::array<uint8_t, kCodes> first {}; // its first byte
-    std::array<uint16_t, kCodes> length {};
-    uint32_t next = kFirstFree;
+    std::array<uint16_t, kTableSize> prefix {};
+    std::array<uint8_t, kTableSize> last {}; // a string's last byte
+    std::array<uint8_t, kTableSize> first {}; // its first byte
+    std::array<uint16_t, kTableSize> length {};
+    bool old = false;
+    uint32_t next = kNone; // the entry the next code adds
     uint32_t width = 9;
-    uint32_t previous = kNone; // the code before, none after a clear
-    bool cleared = false; // the data began with a clear, as libtiff requires
-    bool ended = false;
+    uint32_t previous = 0; // the code before
+    bool afterClear = false; // the next code is the first since a clear
     uint64_t bits = 0;
     uint32_t bitCount = 0;
-    // What is left to hand out of the last code's string, which is written back to front.
-    std::array<uint8_t, kCodes> string {};
+    // What is left to hand out of a code's string that the reader asked only part of.
+    std::array<uint8_t, kTableSize> string {};
     size_t stringAt = 0;
     size_t stringEnd = 0;
 
-    Lzw()
+    explicit Lzw(bool oldKind)
+        : old(oldKind)
     {
         for (uint32_t c = 0; c < 256; ++c) {
             last[c] = first[c] = uint8_t(c);
@@ -46,64 +73,45 @@ struct StripBytes::Lzw {
         }
     }
 
-    /// The next code, or kEnd where the data runs out (as libtiff takes it).
-    uint32_t NextCode(Bytes data, size_t& at)
+    /// Writes the string of `code` (length[code] bytes) to `to`, back to front.
+    void Write(uint32_t code, uint8_t* to) const
     {
-        while (bitCount < width) {
-            if (at >= data.size())
-                return kEnd;
-            bits = (bits << 8) | data[at++];
-            bitCount += 8;
-        }
-        bitCount -= width;
-        return uint32_t(bits >> bitCount) & ((1u << width) - 1);
+        for (size_t i = length[code]; i-- > 0; code = prefix[code])
+            to[i] = last[code];
     }
 
-    /// Decodes the next code into `string`; false at the end of the data or where it is damaged.
-    bool Step(Bytes data, size_t& at)
+    /// Adds the entry that `code` makes after `previous`; false where libtiff refuses the code.
+    bool Add(uint32_t code)
     {
-        uint32_t code = NextCode(data, at);
-        while (code == kClear) {
-            next = kFirstFree;
-            width = 9;
-            previous = kNone;
-            cleared = true;
-            code = NextCode(data, at);
-        }
-        if (code == kEnd || !cleared)
+        if (next == kNone || (!old && code >= kFirstFree && code > next))
             return false;
-        if (previous == kNone) {
-            if (code > kClear)
-                return false;
-        } else {
-            if (next >= kCodes || code > next)
-                return false;
-            prefix[next] = uint16_t(previous);
-            first[next] = first[previous];
-            last[next] = code == next ? first[previous] : first[code];
-            length[next] = uint16_t(length[previous] + 1);
-            ++next;
-            if (next > (1u << width) - 2 && width < 12)
-                ++width;
-        }
-        previous = code;
-        stringEnd = length[code];
-        stringAt = 0;
-        for (size_t i = stringEnd; i-- > 0; code = prefix[code])
-            string[i] = last[code];
-        return true;
+        prefix[next] = uint16_t(previous);
+        first[next] = first[previous];
+        length[next] = uint16_t(length[previous] + 1);
+        last[next] = code < next ? first[code] : first[previous];
+        ++next;
+        // The current kind widens its codes one entry before the old kind does.
+        if (next > (1u << width) - (old ? 1 : 2))
+            width = std::min(width + 1, kWidest);
+        if (next >= kTableSize)
+            next = kNone;
+        // The old kind names entries not made since the last clear only to be refused.
+        return !(old && code >= kFirstFree && (next == kNone ? kTableSize : next) <= code);
     }
 };
 
-StripBytes::StripBytes(Bytes data, StripCodec codec)
+StripBytes::StripBytes(Bytes data, StripCodec codec, StripOptions options)
     : m_data(data)
     , m_codec(codec)
+    , m_options(options)
 {
     if (codec == StripCodec::Deflate) {
         m_inflater = std::make_unique<Inflater>();
         m_inflater->open = inflateInit(&m_inflater->stream) == Z_OK;
+        if (options.reversed)
+            m_inflater->reversed = std::make_unique_for_overwrite<uint8_t[]>(kStripQuestionBytes);
     } else if (codec == StripCodec::Lzw) {
-        m_lzw = std::make_unique<Lzw>();
+        m_lzw = std::make_unique<Lzw>(options.oldLzw);
     }
 }
 
@@ -113,49 +121,138 @@ StripBytes::~StripBytes()
         inflateEnd(&m_inflater->stream);
 }
 
+bool StripBytes::IsOldLzw(Bytes data, bool reversed)
+{
+    if (data.size() < 2)
+        return false;
+    const uint8_t second = reversed ? kReversed[data[1]] : data[1];
+    return data[0] == 0 && (second & 1) != 0;
+}
+
+uint8_t StripBytes::Next()
+{
+    const uint8_t byte = m_data[m_at++];
+    return m_options.reversed ? kReversed[byte] : byte;
+}
+
+bool StripBytes::GoOn()
+{
+    if (m_stopped)
+        return false;
+    if (m_at - m_askedAt < kStripQuestionBytes)
+        return true;
+    m_askedAt = m_at;
+    m_stopped = Cancelled(m_options.cancel);
+    return !m_stopped;
+}
+
 bool StripBytes::Read(unsigned char* to, size_t count)
 {
     switch (m_codec) {
     case StripCodec::None:
-        if (count > m_data.size() - m_at)
-            return false;
-        std::memcpy(to, m_data.data() + m_at, count);
-        m_at += count;
-        return true;
-    case StripCodec::Deflate:
-        return Inflate(to, count);
-    case StripCodec::Lzw:
+        // Copied a question's worth at a time: a row may be hundreds of megabytes.
         while (count > 0) {
-            Lzw& lzw = *m_lzw;
-            if (lzw.stringAt == lzw.stringEnd && (lzw.ended || !lzw.Step(m_data, m_at))) {
-                lzw.ended = true;
+            const size_t n = std::min({ count, m_data.size() - m_at, kStripQuestionBytes });
+            if (n == 0 || !GoOn())
                 return false;
-            }
-            const size_t n = std::min(count, lzw.stringEnd - lzw.stringAt);
-            std::memcpy(to, lzw.string.data() + lzw.stringAt, n);
-            lzw.stringAt += n;
+            std::memcpy(to, m_data.data() + m_at, n);
+            if (m_options.reversed)
+                for (size_t i = 0; i < n; ++i)
+                    to[i] = kReversed[to[i]];
+            m_at += n;
             to += n;
             count -= n;
         }
         return true;
+    case StripCodec::Deflate:
+        return Inflate(to, count);
+    case StripCodec::Lzw:
+        return Expand(to, count);
     case StripCodec::PackBits:
         return Unpack(to, count);
     }
     return false;
 }
 
+bool StripBytes::Expand(unsigned char* to, size_t count)
+{
+    Lzw& lzw = *m_lzw;
+    while (count > 0) {
+        if (lzw.stringAt < lzw.stringEnd) {
+            const size_t n = std::min(count, lzw.stringEnd - lzw.stringAt);
+            std::memcpy(to, lzw.string.data() + lzw.stringAt, n);
+            lzw.stringAt += n;
+            to += n;
+            count -= n;
+            continue;
+        }
+        if (!GoOn())
+            return false;
+        // The next code's bits.
+        uint32_t code = Lzw::kOutOfData;
+        while (lzw.bitCount < lzw.width && m_at < m_data.size()) {
+            const uint64_t byte = Next();
+            lzw.bits = lzw.old ? lzw.bits | (byte << lzw.bitCount) : (lzw.bits << 8) | byte;
+            lzw.bitCount += 8;
+        }
+        if (lzw.bitCount >= lzw.width) {
+            const uint32_t mask = (1u << lzw.width) - 1;
+            lzw.bitCount -= lzw.width;
+            if (lzw.old) {
+                code = uint32_t(lzw.bits) & mask;
+                lzw.bits >>= lzw.width;
+            } else {
+                code = uint32_t(lzw.bits >> lzw.bitCount) & mask;
+            }
+        }
+        if (code == Lzw::kOutOfData || code == Lzw::kEnd)
+            return false;
+        if (code == Lzw::kClear) {
+            lzw.next = Lzw::kFirstFree;
+            lzw.width = 9;
+            lzw.afterClear = true;
+            continue;
+        }
+        if (lzw.afterClear) {
+            // The first code since a clear is a byte of its own.
+            if (code > Lzw::kEnd)
+                return false;
+            lzw.afterClear = false;
+        } else if (!lzw.Add(code)) {
+            return false;
+        }
+        lzw.previous = code;
+        const size_t length = lzw.length[code];
+        if (length <= count) {
+            lzw.Write(code, to);
+            to += length;
+            count -= length;
+        } else {
+            lzw.Write(code, lzw.string.data());
+            lzw.stringAt = 0;
+            lzw.stringEnd = length;
+        }
+    }
+    return true;
+}
+
 bool StripBytes::Unpack(unsigned char* to, size_t count)
 {
     // A header byte n: 0 to 127 copies the next n + 1 bytes, -127 to -1 repeats the next byte
-    // 1 - n times, -128 does nothing. A run may go on past a row's end, as libtiff reads a strip
+    // 1 - n times, -128 does nothing. A run may go on past a row's end, as libtiff reads a piece
     // whole.
     while (count > 0) {
         if (m_literal > 0) {
             const size_t n = std::min({ count, m_literal, m_data.size() - m_at });
             if (n == 0)
                 return false;
-            std::memcpy(to, m_data.data() + m_at, n);
-            m_at += n;
+            if (m_options.reversed) {
+                for (size_t i = 0; i < n; ++i)
+                    to[i] = Next();
+            } else {
+                std::memcpy(to, m_data.data() + m_at, n);
+                m_at += n;
+            }
             m_literal -= n;
             to += n;
             count -= n;
@@ -166,9 +263,9 @@ bool StripBytes::Unpack(unsigned char* to, size_t count)
             to += n;
             count -= n;
         } else {
-            if (m_at >= m_data.size())
+            if (m_at >= m_data.size() || !GoOn())
                 return false;
-            const auto n = int8_t(m_data[m_at++]);
+            const auto n = int8_t(Next());
             if (n == -128)
                 continue;
             if (n >= 0) {
@@ -178,7 +275,7 @@ bool StripBytes::Unpack(unsigned char* to, size_t count)
             if (m_at >= m_data.size())
                 return false;
             m_repeat = size_t(1 - n);
-            m_repeated = m_data[m_at++];
+            m_repeated = Next();
         }
     }
     return true;
@@ -195,10 +292,17 @@ bool StripBytes::Inflate(unsigned char* to, size_t count)
         stream.avail_out = uInt(out);
         while (stream.avail_out > 0) {
             if (stream.avail_in == 0) {
-                const size_t piece = std::min<size_t>(m_data.size() - m_at, size_t(1) << 30);
-                if (piece == 0)
+                // Data a question's worth at a time: empty blocks give nothing for any length.
+                const size_t piece = std::min(m_data.size() - m_at, kStripQuestionBytes);
+                if (piece == 0 || !GoOn())
                     return false;
-                stream.next_in = const_cast<Bytef*>(m_data.data() + m_at); // zlib only reads it
+                const uint8_t* in = m_data.data() + m_at;
+                if (m_options.reversed) {
+                    for (size_t i = 0; i < piece; ++i)
+                        m_inflater->reversed[i] = kReversed[in[i]];
+                    in = m_inflater->reversed.get();
+                }
+                stream.next_in = const_cast<Bytef*>(in); // zlib only reads it
                 stream.avail_in = uInt(piece);
                 m_at += piece;
             }
@@ -212,6 +316,47 @@ bool StripBytes::Inflate(unsigned char* to, size_t count)
         count -= out;
     }
     return true;
+}
+
+bool StripBytes::Finish()
+{
+    if (m_codec != StripCodec::Deflate || !m_inflater->open)
+        return true;
+    // libtiff inflates a whole piece in one call that takes data decoding to more than the
+    // piece, and refuses data that ends it with a damaged checksum or block: what follows the
+    // piece's last byte is read on (nothing is written) until it ends, needs room for more bytes,
+    // or the data runs out.
+    z_stream& stream = m_inflater->stream;
+    unsigned char none = 0;
+    for (;;) {
+        stream.next_out = &none;
+        stream.avail_out = 0;
+        if (stream.avail_in == 0) {
+            const size_t piece = std::min(m_data.size() - m_at, kStripQuestionBytes);
+            if (piece == 0)
+                return true;
+            if (!GoOn())
+                return false;
+            const uint8_t* in = m_data.data() + m_at;
+            if (m_options.reversed) {
+                for (size_t i = 0; i < piece; ++i)
+                    m_inflater->reversed[i] = kReversed[in[i]];
+                in = m_inflater->reversed.get();
+            }
+            stream.next_in = const_cast<Bytef*>(in); // zlib only reads it
+            stream.avail_in = uInt(piece);
+            m_at += piece;
+        }
+        const uInt before = stream.avail_in;
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_STREAM_END)
+            return true;
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            return false;
+        // Stuck with data left: it decodes to more bytes than the piece holds.
+        if (stream.avail_in > 0 && stream.avail_in == before)
+            return true;
+    }
 }
 
 } // namespace platform::raster::detail

@@ -1,47 +1,77 @@
 #pragma once
 
-// A TIFF strip's decoded bytes, read in order from the file's memory as they are asked for: the
-// bytes as they stand, inflated (Deflate), expanded from LZW codes or from PackBits runs. A strip is read in
-// place, a piece at a time, without copying its data or decoding more than is asked, and stops where
-// libtiff's codec would refuse it. Includes no library header.
+// A TIFF strip's or tile's decoded bytes, read in order from the file's memory as they are asked
+// for: the bytes as they stand, inflated (Deflate), expanded from LZW codes or from PackBits runs,
+// each byte's bits first reversed where the file fills its bytes from the lowest bit. A piece is
+// read in place, a part at a time, without copying its data or decoding more than is asked, and
+// gives what libtiff's strip and tile reader gives of the same data, or fails where that refuses
+// it. Includes no library header.
 
 #include "platform/raster/codecs/CodecDetail.h"
 
-#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace platform::raster::detail {
 
-enum class StripCodec { None, Deflate, Lzw, PackBits };
+enum class StripCodec : uint8_t { None, Deflate, Lzw, PackBits };
+
+/// How a piece's data is read besides its codec.
+struct StripOptions {
+    /// The file says FillOrder 2: each byte's bits are reversed before the codec reads them.
+    bool reversed = false;
+    /// LZW of the old kind (codes' bits in the other order, widths changing one code later),
+    /// which libtiff reads for every piece of a picture whose first piece is of that kind.
+    bool oldLzw = false;
+    /// Asked after each kStripQuestionBytes of data read, however little they give.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+/// The data read between two questions of the cancel flag, whatever it decodes to: runs of LZW
+/// clear codes, PackBits no-ops or empty Deflate blocks may give nothing for hundreds of
+/// megabytes.
+inline constexpr size_t kStripQuestionBytes = size_t(1) << 16;
 
 class StripBytes {
 public:
-    StripBytes(Bytes data, StripCodec codec);
+    StripBytes(Bytes data, StripCodec codec, StripOptions options = {});
     ~StripBytes();
     StripBytes(const StripBytes&) = delete;
     StripBytes& operator=(const StripBytes&) = delete;
 
-    /// The next `count` bytes of the strip into `to`; false when it holds fewer or is damaged.
+    /// The next `count` bytes of the piece into `to`; false when it holds fewer, is damaged, or
+    /// the cancel flag was found raised.
     [[nodiscard]] bool Read(unsigned char* to, size_t count);
 
-    /// Whether LZW data is of the old kind (its codes' bits in the other order), which only
-    /// libtiff reads.
-    [[nodiscard]] static bool IsOldLzw(Bytes data)
-    {
-        return data.size() >= 2 && data[0] == 0 && (data[1] & 1);
-    }
+    /// Once the piece's last byte was read: false where libtiff's reader of a whole piece would
+    /// refuse what follows it (Deflate data whose checksum or next block is damaged; data that
+    /// decodes to more is taken).
+    [[nodiscard]] bool Finish();
+
+    /// Whether a piece's data, as the codec reads it (bits reversed where `reversed`), is LZW of
+    /// the old kind.
+    [[nodiscard]] static bool IsOldLzw(Bytes data, bool reversed);
 
 private:
     struct Inflater;
     struct Lzw;
     [[nodiscard]] bool Inflate(unsigned char* to, size_t count);
     [[nodiscard]] bool Unpack(unsigned char* to, size_t count);
+    [[nodiscard]] bool Expand(unsigned char* to, size_t count);
+    /// The data's next byte as the codec reads it; callers check that one is left.
+    [[nodiscard]] uint8_t Next();
+    /// Asks the cancel flag once kStripQuestionBytes more were read since it was last asked;
+    /// false once it is raised.
+    [[nodiscard]] bool GoOn();
 
     Bytes m_data;
     StripCodec m_codec;
+    StripOptions m_options;
     size_t m_at = 0;
+    size_t m_askedAt = 0;
+    bool m_stopped = false;
     std::unique_ptr<Inflater> m_inflater;
     std::unique_ptr<Lzw> m_lzw;
     // PackBits: what is left of the run under way, bytes to copy or to repeat.

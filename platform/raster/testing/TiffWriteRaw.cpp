@@ -101,7 +101,8 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
         && TIFFSetField(t, TIFFTAG_COMPRESSION, layout.compression)
         && TIFFSetField(t, TIFFTAG_PHOTOMETRIC, layout.photometric)
         && TIFFSetField(t, TIFFTAG_PLANARCONFIG, layout.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)
-        && TIFFSetField(t, TIFFTAG_ORIENTATION, layout.orientation);
+        && TIFFSetField(t, TIFFTAG_ORIENTATION, layout.orientation)
+        && TIFFSetField(t, TIFFTAG_FILLORDER, layout.fillOrder);
     if (ok && !layout.extra.empty())
         ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(layout.extra.size()), layout.extra.data());
     if (ok && layout.photometric == PHOTOMETRIC_YCBCR) {
@@ -129,7 +130,10 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
     for (uint32_t i = 0; i < count; ++i) {
         auto* data = const_cast<uint8_t*>(pieces[i].data());
         const auto bytes = tmsize_t(pieces[i].size());
-        if ((tiled ? TIFFWriteEncodedTile(t, i, data, bytes) : TIFFWriteEncodedStrip(t, i, data, bytes)) < 0)
+        const tmsize_t written = layout.compressed
+            ? (tiled ? TIFFWriteRawTile(t, i, data, bytes) : TIFFWriteRawStrip(t, i, data, bytes))
+            : (tiled ? TIFFWriteEncodedTile(t, i, data, bytes) : TIFFWriteEncodedStrip(t, i, data, bytes));
+        if (written < 0)
             return std::nullopt;
     }
     if (!TIFFWriteDirectory(t))

@@ -1,8 +1,10 @@
 #pragma once
 
 // TIFF files of any layout libtiff writes, from the raw data of each strip or tile as the layout
-// holds it: how the decode's tests make pictures in codecs they cannot craft byte by byte (JBIG,
-// WebP, LERC) and in layouts the product never writes. Includes no library header.
+// holds it: how the decode's tests, benchmarks and fuzz targets make pictures in codecs they
+// cannot craft byte by byte (JBIG, WebP, LERC) and in layouts the product never writes; or from
+// data already compressed, to place a codec's stream crafted byte by byte in a file libtiff
+// writes around it. Never part of the product. Includes no library header.
 
 #include <cstdint>
 #include <optional>
@@ -31,11 +33,16 @@ struct TiffRawLayout {
     bool lossless = true; // WebP: lossless; LERC: no error allowed
     uint16_t predictor = 1; // 2: horizontal differences
     bool bigEndian = false;
+    uint16_t fillOrder = 1; // 2: each byte filled from its lowest bit (libtiff reverses the data)
+    /// The pieces are the data as the file holds it, written as they are: already compressed,
+    /// and for FillOrder 2 already reversed.
+    bool compressed = false;
 };
 
 /// A file of `layout` whose strips or tiles, in the order the file lists them (a plane after
 /// another), hold `pieces` (each the decoded bytes of the whole strip or tile, which libtiff
-/// compresses); nothing when libtiff refuses the layout or the codec.
+/// compresses, or its data as it lies in the file where `compressed`); nothing when libtiff
+/// refuses the layout or the codec.
 [[nodiscard]] std::optional<std::vector<uint8_t>> TiffWriteRaw(
     const TiffRawLayout& layout, const std::vector<std::vector<uint8_t>>& pieces);
 

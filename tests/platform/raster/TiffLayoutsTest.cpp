@@ -3,9 +3,7 @@
 // picture fills in part, codecs that decode only whole strips. Each decodes to what its samples
 // say; the files are written here, by libtiff through TiffWriteRaw or byte by byte.
 
-#include "platform/raster/codecs/CodecDetail.h"
-#include "platform/raster/codecs/ImageCodecs.h"
-#include "platform/raster/testing/TiffWriteRaw.h"
+#include "tests/platform/raster/TiffWritten.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/LargestAllocation.h"
 
@@ -21,129 +19,10 @@
 #include <vector>
 
 using namespace platform::raster;
-using platform::raster::testing::TiffRawLayout;
-using platform::raster::testing::TiffWriteRaw;
+using namespace tiffwritten;
 namespace ts = testsupport;
 
 namespace {
-
-constexpr uint16_t kLzw = 5;
-constexpr uint16_t kDeflate = 8;
-constexpr uint16_t kPackBits = 32773;
-constexpr uint16_t kJbig = 34661;
-constexpr uint16_t kLerc = 34887;
-constexpr uint16_t kWebp = 50001;
-constexpr uint16_t kYCbCr = 6;
-
-/// The channels of two premultiplied pixels differ by at most `levels`.
-bool Near(uint32_t a, uint32_t b, int levels)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
-        if (d > levels || d < -levels)
-            return false;
-    }
-    return true;
-}
-
-/// A picture to write: its layout, the decoded bytes of each strip or tile, and the pixel each
-/// place of it must show.
-struct Written {
-    TiffRawLayout layout;
-    std::vector<std::vector<uint8_t>> pieces;
-    std::function<uint32_t(uint32_t x, uint32_t y)> expected;
-};
-
-/// The rectangles of the file's strips or tiles, in the file's order (of one plane).
-struct Piece {
-    uint32_t x, y, width, rows;
-};
-std::vector<Piece> PiecesOf(const TiffRawLayout& layout)
-{
-    std::vector<Piece> pieces;
-    if (layout.tileWidth > 0) {
-        for (uint32_t y = 0; y < layout.height; y += layout.tileLength)
-            for (uint32_t x = 0; x < layout.width; x += layout.tileWidth)
-                pieces.push_back({ x, y, layout.tileWidth, layout.tileLength });
-        return pieces;
-    }
-    const uint32_t rows = layout.rowsPerStrip > 0 ? layout.rowsPerStrip : layout.height;
-    for (uint32_t y = 0; y < layout.height; y += rows)
-        pieces.push_back({ 0, y, layout.width, std::min(rows, layout.height - y) });
-    return pieces;
-}
-
-/// A sample's value at (x, y) of the data (also beyond the picture, in a tile's rest).
-using Sample = std::function<uint16_t(uint32_t x, uint32_t y, uint16_t sample)>;
-
-/// Samples that tell their place and channel, of `bits`; a 16-bit sample's bytes differ.
-Sample Telling(uint16_t bits)
-{
-    return [bits](uint32_t x, uint32_t y, uint16_t s) -> uint16_t {
-        const auto v = uint16_t((x * 37 + y * 19 + s * 71 + (x / 7) * (y / 5)) % 256);
-        if (bits == 16)
-            return uint16_t((v << 8) | (v ^ 0x5A));
-        if (bits == 1)
-            return uint16_t(((x * x + y * 3) / 7) % 2);
-        return v;
-    };
-}
-
-/// `layout` filled from `sample`: contiguous or planar, of 1, 8 or 16 bits, each row of a piece
-/// starting on a byte.
-Written Sampled(TiffRawLayout layout, const Sample& sample)
-{
-    Written w { layout, {}, {} };
-    const uint16_t planes = layout.planar ? layout.samples : 1;
-    for (uint16_t plane = 0; plane < planes; ++plane)
-        for (const Piece& p : PiecesOf(layout)) {
-            std::vector<uint8_t> data;
-            for (uint32_t y = p.y; y < p.y + p.rows; ++y) {
-                uint32_t bitsUsed = 0;
-                uint8_t byte = 0;
-                for (uint32_t x = p.x; x < p.x + p.width; ++x)
-                    for (uint16_t s = 0; s < layout.samples; ++s) {
-                        if (layout.planar && s != plane)
-                            continue;
-                        const uint16_t v = sample(x, y, s);
-                        if (layout.bits == 1) {
-                            byte = uint8_t(byte | (v << (7 - bitsUsed)));
-                            if (++bitsUsed == 8) {
-                                data.push_back(byte);
-                                byte = 0;
-                                bitsUsed = 0;
-                            }
-                        } else if (layout.bits == 16) {
-                            data.push_back(uint8_t(v));
-                            data.push_back(uint8_t(v >> 8));
-                        } else {
-                            data.push_back(uint8_t(v));
-                        }
-                    }
-                if (bitsUsed > 0)
-                    data.push_back(byte);
-            }
-            w.pieces.push_back(std::move(data));
-        }
-    // Grey, RGB or RGBA (unassociated alpha) as libtiff draws them: 16 bits by their high byte
-    // (colour by its rounded value: within the tolerance), 1 bit as black or white.
-    w.expected = [layout, sample](uint32_t x, uint32_t y) {
-        const auto level = [&](uint16_t s) -> uint32_t {
-            const uint16_t v = sample(x, y, s);
-            return layout.bits == 16 ? v >> 8u : layout.bits == 1 ? (v ? 255u : 0u) : v;
-        };
-        const bool colour = layout.photometric == 2;
-        uint32_t c[3];
-        for (uint16_t i = 0; i < 3; ++i)
-            c[i] = level(colour ? i : 0);
-        const bool alpha = layout.samples > (colour ? 3 : 1) && !layout.extra.empty() && layout.extra[0] == 2;
-        const uint32_t a = alpha ? level(colour ? 3 : 1) : 255;
-        for (uint32_t& v : c)
-            v = v * a / 255;
-        return (a << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
-    };
-    return w;
-}
 
 /// YCbCr of 8 bits in blocks of `across` x `down`: a block's Y row by row, then its Cb and Cr;
 /// the pixels as the format converts them, from the file's ReferenceBlackWhite (or its default)
@@ -184,40 +63,6 @@ Written Subsampled(TiffRawLayout layout)
         return 0xFF000000u | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
     };
     return w;
-}
-
-struct LayoutCase {
-    std::string what;
-    Written written;
-    int levels = 0; // how far a channel may be from the expected
-};
-
-/// Decodes each case's file and compares every pixel with what the case expects.
-void ExpectDecoded(const std::vector<LayoutCase>& cases)
-{
-    for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::optional<std::vector<uint8_t>> file = TiffWriteRaw(c.written.layout, c.written.pieces);
-        ASSERT_TRUE(file.has_value()) << "libtiff wrote no file";
-        const std::optional<Image> image = DecodeImage(*file);
-        if (!image) {
-            ADD_FAILURE() << "refused";
-            continue;
-        }
-        const uint32_t width = c.written.layout.width, height = c.written.layout.height;
-        ASSERT_EQ(image->width, int32_t(width));
-        ASSERT_EQ(image->height, int32_t(height));
-        size_t wrong = 0;
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint32_t expected = c.written.expected(x, y);
-                const uint32_t shown = image->pixels[size_t(y) * width + x];
-                if (!Near(shown, expected, c.levels) && ++wrong <= 3)
-                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << shown << " for "
-                                  << expected;
-            }
-        EXPECT_EQ(wrong, 0u) << "pixels wrong of " << size_t(width) * height;
-    }
 }
 
 } // namespace
@@ -267,43 +112,6 @@ TEST(TiffLayouts, AGreyPictureWhoseOneSampleIsCalledAlphaShowsOpaque)
         EXPECT_EQ(wrong, 0) << "pixels wrong";
     }
 }
-
-namespace {
-
-/// The little-endian number of `bytes` bytes at `at` of a file.
-uint32_t Le(const std::vector<uint8_t>& file, size_t at, int bytes)
-{
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | file.at(at + size_t(i));
-    return v;
-}
-
-void PutLe(std::vector<uint8_t>& file, size_t at, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        file.at(at + size_t(i)) = uint8_t(value >> (8 * i));
-}
-
-/// Where the entry of `tag` lies in the first directory of a little-endian classic TIFF file.
-size_t EntryOf(const std::vector<uint8_t>& file, uint16_t tag)
-{
-    const size_t directory = Le(file, 4, 4);
-    for (size_t entry = 0; entry < Le(file, directory, 2); ++entry)
-        if (Le(file, directory + 2 + entry * 12, 2) == tag)
-            return directory + 2 + entry * 12;
-    ADD_FAILURE() << "no tag " << tag;
-    return 0;
-}
-
-/// Sets the value of `tag`, one SHORT or LONG, in such a file.
-void SetTag(std::vector<uint8_t>& file, uint16_t tag, uint32_t value)
-{
-    const size_t at = EntryOf(file, tag);
-    PutLe(file, at + 8, value, Le(file, at + 2, 2) == 3 ? 2 : 4);
-}
-
-} // namespace
 
 // libtiff takes a JPEG stream narrower than its strip or tile with a warning and writes only the
 // stream's own width of each row, answering as if it had written all. The rest of each row
@@ -479,19 +287,6 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
     ExpectDecoded(cases);
 }
 
-namespace {
-
-/// Grey, grey with alpha, RGB or RGBA (alpha unassociated) of `samples` in `layout`.
-TiffRawLayout WithSamples(TiffRawLayout layout, uint16_t samples)
-{
-    layout.samples = samples;
-    layout.photometric = uint16_t(samples >= 3 ? 2 : 1);
-    layout.extra = samples == 2 || samples == 4 ? std::vector<uint16_t> { 2 } : std::vector<uint16_t> {};
-    return layout;
-}
-
-} // namespace
-
 // libtiff decodes a scanline whole between two questions of the cancel flag: one row of the
 // widest picture, 16-bit RGBA in Deflate, is 512 MB of samples. Rows wider than a band of pixels
 // are read a piece of columns at a time (uncompressed, inflated, or expanded from LZW codes or
@@ -536,12 +331,15 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 // A column of tiles read as strips, and a picture with its directory of our own, are read from a
 // file libtiff does not map, and libtiff copied the whole of a strip's data into a buffer of its
 // own before it decoded a row of it: as much memory again as the file (626 MB for an 8192 x 8192
-// tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW strips, in one plane
-// or a plane a sample, are read from the file's memory as they decode, and show what their
-// samples say.
+// tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW tiles, in one plane
+// or a plane a sample, are read from the file's memory as they decode, on every route, a band of
+// pixels at a time, and show what their samples say.
 TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
 {
-    ASSERT_TRUE(ts::LargestAllocation::Counting()) << "built without the sanitizer";
+    if (!ts::LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
+    // A band of the widest pixels, 16-bit RGBA's, and of the 32-bit pixels they convert to.
+    constexpr size_t kBandBytes = size_t(1) << 19;
     const Sample noise = [](uint32_t x, uint32_t y, uint16_t s) {
         uint32_t v = (x * 2654435761u) ^ (y * 2246822519u) ^ (s * 3266489917u);
         v ^= v >> 15;
@@ -579,16 +377,17 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
         SCOPED_TRACE(c.what);
         const std::optional<std::vector<uint8_t>> file = TiffWriteRaw(c.written.layout, c.written.pieces);
         ASSERT_TRUE(file.has_value());
-        std::vector<uint32_t> pixels(size_t(c.written.layout.width) * c.written.layout.height);
-        ts::LargestAllocation::Start();
-        ASSERT_TRUE(DecodeImage(*file, [&pixels](ImageSize) { return pixels.data(); }));
-        EXPECT_LT(ts::LargestAllocation::Largest(), file->size() / 4) << "of a file of " << file->size();
-        size_t wrong = 0;
-        for (uint32_t y = 0; y < c.written.layout.height; ++y)
-            for (uint32_t x = 0; x < c.written.layout.width; ++x)
-                if (!Near(pixels[size_t(y) * c.written.layout.width + x], c.written.expected(x, y), c.levels))
-                    ++wrong;
-        EXPECT_EQ(wrong, 0u);
+        ASSERT_GT(file->size(), kBandBytes);
+        for (const Route& route : RoutesOf(true)) {
+            SCOPED_TRACE(route.name);
+            Image image { int32_t(c.written.layout.width), int32_t(c.written.layout.height),
+                std::vector<uint32_t>(size_t(c.written.layout.width) * c.written.layout.height) };
+            ts::LargestAllocation::Start();
+            ASSERT_TRUE(platform::raster::detail::TiffDecode(
+                *file, [&image](ImageSize) { return image.pixels.data(); }, nullptr, route.route));
+            EXPECT_LE(ts::LargestAllocation::Largest(), kBandBytes) << "of a file of " << file->size();
+            EXPECT_EQ(WrongPixels(image, c.written.expected, c.levels), 0u);
+        }
     }
 }
 

@@ -1,0 +1,504 @@
+// The data of a TIFF picture's strips and tiles in the codecs the decode reads itself (none,
+// PackBits, LZW, Deflate) reads as libtiff's strip and tile reader reads it, on every route a
+// decode may take: bytes filled from their lowest bit (FillOrder 2), PackBits runs that go on
+// past a row's end, LZW whose table fills without a clear code or of the old kind, Deflate data
+// that ends early or runs on. The codecs' streams are crafted here and placed in files libtiff
+// writes around them.
+
+#include "tests/platform/raster/TiffWritten.h"
+#include "tests/support/CraftedPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace tiffwritten;
+namespace ts = testsupport;
+
+namespace {
+
+/// Each byte with its bits in the other order, as a file of FillOrder 2 holds it.
+uint8_t Reversed(uint8_t byte)
+{
+    uint8_t r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        r = uint8_t(r | (((byte >> bit) & 1) << (7 - bit)));
+    return r;
+}
+
+/// Every one of `pieces` of `written` as the data `encode` makes of it, to be written as it is.
+Written Encoded(
+    Written written, const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& encode)
+{
+    for (std::vector<uint8_t>& piece : written.pieces)
+        piece = encode(piece);
+    written.layout.compressed = true;
+    return written;
+}
+
+/// Grey pictures of 8 bits, in one strip, of `width` x `height`, whose samples tell their place.
+Written Grey(uint32_t width, uint32_t height, uint16_t compression, TiffRawLayout layout = {})
+{
+    layout.width = width;
+    layout.height = height;
+    layout.compression = compression;
+    return Sampled(layout, Telling(8));
+}
+
+/// PackBits data of `raw` in runs that take no notice of rows: literal runs of `literal` bytes,
+/// repeats where a byte repeats, and a no-op (-128) before every fifth run.
+std::vector<uint8_t> PackBitsAcrossRows(const std::vector<uint8_t>& raw, size_t literal)
+{
+    std::vector<uint8_t> packed;
+    size_t runs = 0;
+    for (size_t at = 0; at < raw.size();) {
+        if (++runs % 5 == 0)
+            packed.push_back(0x80);
+        size_t same = 1;
+        while (at + same < raw.size() && same < 128 && raw[at + same] == raw[at])
+            ++same;
+        if (same >= 3) {
+            packed.push_back(uint8_t(1 - int(same)));
+            packed.push_back(raw[at]);
+            at += same;
+            continue;
+        }
+        const size_t n = std::min(literal, raw.size() - at);
+        packed.push_back(uint8_t(n - 1));
+        packed.insert(packed.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
+        at += n;
+    }
+    return packed;
+}
+
+/// How an LZW stream is written.
+struct LzwOptions {
+    bool old = false; // codes' bits from the lowest, widened one entry later
+    /// Once the table holds its 4096 entries, this many codes follow before a clear code (the
+    /// table is cleared at once where there is none).
+    std::optional<uint32_t> pastFull = std::nullopt;
+    bool leadingClear = true;
+};
+
+/// `raw` as TIFF's LZW data, the table grown as far as `options` say.
+std::vector<uint8_t> LzwOf(const std::vector<uint8_t>& raw, LzwOptions options = {})
+{
+    constexpr uint32_t kClear = 256, kEnd = 257, kFirst = 258, kCodes = 4096;
+    std::vector<uint8_t> out;
+    uint64_t bits = 0;
+    uint32_t count = 0;
+    const auto put = [&](uint32_t code, uint32_t width) {
+        if (options.old) {
+            bits |= uint64_t(code) << count;
+            count += width;
+            for (; count >= 8; count -= 8, bits >>= 8)
+                out.push_back(uint8_t(bits));
+        } else {
+            bits = (bits << width) | code;
+            count += width;
+            for (; count >= 8; count -= 8)
+                out.push_back(uint8_t(bits >> (count - 8)));
+        }
+    };
+    std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+    uint32_t next = kFirst;
+    uint32_t past = 0; // codes written since the table filled
+    // The width the decoder reads the next code at: it has one entry fewer than the encoder.
+    const auto width = [&]() -> uint32_t {
+        const uint32_t entries = next - 1;
+        const uint32_t early = options.old ? 1 : 2;
+        for (uint32_t w = 9; w < 12; ++w)
+            if (entries <= (1u << w) - early)
+                return w;
+        return 12;
+    };
+    const auto clear = [&] {
+        put(kClear, width());
+        table.clear();
+        next = kFirst;
+        past = 0;
+    };
+    if (options.leadingClear)
+        put(kClear, 9);
+    if (raw.empty()) {
+        put(kEnd, 9);
+    } else {
+        uint32_t prefix = raw[0];
+        for (size_t i = 1; i <= raw.size(); ++i) {
+            if (i < raw.size()) {
+                const auto found = table.find({ prefix, raw[i] });
+                if (found != table.end()) {
+                    prefix = found->second;
+                    continue;
+                }
+            }
+            put(prefix, width());
+            if (next < kCodes) {
+                if (i < raw.size())
+                    table[{ prefix, raw[i] }] = next;
+                ++next;
+            } else if (!options.pastFull || ++past > *options.pastFull) {
+                clear();
+            }
+            if (i < raw.size())
+                prefix = raw[i];
+        }
+        put(kEnd, width());
+    }
+    if (count > 0)
+        put(0, 8 - count);
+    return out;
+}
+
+/// Noise of `n` bytes, the same each time: each LZW code covers a byte or two, so that the
+/// table fills within some thousands of bytes.
+std::vector<uint8_t> Noise(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(n);
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 24);
+    }
+    return bytes;
+}
+
+/// A grey picture of `width` x `height` whose samples are `samples`, row by row, in one strip of
+/// LZW data `options` shape; or in tiles of tileWidth x tileLength, each of its own samples.
+Written LzwGrey(uint32_t width, uint32_t height, const std::vector<uint8_t>& samples, LzwOptions options,
+    uint32_t tileWidth = 0, uint32_t tileLength = 0)
+{
+    Written w { { .width = width,
+                    .height = height,
+                    .compression = kLzw,
+                    .tileWidth = tileWidth,
+                    .tileLength = tileLength,
+                    .compressed = true },
+        {}, {} };
+    const auto at = [=](uint32_t x, uint32_t y) { return samples[(size_t(y) * width + x) % samples.size()]; };
+    for (const Piece& p : PiecesOf(w.layout)) {
+        std::vector<uint8_t> raw;
+        for (uint32_t y = p.y; y < p.y + p.rows; ++y)
+            for (uint32_t x = p.x; x < p.x + p.width; ++x)
+                raw.push_back(at(x, y));
+        w.pieces.push_back(LzwOf(raw, options));
+    }
+    w.expected = [at](uint32_t x, uint32_t y) {
+        const uint32_t v = at(x, y);
+        return 0xFF000000u | (v << 16) | (v << 8) | v;
+    };
+    return w;
+}
+
+/// Whether every route takes the file or every route refuses it; the first route's picture.
+std::optional<Image> DecodeEveryRoute(const std::vector<uint8_t>& file, bool tiled)
+{
+    std::optional<Image> first;
+    bool firstTaken = false;
+    bool any = false;
+    for (const Route& route : RoutesOf(tiled)) {
+        SCOPED_TRACE(route.name);
+        std::optional<Image> image = DecodeThrough(file, route.route);
+        if (!any) {
+            first = image;
+            firstTaken = image.has_value();
+            any = true;
+            continue;
+        }
+        EXPECT_EQ(image.has_value(), firstTaken) << "taken on one route and refused on another";
+        if (image && first) {
+            EXPECT_EQ(image->pixels, first->pixels) << "another picture";
+        }
+    }
+    return first;
+}
+
+} // namespace
+
+// libtiff reverses the bits of each byte of a file that says FillOrder 2 before it decodes it,
+// whatever the codec. The decode's reader of the codecs it reads itself did not: uncompressed and
+// PackBits data showed the reversed bytes, LZW and Deflate data was refused, in wide rows, in
+// tiles read as strips and through the directory of our own.
+TEST(TiffCodecStreams, FillOrderTwoIsReversedBeforeEveryCodecOnEveryRoute)
+{
+    const auto filled = [](TiffRawLayout layout, uint16_t bits = 8) {
+        layout.fillOrder = 2;
+        layout.bits = bits;
+        return Sampled(layout, Telling(bits));
+    };
+    std::vector<LayoutCase> cases;
+    for (const uint16_t compression : { uint16_t(1), kPackBits, kLzw, kDeflate }) {
+        const std::string codec = std::to_string(compression);
+        cases.push_back({ "strips of 8 rows, codec " + codec,
+            filled({ .width = 300, .height = 52, .compression = compression, .rowsPerStrip = 8 }) });
+        cases.push_back({ "a row wider than a band, codec " + codec,
+            filled({ .width = 70001, .height = 2, .compression = compression }) });
+        cases.push_back({ "a column of tall tiles, codec " + codec,
+            filled({ .width = 300,
+                .height = 520,
+                .compression = compression,
+                .tileWidth = 304,
+                .tileLength = 256 }) });
+        cases.push_back({ "tiles of 64 x 64, 16 bits, codec " + codec,
+            filled(
+                { .width = 150, .height = 70, .compression = compression, .tileWidth = 64, .tileLength = 64 },
+                16) });
+    }
+    cases.push_back({ "RGB, LZW, predictor, a plane a sample",
+        filled(WithSamples({ .width = 97,
+                               .height = 41,
+                               .compression = kLzw,
+                               .planar = true,
+                               .rowsPerStrip = 7,
+                               .predictor = 2 },
+            3)) });
+    cases.push_back({ "bilevel, PackBits",
+        filled({ .width = 33, .height = 9, .bits = 1, .compression = kPackBits, .rowsPerStrip = 4 }, 1) });
+    ExpectDecoded(cases);
+}
+
+// Some writers say FillOrder 2 and write their bytes as they are: libtiff reverses them all the
+// same, and so does the decode.
+TEST(TiffCodecStreams, FillOrderTwoOverDataNotReversedShowsTheReversedBytes)
+{
+    for (const bool tiled : { false, true }) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        const Written written
+            = Grey(150, 70, 1, { .tileWidth = tiled ? 64u : 0u, .tileLength = tiled ? 64u : 0u });
+        std::optional<std::vector<uint8_t>> file = TiffWriteRaw(written.layout, written.pieces);
+        ASSERT_TRUE(file.has_value());
+        SetTag(*file, 266, 2); // FillOrder
+        const std::optional<Image> image = DecodeEveryRoute(*file, tiled);
+        ASSERT_TRUE(image.has_value()) << "refused";
+        EXPECT_EQ(WrongPixels(
+                      *image,
+                      [&](uint32_t x, uint32_t y) {
+                          const uint32_t v = Reversed(uint8_t(written.expected(x, y)));
+                          return 0xFF000000u | (v << 16) | (v << 8) | v;
+                      },
+                      0),
+            0u);
+    }
+}
+
+// The format packs each row apart, but libtiff's strip and tile reader decodes a strip whole and
+// carries a PackBits run on past a row's end, as every reader a person has does. The decode cut
+// each run at the row's end where it read a strip a row at a time: a 4 x 2 picture in one literal
+// run of 8 bytes showed its second row wrong.
+TEST(TiffCodecStreams, PackBitsRunsGoOnPastARowsEnd)
+{
+    std::vector<LayoutCase> cases;
+    cases.push_back(
+        { "4 x 2 in one literal run", Encoded(Grey(4, 2, kPackBits), [](const std::vector<uint8_t>& raw) {
+             std::vector<uint8_t> packed { uint8_t(raw.size() - 1) };
+             packed.insert(packed.end(), raw.begin(), raw.end());
+             return packed;
+         }) });
+    for (const size_t literal : { size_t(5), size_t(128) }) {
+        const auto encode
+            = [literal](const std::vector<uint8_t>& raw) { return PackBitsAcrossRows(raw, literal); };
+        const std::string runs = "literal runs of " + std::to_string(literal);
+        cases.push_back({ "64 x 80, " + runs, Encoded(Grey(64, 80, kPackBits), encode) });
+        cases.push_back({ "300 x 52 in strips of 8 rows, " + runs,
+            Encoded(Grey(300, 52, kPackBits, { .rowsPerStrip = 8 }), encode) });
+        cases.push_back({ "a column of tall tiles, " + runs,
+            Encoded(Grey(300, 520, kPackBits, { .tileWidth = 304, .tileLength = 256 }), encode) });
+        cases.push_back({ "flat rows, " + runs,
+            Encoded(Sampled({ .width = 50, .height = 20, .compression = kPackBits },
+                        [](uint32_t, uint32_t y, uint16_t) { return uint16_t(y * 9); }),
+                encode) });
+    }
+    ExpectDecoded(cases);
+}
+
+// libtiff refuses a piece whose PackBits data ends before its rows do: a literal run cut short,
+// or a repeat without its byte. A strip cut so reported success with wrong pixels.
+TEST(TiffCodecStreams, PackBitsDataThatEndsEarlyIsRefused)
+{
+    const Written whole = Encoded(Grey(64, 80, kPackBits),
+        [](const std::vector<uint8_t>& raw) { return PackBitsAcrossRows(raw, 128); });
+    ASSERT_TRUE(DecodeEveryRoute(TiffWriteRaw(whole.layout, whole.pieces).value(), false).has_value());
+    for (const size_t cut : { size_t(1), size_t(3), size_t(200) }) {
+        SCOPED_TRACE(cut);
+        Written written = whole;
+        written.pieces[0].resize(written.pieces[0].size() - cut);
+        EXPECT_FALSE(
+            DecodeEveryRoute(TiffWriteRaw(written.layout, written.pieces).value(), false).has_value())
+            << "taken, though its data ends before its last row";
+    }
+    // A repeat whose byte is missing, as the data's last byte.
+    Written repeat = Encoded(Sampled({ .width = 8, .height = 1, .compression = kPackBits },
+                                 [](uint32_t, uint32_t, uint16_t) { return uint16_t(7); }),
+        [](const std::vector<uint8_t>&) { return std::vector<uint8_t> { 0xF9 }; });
+    EXPECT_FALSE(DecodeEveryRoute(TiffWriteRaw(repeat.layout, repeat.pieces).value(), false).has_value());
+}
+
+// libtiff's LZW table holds 1024 entries more than 12-bit codes reach: data may go on without a
+// clear code once the table is full, adding entries no code names, until those are full too.
+// The decode's own LZW decoder refused the first code after 4096 entries, so that the same
+// stream read in a narrow picture and was refused in a wide row or a tall tile.
+TEST(TiffCodecStreams, LzwGoesOnPastAFullTableAsFarAsLibtiffDoes)
+{
+    const std::vector<uint8_t> noise = Noise(20000, 7);
+    struct Case {
+        std::string what;
+        Written written;
+        bool taken;
+    };
+    std::vector<Case> cases;
+    for (const uint32_t past : { 40u, 1023u, 1024u }) {
+        const std::string codes = std::to_string(past) + " codes past a full table";
+        const LzwOptions options { .pastFull = past };
+        cases.push_back({ "a row of 70001, " + codes, LzwGrey(70001, 1, noise, options), past <= 1023 });
+        cases.push_back({ "30 x 5000 in tiles of 32 x 4096, " + codes,
+            LzwGrey(30, 5000, noise, options, 32, 4096), past <= 1023 });
+        cases.push_back({ "300 x 40 in strips, " + codes, LzwGrey(300, 40, noise, options), past <= 1023 });
+        cases.push_back({ "old kind, 300 x 40, " + codes,
+            LzwGrey(300, 40, noise, { .old = true, .pastFull = past }), past <= 1023 });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
+        const std::optional<Image> image = DecodeEveryRoute(file, c.written.layout.tileWidth > 0);
+        ASSERT_EQ(image.has_value(), c.taken);
+        if (image) {
+            EXPECT_EQ(WrongPixels(*image, c.written.expected, 0), 0u);
+        }
+    }
+}
+
+// LZW data as libtiff reads and refuses it: of the old kind (its codes' bits from the lowest,
+// which libtiff tells from the first two bytes), and without a clear code first, with a code
+// beyond the table, or ending before the picture does.
+TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
+{
+    const std::vector<uint8_t> noise = Noise(9000, 3);
+    const std::vector<uint8_t> flat(9000, 77);
+    // A flat picture's data whose third code, where the table's next entry is 258, names 300.
+    std::vector<uint8_t> beyond = LzwOf(flat);
+    for (int bit = 0; bit < 9; ++bit) {
+        const size_t at = 18 + size_t(bit);
+        const uint8_t mask = uint8_t(0x80u >> (at % 8));
+        if ((300u >> (8 - bit)) & 1u)
+            beyond[at / 8] |= mask;
+        else
+            beyond[at / 8] &= uint8_t(~mask);
+    }
+    struct Case {
+        std::string what;
+        Written written;
+        bool taken;
+    };
+    const std::vector<Case> cases {
+        { "the old kind", LzwGrey(300, 30, noise, { .old = true }), true },
+        { "the old kind, a flat picture", LzwGrey(300, 30, flat, { .old = true }), true },
+        { "the old kind, in a row of 70001", LzwGrey(70001, 1, noise, { .old = true }), true },
+        { "the old kind, in tall tiles", LzwGrey(300, 520, noise, { .old = true }, 304, 256), true },
+        { "no clear code first", LzwGrey(300, 30, noise, { .leadingClear = false }), false },
+        { "no clear code first, the old kind",
+            LzwGrey(300, 30, noise, { .old = true, .leadingClear = false }), false },
+        { "a code beyond the table", Encoded(LzwGrey(30, 30, flat, {}), [&](const auto&) { return beyond; }),
+            false },
+        { "data that ends early",
+            Encoded(LzwGrey(300, 30, noise, {}),
+                [](const std::vector<uint8_t>& data) {
+                    return std::vector<uint8_t>(data.begin(), data.end() - 100);
+                }),
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
+        const std::optional<Image> image = DecodeEveryRoute(file, c.written.layout.tileWidth > 0);
+        ASSERT_EQ(image.has_value(), c.taken);
+        if (image) {
+            EXPECT_EQ(WrongPixels(*image, c.written.expected, 0), 0u);
+        }
+    }
+}
+
+// libtiff inflates a whole strip or tile in one call, which takes data that decodes to more than
+// the piece holds, and refuses data that ends before the piece does or whose checksum is wrong.
+TEST(TiffCodecStreams, DeflateDataIsTakenAndRefusedAsLibtiffTakesIt)
+{
+    const Written written = Grey(300, 40, kDeflate);
+    const std::vector<uint8_t> raw = written.pieces[0];
+    // A zlib stream of stored blocks of `data`, with its checksum.
+    const auto stored = [](const std::vector<uint8_t>& data, bool rightSum) {
+        std::vector<uint8_t> z { 0x78, 0x01 };
+        for (size_t at = 0; at < data.size() || at == 0;) {
+            const size_t n = std::min<size_t>(65535, data.size() - at);
+            const bool last = at + n >= data.size();
+            z.push_back(last ? 1 : 0);
+            z.push_back(uint8_t(n));
+            z.push_back(uint8_t(n >> 8));
+            z.push_back(uint8_t(~n));
+            z.push_back(uint8_t(~n >> 8));
+            z.insert(z.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+            at += n;
+            if (last)
+                break;
+        }
+        ts::AppendBe32(z, ts::Adler32(1, data.data(), data.size()) ^ (rightSum ? 0u : 1u));
+        return z;
+    };
+    std::vector<uint8_t> longer = raw;
+    longer.insert(longer.end(), 5000, 9);
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> data;
+        bool taken;
+    };
+    const std::vector<Case> cases {
+        { "stored blocks", stored(raw, true), true },
+        { "data for more rows than the strip has", stored(longer, true), true },
+        { "data for more rows, its checksum wrong", stored(longer, false), true },
+        { "a wrong checksum", stored(raw, false), false },
+        { "data that ends before the strip", stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), true),
+            false },
+        { "a stream cut short",
+            [&] {
+                std::vector<uint8_t> z = stored(raw, true);
+                z.resize(z.size() / 2);
+                return z;
+            }(),
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Written w = written;
+        w.pieces = { c.data };
+        w.layout.compressed = true;
+        const std::optional<Image> image = DecodeEveryRoute(TiffWriteRaw(w.layout, w.pieces).value(), false);
+        ASSERT_EQ(image.has_value(), c.taken);
+        if (image) {
+            EXPECT_EQ(WrongPixels(*image, written.expected, 0), 0u);
+        }
+    }
+}
+
+// libtiff takes a strip's or tile's byte count beyond ten times its samples (and a megabyte) as
+// that much, and reads the piece where the file holds so much: a wide strip whose count said
+// 100 MB was refused.
+TEST(TiffCodecStreams, AByteCountFarBeyondItsPieceIsWeighedAsLibtiffWeighsIt)
+{
+    for (const uint16_t compression : { uint16_t(1), kDeflate }) {
+        SCOPED_TRACE(compression);
+        const Written written = Grey(70001, 1, compression);
+        std::vector<uint8_t> file = TiffWriteRaw(written.layout, written.pieces).value();
+        const size_t count = EntryOf(file, 279) + 8; // StripByteCounts, one inline
+        const size_t offset = Le(file, EntryOf(file, 273) + 8, 4);
+        // The file holds ten times the strip's samples and a little more after the strip's start.
+        file.resize(std::max(file.size(), offset + 70001 * 10 + 4096), 0);
+        PutLe(file, count, 100u << 20, 4);
+        const std::optional<Image> image = DecodeEveryRoute(file, false);
+        ASSERT_TRUE(image.has_value()) << "refused";
+        EXPECT_EQ(WrongPixels(*image, written.expected, 0), 0u);
+    }
+}
