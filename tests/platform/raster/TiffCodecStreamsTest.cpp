@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -107,7 +106,12 @@ std::vector<uint8_t> LzwOf(const std::vector<uint8_t>& raw, LzwOptions options =
                 out.push_back(uint8_t(bits >> (count - 8)));
         }
     };
-    std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+    // The code of each string the table holds, by its prefix's code and last byte; a string
+    // belongs to the table since its last clear when its stamp is the clears' count.
+    std::vector<uint16_t> codes(size_t(kCodes) * 256);
+    std::vector<uint32_t> stamps(size_t(kCodes) * 256);
+    uint32_t clears = 1;
+    const auto slot = [](uint32_t prefix, uint8_t byte) { return size_t(prefix) * 256 + byte; };
     uint32_t next = kFirst;
     uint32_t past = 0; // codes written since the table filled
     // The width the decoder reads the next code at: it has one entry fewer than the encoder.
@@ -121,7 +125,7 @@ std::vector<uint8_t> LzwOf(const std::vector<uint8_t>& raw, LzwOptions options =
     };
     const auto clear = [&] {
         put(kClear, width());
-        table.clear();
+        ++clears;
         next = kFirst;
         past = 0;
     };
@@ -132,17 +136,16 @@ std::vector<uint8_t> LzwOf(const std::vector<uint8_t>& raw, LzwOptions options =
     } else {
         uint32_t prefix = raw[0];
         for (size_t i = 1; i <= raw.size(); ++i) {
-            if (i < raw.size()) {
-                const auto found = table.find({ prefix, raw[i] });
-                if (found != table.end()) {
-                    prefix = found->second;
-                    continue;
-                }
+            if (i < raw.size() && stamps[slot(prefix, raw[i])] == clears) {
+                prefix = codes[slot(prefix, raw[i])];
+                continue;
             }
             put(prefix, width());
             if (next < kCodes) {
-                if (i < raw.size())
-                    table[{ prefix, raw[i] }] = next;
+                if (i < raw.size()) {
+                    codes[slot(prefix, raw[i])] = uint16_t(next);
+                    stamps[slot(prefix, raw[i])] = clears;
+                }
                 ++next;
             } else if (!options.pastFull || ++past > *options.pastFull) {
                 clear();

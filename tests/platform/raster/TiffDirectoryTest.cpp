@@ -114,7 +114,8 @@ TEST(TiffStripView, NoByteCountMakesADecodeTakeMoreThanThePictureNeeds)
         uint16_t bits;
     };
     const Case cases[] = { { "8-bit RGB", 3, 8 }, { "16-bit RGBA", 4, 16 } };
-    ASSERT_TRUE(ts::LargestAllocation::Counting()) << "built without the sanitizer";
+    if (!ts::LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t tileBytes = size_t(kSide) * kSide * c.samples * c.bits / 8;
@@ -275,7 +276,8 @@ std::vector<uint8_t> GreyWithUnknownTags(uint32_t tags, uint64_t valueBytes, boo
 // the picture decodes, and reads its size, in a few megabytes.
 TEST(TiffOwnDirectory, UnknownTagsAreNeitherReadNorKept)
 {
-    ASSERT_TRUE(ts::PeakAllocation::Counting()) << "built without the sanitizer";
+    if (!ts::PeakAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
     constexpr int64_t kMost = int64_t(8) << 20;
     struct Case {
         const char* what;
