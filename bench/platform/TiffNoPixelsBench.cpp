@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -92,6 +93,19 @@ std::vector<uint8_t> FileOf(
     return file;
 }
 
+std::atomic<int64_t> g_firstQuestion { 0 };
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void FirstQuestion(const std::atomic<bool>*)
+{
+    int64_t none = 0;
+    g_firstQuestion.compare_exchange_strong(none, Now());
+}
+
 /// args: the filler, the picture (0: 8192 x 8192 grey; 1: 70000 x 100 16-bit RGBA), the
 /// milliseconds into the decode the flag is raised at.
 void BM_TiffDataWithoutPixelsStopsAfterTheFlag(benchmark::State& state)
@@ -101,14 +115,18 @@ void BM_TiffDataWithoutPixelsStopsAfterTheFlag(benchmark::State& state)
     const uint64_t fillerBytes = rgba && filler != ClearCodes ? uint64_t(900) << 20 : uint64_t(500) << 20;
     const std::vector<uint8_t> file = rgba ? FileOf(filler, fillerBytes, 70000, 100, 4, 16)
                                            : FileOf(filler, fillerBytes, 8192, 8192, 1, 8);
-    std::vector<uint32_t> pixels;
+    // The picture's memory, taken and touched before the decodes: its allocation is the caller's.
+    std::vector<uint32_t> pixels(rgba ? size_t(70000) * 100 : size_t(8192) * 8192, 1);
     const PixelTarget target = [&pixels](ImageSize size) {
-        pixels.resize(size_t(size.width) * size_t(size.height));
-        return pixels.data();
+        return size_t(size.width) * size_t(size.height) <= pixels.size() ? pixels.data() : nullptr;
     };
     const auto raiseAt = std::chrono::milliseconds(state.range(2));
+    const CancelPollHook previous = SetCancelPollHook(FirstQuestion);
     int successes = 0;
+    double firstQuestion = 0;
     for (auto _ : state) {
+        g_firstQuestion = 0;
+        const int64_t start = Now();
         std::atomic<bool> flag { false };
         bool decoded = false;
         std::thread decode([&] { decoded = DecodeImage(file, target, &flag); });
@@ -118,8 +136,11 @@ void BM_TiffDataWithoutPixelsStopsAfterTheFlag(benchmark::State& state)
         decode.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - raised).count());
         successes += decoded ? 1 : 0;
+        firstQuestion = std::max(firstQuestion, double(g_firstQuestion.load() - start) / 1e6);
     }
+    SetCancelPollHook(previous);
     state.counters["successes_though_cancelled"] = successes;
+    state.counters["first_question_ms"] = firstQuestion;
 }
 BENCHMARK(BM_TiffDataWithoutPixelsStopsAfterTheFlag)
     ->ArgNames({ "filler", "rgba16", "raise_ms" })
