@@ -111,8 +111,7 @@ std::shared_ptr<const Appendix> TilesAsStrips(
     if (!TIFFIsTiled(tif) || !TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth)
         || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) || tileWidth < uint32_t(size.width)
         || route == TiffRoute::Tiles::AsTiles
-        || (route == TiffRoute::Tiles::Chosen
-            && (uint64_t(tileWidth) * tileLength <= kBandPixels || InPlaceCodec(tif)))
+        || (route == TiffRoute::Tiles::Chosen && uint64_t(tileWidth) * tileLength <= kBandPixels)
         || compression == COMPRESSION_OJPEG || !ReadsScanlines(compression))
         return nullptr;
     const tmsize_t tileBytes = TIFFTileSize(tif);

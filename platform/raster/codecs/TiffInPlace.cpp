@@ -84,8 +84,6 @@ std::optional<StripCodec> InPlaceCodec(TIFF* tif)
     uint16_t compression = COMPRESSION_NONE, bits = 1;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
-        return std::nullopt;
     StripCodec codec = StripCodec::None;
     switch (compression) {
     case COMPRESSION_NONE:
@@ -182,7 +180,7 @@ bool ReadInPlace(const Decode& d, StripCodec codec)
                 const Bytes source = d.file->source;
                 const uint64_t offset = TIFFGetStrileOffset(tif, piece);
                 const uint64_t count = WeighedByteCount(TIFFGetStrileByteCount(tif, piece), pieceBytes);
-                if (count == 0 || !InRange(offset, count, source.size()))
+                if (!InRange(offset, count, source.size()))
                     return false;
                 const Bytes data = source.subspan(size_t(offset), size_t(count));
                 // libtiff reads LZW of the old kind where the first piece it decodes is of it.

@@ -150,10 +150,10 @@ struct Decode {
 /// ten times the piece's samples (and a megabyte) is taken as that.
 [[nodiscard]] uint64_t WeighedByteCount(uint64_t count, tmsize_t pieceBytes);
 
-/// The codec whose data the reader of our own decodes, where it decodes the picture: strips or
-/// tiles of 1 to 16 bits a sample, uncompressed, in PackBits, LZW or Deflate, with no predictor
-/// or (8 or 16 bits, not in subsampled blocks) the horizontal one. Nothing where libtiff decodes
-/// the data.
+/// The codec whose data the reader of our own decodes, where it decodes the picture (of samples
+/// libtiff's RGBA reader takes): strips or tiles uncompressed, in PackBits, LZW or Deflate, with
+/// no predictor or (8 or 16 bits, not in subsampled blocks) the horizontal one. Nothing where
+/// libtiff decodes the data, or refuses it.
 [[nodiscard]] std::optional<StripCodec> InPlaceCodec(TIFF* tif);
 
 /// Decodes the picture's strips or tiles from the file's memory as the reader of our own does

@@ -383,16 +383,22 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
 {
     const std::vector<uint8_t> noise = Noise(9000, 3);
     const std::vector<uint8_t> flat(9000, 77);
-    // A flat picture's data whose third code, where the table's next entry is 258, names 300.
-    std::vector<uint8_t> beyond = LzwOf(flat);
-    for (int bit = 0; bit < 9; ++bit) {
-        const size_t at = 18 + size_t(bit);
-        const uint8_t mask = uint8_t(0x80u >> (at % 8));
-        if ((300u >> (8 - bit)) & 1u)
-            beyond[at / 8] |= mask;
-        else
-            beyond[at / 8] &= uint8_t(~mask);
-    }
+    // A flat picture's data, the code at `index` (of 9 bits, as the first codes are) made `code`.
+    const auto with = [&flat](size_t index, uint32_t code, bool old) {
+        std::vector<uint8_t> data = LzwOf(flat, { .old = old });
+        for (size_t bit = 0; bit < 9; ++bit) {
+            const size_t at = index * 9 + bit;
+            // The code's bits from its highest, or (the old kind) from its lowest.
+            const bool set = ((code >> (old ? bit : 8 - bit)) & 1u) != 0;
+            const auto mask = uint8_t(old ? 1u << (at % 8) : 0x80u >> (at % 8));
+            data[at / 8] = uint8_t(set ? data[at / 8] | mask : data[at / 8] & ~mask);
+        }
+        return data;
+    };
+    const auto flatWith = [&](size_t index, uint32_t code, bool old) {
+        return Encoded(
+            LzwGrey(30, 30, flat, { .old = old }), [&](const auto&) { return with(index, code, old); });
+    };
     struct Case {
         std::string what;
         Written written;
@@ -406,8 +412,12 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
         { "no clear code first", LzwGrey(300, 30, noise, { .leadingClear = false }), false },
         { "no clear code first, the old kind",
             LzwGrey(300, 30, noise, { .old = true, .leadingClear = false }), false },
-        { "a code beyond the table", Encoded(LzwGrey(30, 30, flat, {}), [&](const auto&) { return beyond; }),
-            false },
+        // The table's next entry is 258 after a clear (code 0), the first byte (1) and one code.
+        { "a code beyond the table", flatWith(2, 300, false), false },
+        { "a code beyond the table, the old kind", flatWith(2, 300, true), false },
+        { "a first code after a clear beyond a byte", flatWith(1, 258, false), false },
+        { "a first code after a clear beyond a byte, the old kind", flatWith(1, 258, true), false },
+        { "the code the next entry makes", flatWith(2, 258, false), true },
         { "data that ends early",
             Encoded(LzwGrey(300, 30, noise, {}),
                 [](const std::vector<uint8_t>& data) {
@@ -503,5 +513,118 @@ TEST(TiffCodecStreams, AByteCountFarBeyondItsPieceIsWeighedAsLibtiffWeighsIt)
         const std::optional<Image> image = DecodeEveryRoute(file, false);
         ASSERT_TRUE(image.has_value()) << "refused";
         EXPECT_EQ(WrongPixels(*image, written.expected, 0), 0u);
+    }
+}
+
+// libtiff adds up the horizontal predictor's differences in samples of 8 or 16 bits only, and
+// refuses the predictor with samples of other sizes, and any other predictor for integers.
+TEST(TiffCodecStreams, APredictorLibtiffRefusesIsRefused)
+{
+    struct Case {
+        std::string what;
+        uint16_t bits, predictor;
+    };
+    const std::vector<Case> cases {
+        { "differences of 4-bit samples", 4, 2 },
+        { "differences of 1-bit samples", 1, 2 },
+        { "the floating-point predictor over integers", 8, 3 },
+        { "a predictor that is none", 8, 7 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t rowBytes = (64 * c.bits + 7) / 8;
+        Written w { { .width = 64,
+                        .height = 8,
+                        .bits = c.bits,
+                        .compression = kLzw,
+                        .predictor = c.predictor,
+                        .compressed = true },
+            { LzwOf(std::vector<uint8_t>(size_t(rowBytes) * 8, 0x21)) }, {} };
+        const std::optional<std::vector<uint8_t>> file = TiffWriteRaw(w.layout, w.pieces);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_FALSE(DecodeEveryRoute(*file, false).has_value());
+    }
+}
+
+namespace {
+
+std::atomic<int> g_questions { 0 };
+std::atomic<int> g_raiseAt { 0 };
+std::atomic<bool>* g_flag = nullptr;
+
+void Count(const std::atomic<bool>*)
+{
+    if (++g_questions == g_raiseAt && g_flag)
+        *g_flag = true;
+}
+
+/// Decodes `file`, raising the flag at the question numbered `raiseAt` (none at 0): whether it
+/// reported success, and how many questions it asked.
+std::pair<bool, int> Questioned(const std::vector<uint8_t>& file, int raiseAt)
+{
+    std::atomic<bool> flag { false };
+    g_questions = 0;
+    g_raiseAt = raiseAt;
+    g_flag = &flag;
+    const CancelPollHook previous = SetCancelPollHook(Count);
+    const bool decoded = DecodeThrough(file, {}, &flag).has_value();
+    SetCancelPollHook(previous);
+    g_flag = nullptr;
+    return { decoded, g_questions.load() };
+}
+
+} // namespace
+
+// Data that gives no pixels was read without a question of the flag: a strip whose first hundreds
+// of megabytes are LZW clear codes, PackBits no-ops or empty Deflate blocks read on for seconds
+// once it was raised. The codecs ask it after each 64 KB of data, whatever it gives.
+TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
+{
+    constexpr size_t kFiller = size_t(4) << 20;
+    // libtiff reads no more of a strip than ten times its samples.
+    const Written picture = Grey(1024, 512, 1);
+    const std::vector<uint8_t>& raw = picture.pieces[0];
+    std::vector<uint8_t> clears;
+    for (size_t i = 0; i < kFiller / 9 * 9; ++i) // eight clear codes of 9 bits in 9 bytes
+        clears.push_back(uint8_t(i % 9 == 8 ? 0 : 0x80u >> (i % 9)));
+    const std::vector<uint8_t> lzw = LzwOf(raw);
+    clears.insert(clears.end(), lzw.begin(), lzw.end());
+    std::vector<uint8_t> noOps(kFiller, 0x80);
+    const std::vector<uint8_t> packed = PackBitsAcrossRows(raw, 128);
+    noOps.insert(noOps.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> emptyBlocks { 0x78, 0x01 };
+    while (emptyBlocks.size() < kFiller)
+        emptyBlocks.insert(emptyBlocks.end(), { 0x00, 0x00, 0x00, 0xFF, 0xFF });
+    for (size_t at = 0; at < raw.size(); at += 32768) {
+        const size_t n = std::min<size_t>(32768, raw.size() - at);
+        const bool last = at + n == raw.size();
+        emptyBlocks.insert(emptyBlocks.end(),
+            { uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8) });
+        emptyBlocks.insert(
+            emptyBlocks.end(), raw.begin() + std::ptrdiff_t(at), raw.begin() + std::ptrdiff_t(at + n));
+    }
+    ts::AppendBe32(emptyBlocks, ts::Adler32(1, raw.data(), raw.size()));
+    const struct {
+        const char* what;
+        uint16_t compression;
+        const std::vector<uint8_t>& data;
+    } cases[] = {
+        { "LZW clear codes", kLzw, clears },
+        { "PackBits no-ops", kPackBits, noOps },
+        { "empty Deflate blocks", kDeflate, emptyBlocks },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Written w = picture;
+        w.layout.compression = c.compression;
+        w.layout.compressed = true;
+        w.pieces = { c.data };
+        const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
+        const auto [decoded, asked] = Questioned(file, 0);
+        ASSERT_TRUE(decoded);
+        EXPECT_GE(asked, int(kFiller / (size_t(64) << 10))) << "questions over the data that gives no pixels";
+        const auto [stopped, askedWhenStopped] = Questioned(file, 5);
+        EXPECT_FALSE(stopped);
+        EXPECT_LE(askedWhenStopped, 6) << "read on after the flag";
     }
 }
