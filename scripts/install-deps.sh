@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
-  libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libpng-dev zlib1g-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   libegl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri
   libgtk-3-dev libx11-dev libbullet-dev
   xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-urw-base35

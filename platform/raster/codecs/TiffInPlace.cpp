@@ -187,6 +187,7 @@ bool ReadInPlace(const Decode& d, StripCodec codec)
                 if (first && codec == StripCodec::Lzw)
                     options.oldLzw = StripBytes::IsOldLzw(data, options.reversed);
                 first = false;
+                options.pieceBytes = uint64_t(tiled ? pieceBytes : TIFFVStripSize(tif, rows));
                 planes[p].bytes = std::make_unique<StripBytes>(data, codec, options);
                 if (predictor == PREDICTOR_HORIZONTAL)
                     planes[p].differences = std::make_unique<Differences>(planeSamples, wide);

@@ -1,5 +1,6 @@
 #include "platform/raster/codecs/TiffStripBytes.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -165,6 +166,15 @@ bool StripBytes::Read(unsigned char* to, size_t count)
         }
         return true;
     case StripCodec::Deflate:
+        if (m_options.pieceBytes > 0 && m_options.pieceBytes <= kWholeInflateBytes) {
+            if (!m_whole && !InflateWhole())
+                return false;
+            if (count > m_options.pieceBytes - m_wholeAt)
+                return false;
+            std::memcpy(to, m_whole.get() + m_wholeAt, count);
+            m_wholeAt += count;
+            return true;
+        }
         return Inflate(to, count);
     case StripCodec::Lzw:
         return Expand(to, count);
@@ -318,9 +328,40 @@ bool StripBytes::Inflate(unsigned char* to, size_t count)
     return true;
 }
 
+bool StripBytes::InflateWhole()
+{
+    m_stopped = m_stopped || Cancelled(m_options.cancel);
+    if (m_stopped)
+        return false;
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    const std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return false;
+    std::unique_ptr<uint8_t[]> reversed;
+    const uint8_t* in = m_data.data();
+    if (m_options.reversed) {
+        reversed = std::make_unique_for_overwrite<uint8_t[]>(m_data.size());
+        for (size_t i = 0; i < m_data.size(); ++i)
+            reversed[i] = kReversed[m_data[i]];
+        in = reversed.get();
+    }
+    // Data that decodes to more than the piece holds stops short of the last block or copy that
+    // would not fit: the rest of the piece stays clear, as it does in libtiff's buffer.
+    auto whole = std::make_unique<uint8_t[]>(size_t(m_options.pieceBytes));
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        decompressor.get(), in, m_data.size(), whole.get(), size_t(m_options.pieceBytes), nullptr);
+    if (result != LIBDEFLATE_SUCCESS && result != LIBDEFLATE_INSUFFICIENT_SPACE)
+        return false;
+    m_whole = std::move(whole);
+    m_at = m_data.size();
+    return true;
+}
+
 bool StripBytes::Finish()
 {
-    if (m_codec != StripCodec::Deflate || !m_inflater->open)
+    if (m_codec != StripCodec::Deflate || !m_inflater->open || m_whole)
         return true;
     // libtiff inflates a whole piece in one call that takes data decoding to more than the
     // piece, and refuses data that ends it with a damaged checksum or block: what follows the

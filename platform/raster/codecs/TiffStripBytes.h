@@ -27,7 +27,14 @@ struct StripOptions {
     bool oldLzw = false;
     /// Asked after each kStripQuestionBytes of data read, however little they give.
     const std::atomic<bool>* cancel = nullptr;
+    /// The bytes the whole piece decodes to, where known: Deflate data of a piece of at most
+    /// kWholeInflateBytes inflates whole at its first read, as libtiff inflates it (with
+    /// libdeflate), so that damaged data gives what libtiff gives.
+    uint64_t pieceBytes = 0;
 };
+
+/// The most bytes a piece's Deflate data inflates to whole; a larger piece inflates as it is read.
+inline constexpr uint64_t kWholeInflateBytes = uint64_t(4) << 20;
 
 /// The data read between two questions of the cancel flag, whatever it decodes to: runs of LZW
 /// clear codes, PackBits no-ops or empty Deflate blocks may give nothing for hundreds of
@@ -58,6 +65,7 @@ private:
     struct Inflater;
     struct Lzw;
     [[nodiscard]] bool Inflate(unsigned char* to, size_t count);
+    [[nodiscard]] bool InflateWhole();
     [[nodiscard]] bool Unpack(unsigned char* to, size_t count);
     [[nodiscard]] bool Expand(unsigned char* to, size_t count);
     /// The data's next byte as the codec reads it; callers check that one is left.
@@ -74,6 +82,9 @@ private:
     bool m_stopped = false;
     std::unique_ptr<Inflater> m_inflater;
     std::unique_ptr<Lzw> m_lzw;
+    // Deflate inflated whole: the piece's bytes, and how many were read.
+    std::unique_ptr<uint8_t[]> m_whole;
+    size_t m_wholeAt = 0;
     // PackBits: what is left of the run under way, bytes to copy or to repeat.
     size_t m_literal = 0;
     size_t m_repeat = 0;

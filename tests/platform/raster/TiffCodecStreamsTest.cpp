@@ -436,23 +436,22 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
     }
 }
 
-// libtiff inflates a whole strip or tile in one call, which takes data that decodes to more than
-// the piece holds, and refuses data that ends before the piece does or whose checksum is wrong.
+// libtiff inflates a whole strip or tile in one call (with libdeflate), which takes data that
+// decodes to more than the piece holds, leaving clear what the last block or copy that does not fit
+// would have written, and refuses data that ends before the piece does or whose checksum is wrong.
+// A decode that inflated the data as it was read showed all of such a block.
 TEST(TiffCodecStreams, DeflateDataIsTakenAndRefusedAsLibtiffTakesIt)
 {
     const Written written = Grey(300, 40, kDeflate);
     const std::vector<uint8_t> raw = written.pieces[0];
-    // A zlib stream of stored blocks of `data`, with its checksum.
-    const auto stored = [](const std::vector<uint8_t>& data, bool rightSum) {
+    // A zlib stream of stored blocks of `block` bytes of `data`, with its checksum.
+    const auto stored = [](const std::vector<uint8_t>& data, size_t block, bool rightSum) {
         std::vector<uint8_t> z { 0x78, 0x01 };
-        for (size_t at = 0; at < data.size() || at == 0;) {
-            const size_t n = std::min<size_t>(65535, data.size() - at);
+        for (size_t at = 0;;) {
+            const size_t n = std::min(block, data.size() - at);
             const bool last = at + n >= data.size();
-            z.push_back(last ? 1 : 0);
-            z.push_back(uint8_t(n));
-            z.push_back(uint8_t(n >> 8));
-            z.push_back(uint8_t(~n));
-            z.push_back(uint8_t(~n >> 8));
+            z.insert(z.end(),
+                { uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8) });
             z.insert(z.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
             at += n;
             if (last)
@@ -467,17 +466,21 @@ TEST(TiffCodecStreams, DeflateDataIsTakenAndRefusedAsLibtiffTakesIt)
         std::string what;
         std::vector<uint8_t> data;
         bool taken;
+        size_t shown = 12000; // the bytes that show; the rest of the strip is black
     };
     const std::vector<Case> cases {
-        { "stored blocks", stored(raw, true), true },
-        { "data for more rows than the strip has", stored(longer, true), true },
-        { "data for more rows, its checksum wrong", stored(longer, false), true },
-        { "a wrong checksum", stored(raw, false), false },
-        { "data that ends before the strip", stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), true),
-            false },
+        { "stored blocks", stored(raw, 65535, true), true },
+        { "data for more rows than the strip has, in blocks that end with the strip",
+            stored(longer, 4000, true), true },
+        { "data for more rows, its checksum wrong", stored(longer, 4000, false), true },
+        { "data for more rows, a block past the strip's end", stored(longer, 5000, true), true, 10000 },
+        { "data for more rows in one block", stored(longer, 65535, true), true, 0 },
+        { "a wrong checksum", stored(raw, 65535, false), false },
+        { "data that ends before the strip",
+            stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), 65535, true), false },
         { "a stream cut short",
             [&] {
-                std::vector<uint8_t> z = stored(raw, true);
+                std::vector<uint8_t> z = stored(raw, 65535, true);
                 z.resize(z.size() / 2);
                 return z;
             }(),
@@ -491,7 +494,13 @@ TEST(TiffCodecStreams, DeflateDataIsTakenAndRefusedAsLibtiffTakesIt)
         const std::optional<Image> image = DecodeEveryRoute(TiffWriteRaw(w.layout, w.pieces).value(), false);
         ASSERT_EQ(image.has_value(), c.taken);
         if (image) {
-            EXPECT_EQ(WrongPixels(*image, written.expected, 0), 0u);
+            EXPECT_EQ(WrongPixels(
+                          *image,
+                          [&](uint32_t x, uint32_t y) {
+                              return size_t(y) * 300 + x < c.shown ? written.expected(x, y) : 0xFF000000u;
+                          },
+                          0),
+                0u);
         }
     }
 }
@@ -581,8 +590,9 @@ std::pair<bool, int> Questioned(const std::vector<uint8_t>& file, int raiseAt)
 TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
 {
     constexpr size_t kFiller = size_t(4) << 20;
-    // libtiff reads no more of a strip than ten times its samples.
-    const Written picture = Grey(1024, 512, 1);
+    // libtiff reads no more of a strip than ten times its samples; Deflate data of a strip beyond
+    // 4 MB inflates as it is read, a smaller one's whole at once.
+    const Written picture = Grey(2048, 2100, 1);
     const std::vector<uint8_t>& raw = picture.pieces[0];
     std::vector<uint8_t> clears;
     for (size_t i = 0; i < kFiller / 9 * 9; ++i) // eight clear codes of 9 bits in 9 bytes

@@ -333,7 +333,7 @@ TEST(TiffLayouts, RowsWiderThanABandDecodeToWhatTheirSamplesSay)
 // own before it decoded a row of it: as much memory again as the file (626 MB for an 8192 x 8192
 // tile of 16-bit RGBA noise in LZW). Uncompressed, PackBits, Deflate and LZW tiles, in one plane
 // or a plane a sample, are read from the file's memory as they decode, on every route, a band of
-// pixels at a time, and show what their samples say.
+// pixels at a time (Deflate data of a tile larger than 4 MB), and show what their samples say.
 TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
 {
     if (!ts::LargestAllocation::Counting())
@@ -346,15 +346,18 @@ TEST(TiffLayouts, ATallTileIsReadFromTheFilesMemoryWithoutACopyOfItsData)
         v *= 2246822519u;
         return uint16_t(v >> 13);
     };
+    // Deflate data of a tile of at most 4 MB inflates whole, as libtiff inflates it: these tiles
+    // are larger.
     const auto tallTile = [&noise](uint16_t samples, uint16_t bits, uint16_t compression, uint16_t predictor,
                               bool bigEndian, bool planar = false) {
+        const uint32_t rows = compression == kDeflate ? 8192 : 2048;
         return Sampled(WithSamples({ .width = 300,
-                                       .height = 2000,
+                                       .height = rows - 48,
                                        .bits = bits,
                                        .compression = compression,
                                        .planar = planar,
                                        .tileWidth = 304,
-                                       .tileLength = 2048,
+                                       .tileLength = rows,
                                        .predictor = predictor,
                                        .bigEndian = bigEndian },
                            samples),
