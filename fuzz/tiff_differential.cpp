@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool judged = reference.verdict == TiffReference::Verdict::Decoded;
     // A file libtiff does not open may still open through the directory of our own, in tiles.
-    const std::span<const NamedRoute> routes = reference.tiled || reference.verdict == TiffReference::Verdict::Unopened
+    const std::span<const NamedRoute> routes
+        = reference.tiled || reference.verdict == TiffReference::Verdict::Unopened
         ? std::span<const NamedRoute>(kTileRoutes)
         : std::span<const NamedRoute>(kStripRoutes);
     for (const NamedRoute& route : routes) {

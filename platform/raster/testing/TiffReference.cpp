@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -101,8 +101,8 @@ TiffHandle OpenMapped(MemoryFile& file)
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMemoryLimit);
-    return TiffHandle(TIFFClientOpenExt("reference", "r", &file, ReadFile, WriteNothing, SeekFile,
-        CloseFile, FileSize, MapFile, UnmapFile, options.get()));
+    return TiffHandle(TIFFClientOpenExt("reference", "r", &file, ReadFile, WriteNothing, SeekFile, CloseFile,
+        FileSize, MapFile, UnmapFile, options.get()));
 }
 
 enum class Alpha : uint8_t { None, Associated, Unassociated };
@@ -276,7 +276,8 @@ uint32_t PixelAt(const Samples& s, const std::vector<const uint8_t*>& rows, uint
     uint32_t a = 255;
     if (s.alpha != Alpha::None) {
         a = Level(sample(s.colours), s.bits, s.colours == 1);
-        const auto held = [&](uint32_t c) { return s.alpha == Alpha::Associated ? std::min(c, a) : c * a / 255; };
+        const auto held
+            = [&](uint32_t c) { return s.alpha == Alpha::Associated ? std::min(c, a) : c * a / 255; };
         r = held(r);
         g = held(g);
         b = held(b);
@@ -301,7 +302,8 @@ const char* CodecName(uint16_t compression)
     }
 }
 
-std::string Describe(TIFF* tif, const Samples& s, uint16_t compression, uint32_t pieceWidth, uint32_t pieceLength)
+std::string Describe(
+    TIFF* tif, const Samples& s, uint16_t compression, uint32_t pieceWidth, uint32_t pieceLength)
 {
     uint16_t predictor = PREDICTOR_NONE, fillOrder = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
     // Only the codecs that take a predictor keep one.
@@ -352,8 +354,8 @@ TiffReference TiffDecodeReference(std::span<const uint8_t> data, const TiffRefer
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &perPixel);
     uint32_t pieceWidth = width, pieceLength = height;
     if (reference.tiled) {
-        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pieceWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &pieceLength)
-            || pieceWidth == 0 || pieceLength == 0)
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pieceWidth)
+            || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &pieceLength) || pieceWidth == 0 || pieceLength == 0)
             return reference;
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &pieceLength);
@@ -364,9 +366,11 @@ TiffReference TiffDecodeReference(std::span<const uint8_t> data, const TiffRefer
     // strips decodes all its rows.
     const uint64_t across = reference.tiled ? (uint64_t(width) + pieceWidth - 1) / pieceWidth : 1;
     const uint64_t down = (uint64_t(height) + pieceLength - 1) / pieceLength;
-    const uint64_t pieces = across * down * (planar == PLANARCONFIG_SEPARATE ? std::max<uint16_t>(perPixel, 1) : 1);
+    const uint64_t pieces
+        = across * down * (planar == PLANARCONFIG_SEPARATE ? std::max<uint16_t>(perPixel, 1) : 1);
     const uint64_t pieceBytes = reference.tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
-    if (pieces > limits.pieces || pieceBytes > limits.decodedBytes || pieces * pieceBytes > limits.decodedBytes
+    if (pieces > limits.pieces || pieceBytes > limits.decodedBytes
+        || pieces * pieceBytes > limits.decodedBytes
         || uint64_t(pieceWidth) * pieceLength > limits.pixels * 4)
         return reference;
 
@@ -436,8 +440,8 @@ TiffReference TiffDecodeReference(std::span<const uint8_t> data, const TiffRefer
             const auto expected = tmsize_t(TIFFVStripSize64(tif, rowsHere));
             for (size_t p = 0; p < planes.size(); ++p)
                 if (expected <= 0
-                    || TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, planes[p]), buffers[p].data(),
-                           tmsize_t(pieceBytes))
+                    || TIFFReadEncodedStrip(
+                           tif, TIFFComputeStrip(tif, y, planes[p]), buffers[p].data(), tmsize_t(pieceBytes))
                         != expected)
                     return reference;
             put({ 0, y, width, rowsHere, rowBytes });
