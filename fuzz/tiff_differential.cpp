@@ -103,7 +103,7 @@ bool Near(uint32_t a, uint32_t b)
 }
 
 /// A route's decode of a picture libtiff decodes: taken, of the picture's size, and every pixel
-/// near libtiff's.
+/// libtiff writes near libtiff's.
 void CheckAgainst(const TiffReference& reference, const Decoded& decoded, const char* route)
 {
     if (!decoded.ok)
@@ -114,7 +114,7 @@ void CheckAgainst(const TiffReference& reference, const Decoded& decoded, const 
             decoded.asked ? decoded.asked->width : 0, decoded.asked ? decoded.asked->height : 0,
             reference.width, reference.height, reference.layout.c_str());
     for (size_t i = 0; i < reference.pixels.size(); ++i)
-        if (!Near(decoded.pixels[i], reference.pixels[i]))
+        if (reference.written[i] && !Near(decoded.pixels[i], reference.pixels[i]))
             Fail("%s shows %08X at (%zu, %zu) where libtiff shows %08X (%s)", route, decoded.pixels[i],
                 i % reference.width, i / reference.width, reference.pixels[i], reference.layout.c_str());
 }

@@ -228,6 +228,14 @@ uint32_t SampleAt(const uint8_t* row, uint32_t column, uint32_t stride, uint32_t
     return (uint32_t(row[bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
 }
 
+/// Whether the samples of pixel `column` are the same in two rows of decoded data.
+bool SameSamples(const uint8_t* a, const uint8_t* b, uint32_t column, uint32_t stride, uint16_t bits)
+{
+    const uint64_t first = uint64_t(column) * stride * bits;
+    const uint64_t end = first + uint64_t(stride) * bits;
+    return std::memcmp(a + first / 8, b + first / 8, size_t((end + 7) / 8 - first / 8)) == 0;
+}
+
 /// The 8-bit level of a sample as libtiff's reader takes it: grey's 16 bits by their high byte,
 /// RGB's rounded, fewer than 8 bits spread over the range.
 uint32_t Level(uint32_t v, uint16_t bits, bool grey)
@@ -407,30 +415,52 @@ TiffReference TiffDecodeReference(std::span<const uint8_t> data, const TiffRefer
     const bool flipDown = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT
         || orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT;
 
-    std::vector<std::vector<uint8_t>> buffers(planes.size(), std::vector<uint8_t>(size_t(pieceBytes)));
+    // Each piece is read twice, into memory of all zeros and of all ones: a pixel whose samples
+    // read the same from both is libtiff's. (The predictor adds up what is left unwritten as
+    // it adds up the rest: 0 in one, -1 in the other.)
+    const uint32_t stride = s.planar ? 1 : s.perPixel;
+    std::vector<std::vector<uint8_t>> zeros(planes.size(), std::vector<uint8_t>(size_t(pieceBytes)));
+    std::vector<std::vector<uint8_t>> ones(planes.size(), std::vector<uint8_t>(size_t(pieceBytes)));
     std::vector<uint32_t> pixels(size_t(width) * height);
-    std::vector<const uint8_t*> rows(planes.size());
+    std::vector<bool> written(pixels.size());
+    std::vector<const uint8_t*> rows(planes.size()), otherRows(planes.size());
     const auto put = [&](const Piece& piece) {
         for (uint32_t i = 0; i < piece.rows; ++i) {
-            for (size_t p = 0; p < planes.size(); ++p)
-                rows[p] = buffers[p].data() + i * piece.rowBytes;
+            for (size_t p = 0; p < planes.size(); ++p) {
+                rows[p] = zeros[p].data() + i * piece.rowBytes;
+                otherRows[p] = ones[p].data() + i * piece.rowBytes;
+            }
             const uint32_t y = piece.y + i;
-            uint32_t* to = pixels.data() + size_t(flipDown ? height - 1 - y : y) * width;
+            const size_t rowStart = size_t(flipDown ? height - 1 - y : y) * width;
             for (uint32_t j = 0; j < piece.width; ++j) {
                 const uint32_t x = piece.x + j;
-                to[flipAcross ? width - 1 - x : x] = PixelAt(s, rows, j);
+                const size_t at = rowStart + (flipAcross ? width - 1 - x : x);
+                pixels[at] = PixelAt(s, rows, j);
+                written[at] = true;
+                for (size_t p = 0; p < planes.size(); ++p)
+                    written[at] = written[at] && SameSamples(rows[p], otherRows[p], j, stride, s.bits);
             }
         }
+    };
+    // Reads the strip or tile `pieceOf` names in each plane into both buffers; false unless
+    // every read answers `bytes`.
+    const auto read = [&](const auto& readPiece, const auto& pieceOf, tmsize_t bytes) {
+        for (size_t p = 0; p < planes.size(); ++p) {
+            std::fill(zeros[p].begin(), zeros[p].end(), uint8_t(0));
+            std::fill(ones[p].begin(), ones[p].end(), uint8_t(0xFF));
+            if (readPiece(tif, pieceOf(planes[p]), zeros[p].data(), tmsize_t(pieceBytes)) != bytes
+                || readPiece(tif, pieceOf(planes[p]), ones[p].data(), tmsize_t(pieceBytes)) != bytes)
+                return false;
+        }
+        return true;
     };
     if (reference.tiled) {
         const uint64_t rowBytes = TIFFTileRowSize64(tif);
         for (uint32_t y = 0; y < height; y += pieceLength)
             for (uint32_t x = 0; x < width; x += pieceWidth) {
-                for (size_t p = 0; p < planes.size(); ++p)
-                    if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[p]), buffers[p].data(),
-                            tmsize_t(pieceBytes))
-                        != tmsize_t(pieceBytes))
-                        return reference;
+                const auto tile = [&](uint16_t sample) { return TIFFComputeTile(tif, x, y, 0, sample); };
+                if (!read(TIFFReadEncodedTile, tile, tmsize_t(pieceBytes)))
+                    return reference;
                 put({ x, y, std::min(pieceWidth, width - x), std::min(pieceLength, height - y), rowBytes });
             }
     } else {
@@ -438,17 +468,15 @@ TiffReference TiffDecodeReference(std::span<const uint8_t> data, const TiffRefer
         for (uint32_t y = 0; y < height; y += pieceLength) {
             const uint32_t rowsHere = std::min(pieceLength, height - y);
             const auto expected = tmsize_t(TIFFVStripSize64(tif, rowsHere));
-            for (size_t p = 0; p < planes.size(); ++p)
-                if (expected <= 0
-                    || TIFFReadEncodedStrip(
-                           tif, TIFFComputeStrip(tif, y, planes[p]), buffers[p].data(), tmsize_t(pieceBytes))
-                        != expected)
-                    return reference;
+            const auto strip = [&](uint16_t sample) { return TIFFComputeStrip(tif, y, sample); };
+            if (expected <= 0 || !read(TIFFReadEncodedStrip, strip, expected))
+                return reference;
             put({ 0, y, width, rowsHere, rowBytes });
         }
     }
     reference.verdict = TiffReference::Verdict::Decoded;
     reference.pixels = std::move(pixels);
+    reference.written = std::move(written);
     return reference;
 }
 

@@ -35,6 +35,11 @@ struct TiffReference {
     /// Premultiplied ARGB32, top-down rows, turned to come out from the top left (a transposed
     /// orientation as its twin that is not); only when Decoded.
     std::vector<uint32_t> pixels;
+    /// Whether libtiff wrote the samples of each pixel: a read of a whole strip or tile may
+    /// answer in full having written less (libdeflate's decode of a stream longer than the
+    /// piece stops short of a match that runs past its end), and what it shows there is whatever
+    /// memory held.
+    std::vector<bool> written;
     /// The layout in a few words, for messages: photometric, bits, samples, codec, pieces.
     std::string layout;
 };
