@@ -278,7 +278,7 @@ struct Seeds {
                     b = reversed;
                 }
         }
-        layout.encoded = true;
+        layout.compressed = true;
         Write(name, layout, pieces);
     }
 };
