@@ -110,6 +110,13 @@ std::optional<std::vector<uint8_t>> TiffWriteRaw(
         if (ok && layout.referenceBlackWhite && layout.referenceBlackWhite->size() == 6)
             ok = TIFFSetField(t, TIFFTAG_REFERENCEBLACKWHITE, layout.referenceBlackWhite->data());
     }
+    if (ok && layout.photometric == PHOTOMETRIC_PALETTE) {
+        const size_t entries = size_t(1) << layout.bits;
+        if (layout.bits > 16 || layout.colormap.size() != 3 * entries)
+            return std::nullopt;
+        auto* map = const_cast<uint16_t*>(layout.colormap.data());
+        ok = TIFFSetField(t, TIFFTAG_COLORMAP, map, map + entries, map + 2 * entries);
+    }
     if (ok && layout.predictor != PREDICTOR_NONE)
         ok = TIFFSetField(t, TIFFTAG_PREDICTOR, layout.predictor);
     if (ok && layout.compression == COMPRESSION_WEBP && layout.lossless)

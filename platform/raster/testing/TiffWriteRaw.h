@@ -18,7 +18,7 @@ struct TiffRawLayout {
     uint32_t height = 1;
     uint16_t bits = 8;
     uint16_t samples = 1;
-    uint16_t photometric = 1; // 0 white is zero, 1 black is zero, 2 RGB, 6 YCbCr
+    uint16_t photometric = 1; // 0 white is zero, 1 black is zero, 2 RGB, 3 palette, 6 YCbCr
     uint16_t compression = 1;
     bool planar = false;
     uint32_t rowsPerStrip = 0; // strips: 0 for one strip
@@ -37,6 +37,8 @@ struct TiffRawLayout {
     /// The pieces are the data as the file holds it, written as they are: already compressed,
     /// and for FillOrder 2 already reversed.
     bool compressed = false;
+    /// Palettes (photometric 3): the red entries, then the green, then the blue, 2^bits each.
+    std::vector<uint16_t> colormap = {};
 };
 
 /// A file of `layout` whose strips or tiles, in the order the file lists them (a plane after
