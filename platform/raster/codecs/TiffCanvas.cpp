@@ -35,13 +35,16 @@ bool OneChannel(const TIFFRGBAImage& image)
         || image.photometric == PHOTOMETRIC_PALETTE;
 }
 
+/// Grey the decode converts itself: with alpha, and in a plane of its own, which libtiff's put
+/// routines take as RGB (white as zero shows black).
 std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 {
     if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
-        || !HasAlphaSample(image) || (image.bitspersample != 8 && image.bitspersample != 16))
+        || (!HasAlphaSample(image) && image.isContig) || (image.bitspersample != 8 && image.bitspersample != 16))
         return std::nullopt;
     return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
-        image.alpha == EXTRASAMPLE_UNASSALPHA, image.isContig ? uint32_t(image.samplesperpixel) : 1u };
+        image.alpha == EXTRASAMPLE_UNASSALPHA, HasAlphaSample(image),
+        image.isContig ? uint32_t(image.samplesperpixel) : 1u };
 }
 
 /// libtiff's A, B, G, R from the high byte down as our A, R, G, B, each colour at most alpha.
@@ -135,7 +138,7 @@ void Canvas::PutGreyAlpha(
         for (uint32_t j = 0; j < width; ++j) {
             const size_t at = rowStart + size_t(j) * pixelBytes;
             uint32_t value = GreySample(greys + at, grey.wide);
-            const uint32_t alpha = GreySample(alphas + at, grey.wide);
+            const uint32_t alpha = grey.alpha ? GreySample(alphas + at, grey.wide) : 255;
             if (grey.whiteIsZero)
                 value = 255 - value;
             // Premultiplied by truncation, as the rest of the system premultiplies.

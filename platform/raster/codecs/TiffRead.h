@@ -41,12 +41,14 @@ struct Flips {
     bool vertical = false;
 };
 
-/// Grey with alpha in 8- or 16-bit samples. libtiff's RGBA reader hands such alpha over as the
-/// file holds it, premultiplied or not, and drops it at 16 bits: these pixels convert here.
+/// Grey with alpha in 8- or 16-bit samples, and grey in a plane of its own. libtiff's RGBA reader
+/// hands such alpha over as the file holds it, premultiplied or not, drops it at 16 bits, and
+/// takes planar grey as RGB, white as zero uninverted: these pixels convert here.
 struct GreyAlpha {
     bool wide = false; // 16 bits a sample
     bool whiteIsZero = false;
     bool unassociated = false;
+    bool alpha = true; // else opaque
     uint32_t stride = 1; // samples from a pixel to the next in its plane
 };
 
