@@ -18,7 +18,7 @@ namespace {
 
 /// The values of tags the program does not read that libtiff may keep in memory for a decode:
 /// beyond them it reads a directory of our own (OwnTiffDirectory). A file that needs none is
-/// mapped, and libtiff reads its strips and tiles in place.
+/// mapped, and libtiff reads the strips and tiles of the codecs it decodes in place.
 constexpr uint64_t kMostLeftOutBytes = uint64_t(1) << 20;
 
 struct RgbaImageEnd {
@@ -41,10 +41,10 @@ tmsize_t LayoutMemoryLimit(TIFF* tif)
     return tmsize_t(kMaxImagePixels * std::clamp<uint64_t>(pixelBytes, 4, kWidestPixelBytes));
 }
 
-/// Whether libtiff decodes data of `compression` a scanline at a time, so that a strip of any
-/// size reads a band of rows at a time. JBIG decodes only a whole strip; WebP and LERC decode
-/// whole the strip or tile their data says, and fail on a tile read as a shorter strip; a codec
-/// not known here is read whole.
+/// Whether data of `compression` decodes a scanline at a time (by libtiff, or by the reader of
+/// our own), so that a strip of any size reads a band of rows at a time. JBIG decodes only a
+/// whole strip; WebP and LERC decode whole the strip or tile their data says, and fail on a tile
+/// read as a shorter strip; a codec not known here is read whole.
 bool ReadsScanlines(uint16_t compression)
 {
     switch (compression) {
