@@ -165,6 +165,21 @@ void TextEditor::SetCaretPosition(int32_t position)
     CaretMoved();
 }
 
+void TextEditor::StoreText(const std::u16string& value)
+{
+    m_text = value;
+    if (m_firstVisible <= 1)
+        return;
+    // A shorter text may end before the line's old start (a committed number replacing the
+    // digits typed), which would leave the line blank or showing its last few characters.
+    const int32_t full = std::clamp(FirstFitting(1, Length()), 1, std::max(Length(), 1));
+    if (full >= m_firstVisible)
+        return;
+    m_firstVisible = full;
+    EditInvalidate();
+    CaretMoved();
+}
+
 std::u16string_view TextEditor::Span(int32_t from, int32_t to) const
 {
     from = std::max(from, 1);
@@ -331,33 +346,37 @@ int32_t TextEditor::GetPositionAt(float x)
     return result;
 }
 
+int32_t TextEditor::FirstFitting(int32_t lowest, int32_t through)
+{
+    const float limit = EditFrame().width;
+    // Found from `through` backwards so that no measured run is much longer than a line.
+    auto fits = [&](int32_t first) { return SpanWidth(Span(first, through)) <= limit; };
+    int32_t fitting = through + 1;
+    int32_t tooWide = lowest - 1;
+    for (int32_t run = 8;; run *= 2) {
+        const int32_t first = std::max(lowest, through + 1 - run);
+        if (!fits(first)) {
+            tooWide = first;
+            break;
+        }
+        fitting = first;
+        if (first == lowest || run > kMaxShownChars)
+            break;
+    }
+    if (tooWide >= lowest)
+        fitting = FirstFittingPlace(tooWide, fitting, fits);
+    // The line never starts with the second half of a pair.
+    if (SplitsPair(fitting - 1))
+        ++fitting;
+    return fitting;
+}
+
 void TextEditor::ScrollToCaret()
 {
     if (m_firstVisible <= m_caret) {
-        if (m_firstVisible < Length()) {
-            const float limit = EditFrame().width;
-            // The smallest first character from which the text through the caret fits, found
-            // from the caret backwards so that no measured run is much longer than a line.
-            auto fits = [&](int32_t first) { return SpanWidth(Span(first, m_caret)) <= limit; };
-            int32_t fitting = m_caret + 1;
-            int32_t tooWide = m_firstVisible - 1;
-            for (int32_t run = 8;; run *= 2) {
-                const int32_t first = std::max(m_firstVisible, m_caret + 1 - run);
-                if (!fits(first)) {
-                    tooWide = first;
-                    break;
-                }
-                fitting = first;
-                if (first == m_firstVisible || run > kMaxShownChars)
-                    break;
-            }
-            if (tooWide >= m_firstVisible)
-                fitting = FirstFittingPlace(tooWide, fitting, fits);
-            // The line never starts with the second half of a pair.
-            if (SplitsPair(fitting - 1))
-                ++fitting;
-            m_firstVisible = std::max(1, std::min(fitting, Length()));
-        }
+        // The smallest first character from which the text through the caret fits.
+        if (m_firstVisible < Length())
+            m_firstVisible = std::max(1, std::min(FirstFitting(m_firstVisible, m_caret), Length()));
     } else {
         m_firstVisible = std::max(SplitsPair(m_caret - 1) ? m_caret - 1 : m_caret, 1);
     }

@@ -154,7 +154,10 @@ protected:
     /// Whether the Ctrl shortcut letter "a" selects everything (else it is typed).
     [[nodiscard]] virtual bool SelectAllShortcut() const { return true; }
 
-    void StoreText(const std::u16string& value) { m_text = value; }
+    /// Stores a new text. A line that was scrolled further than the new text needs comes back
+    /// until it is full again (a text that fits whole is shown from its start); the caret is
+    /// the host's to place.
+    void StoreText(const std::u16string& value);
     void StorePassword(bool value) { m_password = value; }
     void StoreSelection(int32_t start, int32_t length)
     {
@@ -182,6 +185,9 @@ private:
 
     /// The width of a run of the text; with Password, one letter "a" per character.
     [[nodiscard]] float SpanWidth(std::u16string_view text);
+    /// The first visible character, not before `lowest`, from which the text through caret
+    /// position `through` fits the line; never the second half of a pair.
+    [[nodiscard]] int32_t FirstFitting(int32_t lowest, int32_t through);
 
     rtl::TComponent& m_host;
     std::u16string m_text;

@@ -1,5 +1,6 @@
 // Number and spin boxes: the value's limits and text, committing typed text in a comma
-// locale, dragging to change, the arrow keys, the spin buttons of a style, and streaming.
+// locale, dragging to change, the arrow keys, a value replacing a long typed text, the spin
+// buttons of a style, and streaming.
 
 #include "ControlsTest.h"
 
@@ -285,6 +286,47 @@ TEST_F(NumberBoxTest, ArrowKeysStepWithoutEvents)
     scene->InjectKey(vk::kUp);
     EXPECT_EQ(spin->GetValue(), 3);
     EXPECT_EQ(spin->GetText(), u"3");
+}
+
+TEST_F(NumberBoxTest, AValueReplacingALongTypedTextIsShownFromItsStart)
+{
+    struct Case {
+        const char* name;
+        void (*set)(controls::NumberTextBox& box, TestScene& scene);
+        const char16_t* text;
+    };
+    // However the value replaces twenty typed digits that scrolled the line, its text is
+    // shown from its first character.
+    const Case cases[] = {
+        { "Enter", [](controls::NumberTextBox&, TestScene& scene) { scene.InjectKey(vk::kReturn); },
+            u"2048" },
+        { "Tab", [](controls::NumberTextBox&, TestScene& scene) { scene.InjectKey(vk::kTab); }, u"2048" },
+        { "Up", [](controls::NumberTextBox&, TestScene& scene) { scene.InjectKey(vk::kUp); }, u"513" },
+        { "code", [](controls::NumberTextBox& box, TestScene&) { box.SetValue(100); }, u"100" },
+    };
+    auto* number = Number<TwzNumberBox>(10, 2048);
+    auto* spin = Number<TwzSpinBox>(10, 2048); // its text is centred while it fits
+    for (controls::NumberTextBox* box :
+        { static_cast<controls::NumberTextBox*>(number), static_cast<controls::NumberTextBox*>(spin) }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << box->GetName() << ", " << c.name);
+            box->SetValue(512);
+            box->FocusObject();
+            scene->InjectText(u"1234567890ab1234567890");
+            ASSERT_GT(box->GetFirstVisible(), 1) << "the typing scrolled the line";
+            c.set(*box, *scene);
+            const std::u16string text = c.text;
+            EXPECT_EQ(box->GetText(), text);
+            EXPECT_EQ(box->GetFirstVisible(), 1);
+            EXPECT_EQ(box->VisibleText(), text);
+            const TwzRect content = box->ContentRect();
+            const float start = box->GetTextAlign() == wzTextAlignCenter
+                ? (content.Left + content.Right - box->TextWidth(text)) / 2
+                : content.Left;
+            const auto length = static_cast<int32_t>(text.size());
+            EXPECT_FLOAT_EQ(box->GetCharX(length), start + box->TextWidth(text)) << "the text's end";
+        }
+    }
 }
 
 TEST_F(NumberBoxTest, SpinButtonsOfTheStyleFocusAndStep)

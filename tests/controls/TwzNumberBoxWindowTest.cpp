@@ -1,7 +1,8 @@
 // Number boxes in a 2D scene on the headless window system, driven through the window
 // layer's input routing: a committed value whose handler lets messages through (as the
 // render dialog does while it renders) leaves no drag behind, and the click that commits it
-// by moving the focus still acts.
+// by moving the focus still acts; a long typed text that Tab commits leaves the box showing
+// the limited value from its start.
 
 #include "FakeWindowScene.h"
 
@@ -108,10 +109,14 @@ protected:
             key.press = false;
             Host().InjectKey(key);
         }
-        if (!enter)
-            return;
+        if (enter)
+            Press(0xFF0D); // Return
+    }
+    /// Presses and releases the key of that window-system key value (Return, Tab...).
+    void Press(uint32_t keyval)
+    {
         platform::ui::RawKeyEvent key;
-        key.keyval = 0xFF0D; // Return
+        key.keyval = keyval;
         Host().InjectKey(key);
         key.press = false;
         Host().InjectKey(key);
@@ -189,4 +194,45 @@ TEST_F(NumberBoxWindow, ADragNeedsTheButtonHeld)
     EXPECT_EQ(scene->GetCaptured(), nullptr);
     Move(100, 30);
     EXPECT_EQ(width->GetValue(), 513);
+}
+
+TEST_F(NumberBoxWindow, ALongTextCommittedByTabShowsTheLimitedValueFromItsStart)
+{
+    // Twenty digits among letters, far more than the box shows at once: the line scrolls
+    // along with the typing, and Tab commits the number held to the maximum.
+    Click(60, 50);
+    ASSERT_TRUE(height->GetIsFocused());
+    height->SelectAll();
+    Type(u"12ab34cd56ef78gh90ij12kl34mn56op78qr90", false);
+    ASSERT_EQ(height->GetText(), u"12345678901234567890") << "the filter keeps the digits";
+    ASSERT_GT(height->GetFirstVisible(), 1) << "the typing scrolled the line";
+    Press(0xFF09); // Tab
+    EXPECT_FALSE(height->GetIsFocused());
+    EXPECT_EQ(height->GetValue(), 2048);
+    EXPECT_EQ(height->GetText(), u"2048");
+    EXPECT_EQ(height->GetFirstVisible(), 1);
+    EXPECT_EQ(height->VisibleText(), std::u16string_view(u"2048"));
+    EXPECT_FLOAT_EQ(height->GetCharX(4), height->ContentRect().Left + height->TextWidth(u"2048"))
+        << "the text starts at the left edge";
+
+    // On the screen its text area looks exactly like the other box's, showing the same value
+    // set by code (the corners show the window's background, which differs from row to row).
+    width->SetValue(2048);
+    Move(250, 150); // no box is hovered
+    app.AdvanceTime(1000); // the focus and hover effects run out, and the window paints
+    // Pixels of the two boxes, in box coordinates.
+    const auto widthAt = [&](int x, int y) { return Host().ShownPixel(10 + x, 10 + y); };
+    const auto heightAt = [&](int x, int y) { return Host().ShownPixel(10 + x, 40 + y); };
+    const TwzRect content = height->ContentRect();
+    const int left = static_cast<int>(content.Left), right = static_cast<int>(content.Right);
+    int inked = 0;
+    int differing = 0;
+    for (int y = static_cast<int>(content.Top); y < static_cast<int>(content.Bottom); ++y) {
+        for (int x = left; x < right; ++x) {
+            inked += widthAt(x, y) != widthAt(right - 1, y) ? 1 : 0;
+            differing += heightAt(x, y) != widthAt(x, y) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(inked, 0) << "the width box shows nothing to compare with";
+    EXPECT_EQ(differing, 0) << "the height box does not show 2048 as the width box does";
 }

@@ -1,7 +1,7 @@
 // The text box: focus and commit events, editing and navigation keys, selection by Shift and
 // by the mouse, word moves, the clipboard and its shortcuts, the filter, password dots,
-// horizontal scrolling (also of a hostile paste), the context menu and lifetimes, driven
-// through the test host with the real built-in style.
+// horizontal scrolling (also of a hostile paste and of a replaced text), the context menu and
+// lifetimes, driven through the test host with the real built-in style.
 
 #include "ControlsTest.h"
 
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,66 @@ TEST_F(TextBoxTest, AWideTextScrollsTheCaretIntoView)
     Key(vk::kHome);
     EXPECT_EQ(box->GetFirstVisible(), 1);
     EXPECT_EQ(box->GetCharX(0), content.Left);
+}
+
+TEST_F(TextBoxTest, AReplacedTextLeavesTheLineScrolledNoFurtherThanItNeeds)
+{
+    TwzTextBox* box = Box();
+    struct Case {
+        const char* name;
+        std::function<void()> replace;
+        const char16_t* text;
+    };
+    // Each starts from the wide text typed, the line scrolled to its end.
+    const std::u16string wide = u"the quick brown fox jumps over the lazy dog again and again";
+    const Case cases[] = {
+        { "a short text set by code", [&] { box->SetText(u"2048"); }, u"2048" },
+        { "a shorter wide text set by code", [&] { box->SetText(wide.substr(0, 40)); },
+            u"the quick brown fox jumps over the lazy " },
+        { "Backspace at the end", [&] { Key(vk::kBack); },
+            u"the quick brown fox jumps over the lazy dog again and agai" },
+        { "Delete before the end",
+            [&] {
+                for (int i = 0; i < 4; ++i)
+                    Key(vk::kLeft);
+                Key(vk::kDelete);
+            },
+            u"the quick brown fox jumps over the lazy dog again and aain" },
+        { "typing over the whole text",
+            [&] {
+                box->SelectAll();
+                Type(u"x");
+            },
+            u"x" },
+        { "Ctrl+X of the whole text",
+            [&] {
+                box->SelectAll();
+                Ctrl(u'x');
+            },
+            u"" },
+    };
+    box->FocusObject();
+    const float line = RectWidth(box->ContentRect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->SetText(u"");
+        Type(wide);
+        ASSERT_GT(box->GetFirstVisible(), 1) << "the typing scrolled the line";
+        c.replace();
+        ASSERT_EQ(box->GetText(), c.text);
+        // The text from the first visible character on fits, and the line shows as much of
+        // it as fits: one character more on the left would not. So a text that fits whole is
+        // shown from its start.
+        const std::u16string_view text = box->GetText();
+        const auto first = static_cast<size_t>(box->GetFirstVisible());
+        ASSERT_GE(first, 1u);
+        ASSERT_LE(first, std::max<size_t>(text.size(), 1));
+        EXPECT_LE(box->TextWidth(text.substr(first - 1)), line);
+        if (first > 1) {
+            EXPECT_GT(box->TextWidth(text.substr(first - 2)), line);
+        }
+        EXPECT_EQ(box->VisibleText(), text.substr(first - 1));
+    }
 }
 
 TEST_F(TextBoxTest, AHugePasteStaysBoundedAndEditable)

@@ -254,6 +254,18 @@ TEST_F(TextBox3DTest, EndInALongTextScrollsSoThatTheCaretsCharacterIsTheLastDraw
     EXPECT_GT(box->GetCharX(60) + box->CharWidth(), box->GetWidth()) << "no room for another one";
 }
 
+TEST_F(TextBox3DTest, AShortTextSetByCodeAfterAScrolledLineIsShownFromItsStart)
+{
+    auto* box = Box();
+    box->EnterFocus();
+    Type(*box, std::u16string(60, u'm'));
+    ASSERT_GT(box->GetFirstVisible(), 1);
+    box->SetText(u"2048");
+    EXPECT_EQ(box->GetFirstVisible(), 1);
+    EXPECT_EQ(box->VisibleText(), std::u16string_view(u"2048"));
+    EXPECT_FLOAT_EQ(box->GetCharX(4), box->TextWidth(u"2048")) << "the text starts at the left edge";
+}
+
 TEST_F(TextBox3DTest, PasswordDrawsOneSquarePerCharacterAtTheLetterPitch)
 {
     auto* box = Box();

@@ -1,8 +1,9 @@
 // The render dialog on the real window system, opened from the main window's tool bar: it
 // renders the lettering fitted and centred, saves every format at the chosen size (read back
 // by an independent decoder), a cancelled render leaves no file, and the first click after a
-// typed size acts while plain pointer moves change no size; a large save leaves the dialog
-// answering, and closing it waits for the file; Save... is greyed while a render runs.
+// typed size acts while plain pointer moves change no size; a long typed size left with Tab
+// shows the size it was held to from its start; a large save leaves the dialog answering, and
+// closing it waits for the file; Save... is greyed while a render runs.
 
 #include "app/ExportForm.h"
 #include "app/MainForm.h"
@@ -518,6 +519,22 @@ TEST_F(ExportDialog, TypingOverTheSelectionOfASizeBoxReplacesItAndEveryTypedDigi
         EXPECT_TRUE(typedDuringRender);
         type({ "Return" });
         EXPECT_EQ(height.GetValue(), 204);
+
+        // Twenty digits among letters, more than the box shows, left with Tab: the box shows
+        // the size held to its largest from the first digit, not the end of the typed line.
+        clicks(height, 3);
+        std::vector<std::string> keys;
+        for (const char c : std::string("12ab34cd56ef78gh90ij12kl34mn56op78qr90"))
+            keys.emplace_back(1, c);
+        type(keys);
+        ASSERT_EQ(height.GetText(), u"12345678901234567890");
+        ASSERT_GT(height.GetFirstVisible(), 1) << "the typing scrolled the line";
+        type({ "Tab" });
+        EXPECT_FALSE(height.GetIsFocused());
+        EXPECT_EQ(height.GetValue(), 2048);
+        EXPECT_EQ(height.GetText(), u"2048");
+        EXPECT_EQ(height.GetFirstVisible(), 1);
+        EXPECT_EQ(height.VisibleText(), std::u16string_view(u"2048"));
     });
     ClickRender();
     ASSERT_TRUE(uitest::RunUntil([&] { return stepped; }));
