@@ -261,6 +261,9 @@ TEST(TiffCodecStreams, FillOrderTwoIsReversedBeforeEveryCodecOnEveryRoute)
                                .rowsPerStrip = 7,
                                .predictor = 2 },
             3)) });
+    // Deflate data of a strip larger than 4 MB inflates as it is read, a smaller one's whole.
+    cases.push_back({ "a strip of more than 4 MB, Deflate",
+        filled({ .width = 70001, .height = 64, .compression = kDeflate }) });
     cases.push_back({ "bilevel, PackBits",
         filled({ .width = 33, .height = 9, .bits = 1, .compression = kPackBits, .rowsPerStrip = 4 }, 1) });
     ExpectDecoded(cases);
@@ -410,6 +413,22 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
         { "the old kind, in a row of 70001", LzwGrey(70001, 1, noise, { .old = true }), true },
         { "the old kind, in tall tiles", LzwGrey(300, 520, noise, { .old = true }, 304, 256), true },
         { "no clear code first", LzwGrey(300, 30, noise, { .leadingClear = false }), false },
+        // Bytes alone, which a decoder that took no clear code first would read as they are.
+        { "bytes alone, no clear code first",
+            Encoded(LzwGrey(30, 1, noise, {}),
+                [&noise](const std::vector<uint8_t>&) {
+                    std::vector<uint8_t> data;
+                    uint64_t bits = 0;
+                    uint32_t count = 0;
+                    for (size_t i = 0; i <= 30; ++i) {
+                        bits = (bits << 9) | (i < 30 ? noise[i] : 257u); // the bytes, then the end
+                        for (count += 9; count >= 8; count -= 8)
+                            data.push_back(uint8_t(bits >> (count - 8)));
+                    }
+                    data.push_back(uint8_t(bits << (8 - count)));
+                    return data;
+                }),
+            false },
         { "no clear code first, the old kind",
             LzwGrey(300, 30, noise, { .old = true, .leadingClear = false }), false },
         // The table's next entry is 258 after a clear (code 0), the first byte (1) and one code.
