@@ -45,9 +45,10 @@ namespace controls {
 
 /// Why the picture whose file's start is `start` (ReadPictureStart) does not load, for the person
 /// who chose it, from that alone: the file is too large to be a picture, or its headers declare
-/// more pixels than the codec takes, or a side longer than the format's library reads, or no
-/// picture the codec reads, or reach past the file's end, or (when they declare a picture the
-/// codec takes) its pixels do not decode.
+/// more pixels than the codec takes, or a side longer than the format's library reads, samples or
+/// a compression it does not read, or no picture the codec reads, or reach past the file's end,
+/// or show damage (named), or (when they declare a picture the codec takes) its pixels do not
+/// decode.
 [[nodiscard]] std::string WhyNotAPicture(const TwzPictureStart& start);
 
 /// Why a picture file whose read began did not read to its end: "The file could not be read to

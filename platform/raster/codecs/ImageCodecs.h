@@ -174,6 +174,16 @@ struct DeclaredImage {
     /// picture's "16-bit CMYK", "32-bit floating-point" or "32-bit integer" samples, say. Empty
     /// where the headers tell no such thing.
     std::string unreadSamples;
+    /// The way the headers say the picture's data is compressed where no decoder reads it, named
+    /// for the person: a TIFF picture's "number 12345" for a compression libtiff knows no codec
+    /// of. Empty where the headers tell no such thing.
+    std::string unreadCompression;
+    /// The damage the headers show, for which the picture's library refuses the file or would
+    /// read more than any picture needs, named for the person: a TIFF picture's "its directory
+    /// does not say where its strips lie", "its JPEGTables take 900 MB, where a picture's take
+    /// at most 1 MB". Told from the headers' entries before the values they name are read;
+    /// empty where they show no damage.
+    std::string damage;
 };
 
 /// What the headers of a picture file declare, read from `start`, its first bytes, of
