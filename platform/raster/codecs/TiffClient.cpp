@@ -228,7 +228,8 @@ uint64_t Multiply32(uint64_t a, uint64_t b)
 /// order: SamplesPerPixel, then Compression, then a first pass over the entries (the picture's
 /// and tiles' sides, PlanarConfiguration, RowsPerStrip, ExtraSamples, whether a codec's tag is
 /// one of the file's codec), then a second pass over the others, then what it requires of them
-/// together. The first damage found is the file's.
+/// together. The first damage libtiff refuses the file for is the file's; values beyond any
+/// picture's need, which libtiff would read, are named where there is none.
 class Reading {
 public:
     Reading(TiffDirectory& d, const KnownBytes& known, uint64_t fileBytes)
@@ -250,6 +251,8 @@ public:
         FirstPass();
         SecondPass();
         Required();
+        if (m_beyond)
+            Damaged(*m_beyond);
         if (!TIFFIsCODECConfigured(uint16_t(m_compression))) {
             const TIFFCodec* codec = TIFFFindCODEC(uint16_t(m_compression));
             Fault(TiffFault::Kind::Compression,
@@ -334,6 +337,14 @@ private:
         m_d.reads[i] = m_d.Count(i);
         Damaged(std::move(what));
     }
+    /// Values of the entry beyond any picture's need, which libtiff would read: damage named
+    /// only where libtiff refuses the file for nothing else.
+    void Beyond(uint64_t i, std::string what)
+    {
+        m_d.reads[i] = m_d.Count(i);
+        if (!m_beyond)
+            m_beyond = std::move(what);
+    }
 
     std::string Its(uint64_t i) const { return "its " + TagName(m_d.Tag(i)); }
 
@@ -409,9 +420,14 @@ private:
             Refuses(i, Its(i) + " values lie past the file's end");
             return std::nullopt;
         }
-        // libtiff takes memory for them all, and converts them to 16 bits.
+        // libtiff takes memory for them all, and converts them to 16 bits; more than a few
+        // kilobytes of a type it checks each value of are no picture's.
         if (!ReadsASample(i, m_samples)) {
-            Refuses(i, Its(i) + " holds " + std::to_string(count) + perSamples);
+            const std::string what = Its(i) + " holds " + std::to_string(count) + perSamples;
+            if (SaturatingMultiply(count, std::max<uint64_t>(typeBytes, 2)) > uint64_t(kDefaultMemoryLimit))
+                Refuses(i, what);
+            else
+                Beyond(i, what);
             return std::nullopt;
         }
         m_d.reads[i] = IsConvertedWhole(type) ? Trimmed(i, m_samples) : count;
@@ -672,7 +688,7 @@ private:
                 // Read whole, as the JPEG library reads them.
                 const uint64_t bytes = SaturatingMultiply(count, TiffTypeBytes(type));
                 if (bytes > kMostJpegTablesBytes && IsByteType(type))
-                    Refuses(i,
+                    Beyond(i,
                         Its(i) + " take " + BytesText(bytes) + ", where a picture's take at most "
                             + BytesText(kMostJpegTablesBytes));
                 else if (IsByteType(type))
@@ -696,7 +712,7 @@ private:
                 else if (SaturatingMultiply(count, TiffTypeBytes(type)) <= kMostCheckedBytes)
                     m_d.reads[i] = count;
                 else
-                    Refuses(i, Its(i) + " holds " + std::to_string(count) + " values, where it holds two");
+                    Beyond(i, Its(i) + " holds " + std::to_string(count) + " values, where it holds two");
                 break;
             case TIFFTAG_IMAGEWIDTH:
             case TIFFTAG_IMAGELENGTH:
@@ -782,6 +798,7 @@ private:
     uint64_t m_planar = PLANARCONFIG_CONTIG;
     bool m_offsets = false;
     bool m_byteCounts = false;
+    std::optional<std::string> m_beyond;
 };
 
 } // namespace
