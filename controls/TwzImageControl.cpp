@@ -188,9 +188,11 @@ std::string WhyTheRestIsNotRead(TwzPictureRest rest)
         return PictureFileChangedText();
     case TwzPictureRest::CutShort:
         return PictureFileCutShortText();
-    case TwzPictureRest::Read:
     case TwzPictureRest::Refused:
+        return "The file was not read: its start already shows no picture the program reads.";
     case TwzPictureRest::Stopped:
+        return "Reading the file was stopped before its end.";
+    case TwzPictureRest::Read:
         break;
     }
     return {};

@@ -60,7 +60,8 @@ namespace controls {
 [[nodiscard]] std::string PictureFileChangedText();
 
 /// Why the rest of a picture file was not read, for the person who chose it (PictureFileChangedText,
-/// PictureFileCutShortText); empty where the rest was read, or its read refused or stopped.
+/// PictureFileCutShortText, or that its start refused it or its read was stopped); empty only where
+/// the rest was read.
 [[nodiscard]] std::string WhyTheRestIsNotRead(TwzPictureRest rest);
 
 } // namespace controls

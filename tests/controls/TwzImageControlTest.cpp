@@ -404,6 +404,22 @@ TEST_F(ImageControl, AFileWhoseHeadersShowDamageIsRefusedFromThemReadingLittle)
     }
 }
 
+// Every way the rest of a picture file goes unread says why: a read its start refused, or that
+// was stopped, said nothing, and a well loading such a file would have reported success.
+TEST_F(ImageControl, EveryRestNotReadSaysWhy)
+{
+    const TwzPictureRest unread[] = { TwzPictureRest::Refused, TwzPictureRest::Stopped,
+        TwzPictureRest::CutShort, TwzPictureRest::Changed };
+    std::vector<std::string> texts;
+    for (const TwzPictureRest rest : unread) {
+        const std::string why = controls::WhyTheRestIsNotRead(rest);
+        EXPECT_FALSE(why.empty()) << int(rest);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), why), 0) << "said of another way too: " << why;
+        texts.push_back(why);
+    }
+    EXPECT_EQ(controls::WhyTheRestIsNotRead(TwzPictureRest::Read), "");
+}
+
 // Every picture its library reads loads, read once: a TIFF picture whose directory ends the file
 // without the offset of a next one, whose sides are of a signed type, that holds a value past the
 // file's end (which libtiff passes over), or whose directory lies after 8 MB of strip; a BigTIFF
