@@ -161,10 +161,10 @@ struct DeclaredImage {
     /// What the headers need of the file that the bytes given do not hold, within the file, in
     /// its order: a range that starts where the file's first bytes end continues them (the
     /// headers of every format run on from the start, but for TIFF and ICO); a TIFF picture's
-    /// directory and the values it keeps elsewhere (of its lists of strips or tiles, what
-    /// libtiff reads: the picture's strips' or tiles' worth), and the header of each picture an
-    /// icon lists, are wanted where they lie. Empty once the bytes given hold the headers whole,
-    /// or the file.
+    /// directory and the values it keeps elsewhere (of each, what libtiff reads: of its lists of
+    /// strips or tiles the picture's strips' or tiles' worth, none of a tag libtiff passes over),
+    /// and the header of each picture an icon lists, are wanted where they lie. Empty once the
+    /// bytes given hold the headers whole, or the file, or a TIFF picture's entries refuse it.
     std::vector<FileRange> missing;
     /// The sides the headers declare where one is beyond what ImageSize holds, and `size` is
     /// nothing: a TIFF picture's side of 2^31 to 2^32 - 1 pixels, which libtiff reads. Such a

@@ -226,10 +226,10 @@ uint64_t Multiply32(uint64_t a, uint64_t b)
 
 /// What libtiff makes of a directory's entries as it opens the file (TIFFReadDirectory), in its
 /// order: SamplesPerPixel, then Compression, then a first pass over the entries (the picture's
-/// and tiles' sides, PlanarConfiguration, RowsPerStrip, ExtraSamples, whether a codec's tag is
-/// one of the file's codec), then a second pass over the others, then what it requires of them
-/// together. The first damage libtiff refuses the file for is the file's; values beyond any
-/// picture's need, which libtiff would read, are named where there is none.
+/// and tiles' sides, PlanarConfiguration, RowsPerStrip, ExtraSamples), then a second pass over
+/// the others (passing over another codec's tags), then what it requires of them together. The first damage
+/// libtiff refuses the file for is the file's; values beyond any picture's need, which libtiff would read,
+/// are named where there is none.
 class Reading {
 public:
     Reading(TiffDirectory& d, const KnownBytes& known, uint64_t fileBytes)
@@ -524,8 +524,8 @@ private:
     bool Counts(uint64_t i) const { return IsReadTiffTag(m_d.Tag(i)) && m_d.Find(m_d.Tag(i)) == i; }
 
     /// The sides, the tiles' sides and depths, PlanarConfiguration, RowsPerStrip and
-    /// ExtraSamples, which refuse the file for any value libtiff does not take; and the codecs'
-    /// tags of another codec, passed over.
+    /// ExtraSamples, which refuse the file for any value libtiff does not take, in the entries'
+    /// order: libtiff refuses the file at the first.
     void FirstPass()
     {
         for (uint64_t i = 0; i < m_d.count; ++i) {
