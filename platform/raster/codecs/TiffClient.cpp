@@ -258,10 +258,14 @@ public:
             Fault(TiffFault::Kind::Compression,
                 codec && codec->name ? std::string(codec->name) : "number " + std::to_string(m_compression));
         }
-        const std::string unread = TiffUnreadSamples(m_bits.value_or(m_ojpeg ? 8 : 1),
-            m_format.value_or(SAMPLEFORMAT_UINT), m_photometric.value_or(PHOTOMETRIC_MINISBLACK));
-        if (!unread.empty())
-            Fault(TiffFault::Kind::Samples, unread);
+        // Samples of a photometric interpretation libtiff reads; without one, the RGBA reader
+        // takes the samples for grey or RGB, and refuses them itself where it must.
+        if (m_photometric) {
+            const std::string unread = TiffUnreadSamples(
+                m_bits.value_or(m_ojpeg ? 8 : 1), m_format.value_or(SAMPLEFORMAT_UINT), *m_photometric);
+            if (!unread.empty())
+                Fault(TiffFault::Kind::Samples, unread);
+        }
     }
 
 private:

@@ -245,8 +245,11 @@ TEST(TiffEntries, TheWalkAsksForWhatLibtiffReadsAndTheEntriesTellItsRefusals)
         { "16-bit palette",
             { .photometric = 3, .more = { Shorts(258, 1, 16), Shorts(320, 3 << 16, 0x8000) } }, 0,
             "16-bit palette" },
+        { "complex samples of a grey picture", { .more = { Shorts(339, 1, 5) } }, 0, "8-bit complex" },
         // What libtiff takes without complaint stays read.
         { "no StripByteCounts of one strip", { .without = { 279 } }, 0 },
+        { "complex samples of no PhotometricInterpretation libtiff reads",
+            { .more = { Shorts(339, 1, 5), Shorts(262, 1000, 1) } }, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
