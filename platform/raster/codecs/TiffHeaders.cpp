@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::raster::detail {
 namespace {
