@@ -144,10 +144,14 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
         return PictureFileTooLargeText(start.fileBytes);
     if (const std::optional<platform::raster::Oversize>& oversize = start.declared.oversize)
         return PictureTooLargeText("picture", *oversize);
+    const std::string format
+        = std::string(platform::raster::ImageFormatName(platform::raster::DetectImageFormat(start.bytes)));
     if (!start.declared.unreadSamples.empty())
-        return "The picture is a "
-            + std::string(platform::raster::ImageFormatName(platform::raster::DetectImageFormat(start.bytes)))
-            + " of " + start.declared.unreadSamples + " samples, which the program does not read.";
+        return "The picture is a " + format + " of " + start.declared.unreadSamples
+            + " samples, which the program does not read.";
+    if (!start.declared.unreadCompression.empty())
+        return "The picture is a " + format + " compressed in a way (" + start.declared.unreadCompression
+            + ") the program does not read.";
     const std::optional<platform::raster::ImageSize>& size = start.declared.size;
     if (!size)
         return "It is not a picture in a format the program reads ("
@@ -162,6 +166,8 @@ std::string WhyNotAPicture(const TwzPictureStart& start)
         = "The picture of " + std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels";
     if (start.HeadersPastTheEnd())
         return picture + " is damaged: the file ends inside its headers.";
+    if (!start.declared.damage.empty())
+        return picture + " is damaged: " + start.declared.damage + ".";
     return picture + " is damaged: its pixels do not decode.";
 }
 
@@ -182,9 +188,11 @@ std::string WhyTheRestIsNotRead(TwzPictureRest rest)
         return PictureFileChangedText();
     case TwzPictureRest::CutShort:
         return PictureFileCutShortText();
-    case TwzPictureRest::Read:
     case TwzPictureRest::Refused:
+        return "The file was not read: its start already shows no picture the program reads.";
     case TwzPictureRest::Stopped:
+        return "Reading the file was stopped before its end.";
+    case TwzPictureRest::Read:
         break;
     }
     return {};

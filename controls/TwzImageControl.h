@@ -45,9 +45,10 @@ namespace controls {
 
 /// Why the picture whose file's start is `start` (ReadPictureStart) does not load, for the person
 /// who chose it, from that alone: the file is too large to be a picture, or its headers declare
-/// more pixels than the codec takes, or a side longer than the format's library reads, or no
-/// picture the codec reads, or reach past the file's end, or (when they declare a picture the
-/// codec takes) its pixels do not decode.
+/// more pixels than the codec takes, or a side longer than the format's library reads, samples or
+/// a compression it does not read, or no picture the codec reads, or reach past the file's end,
+/// or show damage (named), or (when they declare a picture the codec takes) its pixels do not
+/// decode.
 [[nodiscard]] std::string WhyNotAPicture(const TwzPictureStart& start);
 
 /// Why a picture file whose read began did not read to its end: "The file could not be read to
@@ -59,7 +60,8 @@ namespace controls {
 [[nodiscard]] std::string PictureFileChangedText();
 
 /// Why the rest of a picture file was not read, for the person who chose it (PictureFileChangedText,
-/// PictureFileCutShortText); empty where the rest was read, or its read refused or stopped.
+/// PictureFileCutShortText, or that its start refused it or its read was stopped); empty only where
+/// the rest was read.
 [[nodiscard]] std::string WhyTheRestIsNotRead(TwzPictureRest rest);
 
 } // namespace controls

@@ -477,7 +477,8 @@ bool TwzPictureStart::Refused() const
         return true;
     if (HeadersPastTheEnd())
         return true;
-    if (declared.oversize || !declared.unreadSamples.empty())
+    if (declared.oversize || !declared.unreadSamples.empty() || !declared.unreadCompression.empty()
+        || !declared.damage.empty())
         return true;
     // No size: refused once nothing of the headers is missing (the file may be read whole).
     return !declared.size && declared.missing.empty();

@@ -86,8 +86,8 @@ struct TwzPictureStart {
     [[nodiscard]] bool HeadersPastTheEnd() const { return declared.headerBytes > fileBytes; }
     /// The file is refused from its start: too large a file, headers that declare more pixels
     /// than the codec takes (or sides beyond what a size holds), a side longer than the format's library
-    /// reads (FindSideBeyondLibrary), samples no decoder reads, or no picture it reads at all, or that
-    /// reach past the file's end.
+    /// reads (FindSideBeyondLibrary), samples or a compression no decoder reads, damage the headers
+    /// show, or no picture it reads at all, or that reach past the file's end.
     [[nodiscard]] bool Refused() const;
     /// What of the file was read, for the raster layer's size queries.
     [[nodiscard]] platform::raster::PartialFile Known() const { return { bytes, pieces, fileBytes }; }

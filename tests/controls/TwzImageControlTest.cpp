@@ -7,10 +7,12 @@
 #include "controls/TwzImageControl.h"
 #include "graphics/TwzFilter.h"
 #include "platform/rtl/Dispatch.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/BytesRead.h"
 #include "tests/support/CraftedPictures.h"
+#include "tests/support/SparseFile.h"
 #include "ui2d/Library2D.h"
 #include "ui2d/TwzImage.h"
 
@@ -19,7 +21,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace controlstest;
 
@@ -327,6 +332,92 @@ TEST_F(ImageControl, AFileThatDoesNotLoadSaysWhyAndChangesNothing)
             EXPECT_EQ(std::count(form->log.begin(), form->log.end(), "change:well"), 0);
         }
     }
+}
+
+// A TIFF file of 1 GB whose directory, at its end, shows damage is refused from its entries,
+// naming the cause, after a few kilobytes read beyond its first piece: a picture of 100 x 100
+// without the offsets of its strips beside 900 MB of JPEG tables, and one compressed in a way no
+// codec reads beside a Predictor of 900 MB. Before, the start read 921,657 KB of each (every
+// value of every tag the program reads) and did not refuse either; the first was then sized
+// 0 x 0, the second 100 x 100, and only the decode refused it.
+TEST_F(ImageControl, AFileWhoseHeadersShowDamageIsRefusedFromThemReadingLittle)
+{
+    namespace ts = testsupport;
+    const fs::path dir = FreshFolder("image-control-damaged-headers");
+    constexpr uint64_t kFileBytes = uint64_t(1) << 30;
+    constexpr uint64_t kValuesAt = uint64_t(16) << 20;
+    constexpr uint64_t kValueBytes = uint64_t(900) << 20;
+    // A grey picture of 100 x 100, its strip after the header, its directory 64 KB before the
+    // file's end; `change` edits its entries.
+    const auto picture = [&](const std::function<void(std::vector<ts::TiffEntry>&)>& change) {
+        std::vector<ts::TiffEntry> entries = ts::GreyTiffEntries(100, 100);
+        change(entries);
+        std::stable_sort(entries.begin(), entries.end(),
+            [](const ts::TiffEntry& a, const ts::TiffEntry& b) { return a.tag < b.tag; });
+        return ts::TiffPartsOf(
+            entries, std::vector<uint8_t>(100 * 100, 0x80), { .directoryAt = kFileBytes - (64 << 10) });
+    };
+    const ts::TiffParts noOffsets = picture([&](std::vector<ts::TiffEntry>& e) {
+        std::erase_if(e, [](const ts::TiffEntry& entry) { return entry.tag == 273; });
+        e[3] = { 259, ts::kTiffShort, 1, ts::LeBytes(7, 2) }; // JPEG, whose tables libtiff reads
+        e.push_back({ 347, ts::kTiffUndefined, kValueBytes, {}, kValuesAt });
+    });
+    const ts::TiffParts noCodec = picture([&](std::vector<ts::TiffEntry>& e) {
+        e[3] = { 259, ts::kTiffShort, 1, ts::LeBytes(12345, 2) };
+        e.push_back({ 317, ts::kTiffShort, kValueBytes / 2, {}, kValuesAt });
+    });
+    const struct {
+        const char* name;
+        const ts::TiffParts& parts;
+        const char* why;
+    } cases[] = {
+        { "no-strip-offsets.tif", noOffsets,
+            "The picture of 100 x 100 pixels is damaged: its directory does not say where its strips lie." },
+        { "compression-12345.tif", noCodec,
+            "The picture is a TIFF compressed in a way (number 12345) the program does not read." },
+    };
+    TwzImageControl* well = AddWell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / c.name).string();
+        ts::WriteSparseFile(
+            file, kFileBytes, { { 0, c.parts.head }, { c.parts.directoryAt, c.parts.directory } });
+        uint64_t before = testsupport::BytesReadSoFar();
+        TwzPictureStart start;
+        {
+            rtl::TFileStream stream(file, rtl::fmOpenRead | rtl::fmShareDenyNone);
+            start = ReadPictureStart(stream);
+        }
+        EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20) << "bytes read";
+        EXPECT_TRUE(start.Refused());
+        EXPECT_EQ(controls::WhyNotAPicture(start), c.why);
+        EXPECT_FALSE(platform::raster::ReadImageSize(start.Known()).has_value()) << "a size";
+        // Chosen for the well, it is refused as its start is read, and says why.
+        platform::ui::FakeDialogs::Reset();
+        before = testsupport::BytesReadSoFar();
+        well->DragDrop(FileDrag(file), { 50, 50 });
+        EXPECT_LT(testsupport::BytesReadSoFar() - before, uint64_t(4) << 20) << "bytes read";
+        ASSERT_EQ(platform::ui::FakeDialogs::Messages().size(), 1u);
+        EXPECT_NE(platform::ui::FakeDialogs::Messages().front().find(c.why), std::string::npos)
+            << platform::ui::FakeDialogs::Messages().front();
+        fs::remove(file);
+    }
+}
+
+// Every way the rest of a picture file goes unread says why: a read its start refused, or that
+// was stopped, said nothing, and a well loading such a file would have reported success.
+TEST_F(ImageControl, EveryRestNotReadSaysWhy)
+{
+    const TwzPictureRest unread[] = { TwzPictureRest::Refused, TwzPictureRest::Stopped,
+        TwzPictureRest::CutShort, TwzPictureRest::Changed };
+    std::vector<std::string> texts;
+    for (const TwzPictureRest rest : unread) {
+        const std::string why = controls::WhyTheRestIsNotRead(rest);
+        EXPECT_FALSE(why.empty()) << int(rest);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), why), 0) << "said of another way too: " << why;
+        texts.push_back(why);
+    }
+    EXPECT_EQ(controls::WhyTheRestIsNotRead(TwzPictureRest::Read), "");
 }
 
 // Every picture its library reads loads, read once: a TIFF picture whose directory ends the file

@@ -941,6 +941,40 @@ inline TiffParts TiffOfLongLists(uint64_t listed, uint64_t directoryAt)
     return parts;
 }
 
+/// A TIFF file of a 100 x 100 picture of 1-bit grey samples in one strip, 1,300 bytes after its
+/// header, whose entries of 16 tags that libtiff reads (BitsPerSample, Compression,
+/// SampleFormat, the lossless JPEG predictors and point transform, and tags of one value, a few
+/// values or another codec: FillOrder, Orientation, Predictor, WhitePoint,
+/// PrimaryChromaticities, ColorMap, JPEGTables, the YCbCr ones) each name the same `valueBytes`
+/// of SHORT values of 1 after the strip; its directory follows them.
+inline std::vector<uint8_t> TiffOfTagsNamingOneHugeValue(uint64_t valueBytes)
+{
+    constexpr uint32_t kSide = 100;
+    constexpr uint64_t kStripBytes = (kSide + 7) / 8 * kSide;
+    constexpr uint64_t kValueAt = 8 + kStripBytes;
+    const auto shortEntry = [](uint16_t tag, uint32_t value) {
+        return TiffEntry { tag, kTiffShort, 1, LeBytes(value, 2) };
+    };
+    const auto longEntry = [](uint16_t tag, uint32_t value) {
+        return TiffEntry { tag, kTiffLong, 1, LeBytes(value, 4) };
+    };
+    std::vector<TiffEntry> entries { longEntry(256, kSide), longEntry(257, kSide), shortEntry(262, 1),
+        longEntry(273, 8), shortEntry(277, 1), longEntry(278, kSide), longEntry(279, uint32_t(kStripBytes)) };
+    for (const uint16_t tag :
+        { 258, 259, 266, 274, 317, 318, 319, 320, 339, 347, 517, 518, 529, 530, 531, 532 })
+        entries.push_back({ tag, kTiffShort, valueBytes / 2, {}, kValueAt });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+    std::vector<uint8_t> strip(static_cast<size_t>(kStripBytes));
+    for (size_t i = 0; i < strip.size(); ++i)
+        strip[i] = uint8_t(i * 37);
+    TiffParts parts = TiffPartsOf(entries, strip, { .directoryAt = kValueAt + valueBytes });
+    parts.head.resize(size_t(kValueAt + valueBytes / 2 * 2));
+    for (size_t i = size_t(kValueAt); i < parts.head.size(); i += 2)
+        parts.head[i] = 1;
+    return parts.Whole();
+}
+
 /// An icon of the given pictures (each a PNG file or an icon's bitmap, as its own bytes), the
 /// directory first and each picture at `offsets[i]` (0: right after the one before); the
 /// directory's one-byte sizes say 0.

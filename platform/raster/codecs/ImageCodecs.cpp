@@ -134,7 +134,9 @@ std::optional<ImageSize> ReadImageSize(std::span<const uint8_t> data)
     case ImageFormat::Gif:
         return detail::GifReadSize(data);
     case ImageFormat::Tiff:
-        return detail::TiffReadSize(data);
+        // As over the file's pieces: what its first directory shows refuses the file before
+        // libtiff opens it.
+        return detail::TiffReadSize(PartialFile { data, {}, data.size() });
     case ImageFormat::Bmp:
         return detail::BmpReadSize(data);
     case ImageFormat::Ico:

@@ -161,10 +161,10 @@ struct DeclaredImage {
     /// What the headers need of the file that the bytes given do not hold, within the file, in
     /// its order: a range that starts where the file's first bytes end continues them (the
     /// headers of every format run on from the start, but for TIFF and ICO); a TIFF picture's
-    /// directory and the values it keeps elsewhere (of its lists of strips or tiles, what
-    /// libtiff reads: the picture's strips' or tiles' worth), and the header of each picture an
-    /// icon lists, are wanted where they lie. Empty once the bytes given hold the headers whole,
-    /// or the file.
+    /// directory and the values it keeps elsewhere (of each, what libtiff reads: of its lists of
+    /// strips or tiles the picture's strips' or tiles' worth, none of a tag libtiff passes over),
+    /// and the header of each picture an icon lists, are wanted where they lie. Empty once the
+    /// bytes given hold the headers whole, or the file, or a TIFF picture's entries refuse it.
     std::vector<FileRange> missing;
     /// The sides the headers declare where one is beyond what ImageSize holds, and `size` is
     /// nothing: a TIFF picture's side of 2^31 to 2^32 - 1 pixels, which libtiff reads. Such a
@@ -174,6 +174,16 @@ struct DeclaredImage {
     /// picture's "16-bit CMYK", "32-bit floating-point" or "32-bit integer" samples, say. Empty
     /// where the headers tell no such thing.
     std::string unreadSamples;
+    /// The way the headers say the picture's data is compressed where no decoder reads it, named
+    /// for the person: a TIFF picture's "number 12345" for a compression libtiff knows no codec
+    /// of. Empty where the headers tell no such thing.
+    std::string unreadCompression;
+    /// The damage the headers show, for which the picture's library refuses the file or would
+    /// read more than any picture needs, named for the person: a TIFF picture's "its directory
+    /// does not say where its strips lie", "its JPEGTables take 900 MB, where a picture's take
+    /// at most 1 MB". Told from the headers' entries before the values they name are read;
+    /// empty where they show no damage.
+    std::string damage;
 };
 
 /// What the headers of a picture file declare, read from `start`, its first bytes, of

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::raster::detail {
 namespace {
@@ -21,15 +21,6 @@ constexpr const Layout& kClassic = kClassicTiff;
 constexpr const Layout& kBig = kBigTiff;
 constexpr uint64_t kMaxEntries = kMaxTiffEntries;
 
-/// A side of the picture as libtiff reads it from the first entry of its tag: one value of an
-/// integer type, not negative; any other refuses the file. A classic file keeps an 8-byte value
-/// elsewhere, which may be still to be read. (The numbers that tell how many strips or tiles the
-/// picture has are read the same way, where libtiff reads them so.)
-struct Side {
-    enum State : uint8_t { Absent, Refused, Pending, Read } state = Absent;
-    uint64_t value = 0;
-};
-
 /// How many of `a` make `b` at least: ceil(b / a), `a` at least 1.
 uint64_t HowMany(uint64_t b, uint64_t a)
 {
@@ -37,19 +28,19 @@ uint64_t HowMany(uint64_t b, uint64_t a)
 }
 
 /// The numbers of the first directory that tell how many strips or tiles libtiff takes the
-/// picture to have, each read as a side is read (ReadSide).
+/// picture to have, each read as a side is read (ReadTiffScalar).
 struct PieceNumbers {
-    Side rowsPerStrip;
-    Side tileWidth;
-    Side tileLength;
-    Side samples;
-    Side planar;
+    TiffScalar rowsPerStrip;
+    TiffScalar tileWidth;
+    TiffScalar tileLength;
+    TiffScalar samples;
+    TiffScalar planar;
     bool depth = false; // ImageDepth or TileDepth: pieces in a third direction
 
     /// The number read where it is one libtiff reads too, else nothing.
-    static std::optional<uint64_t> Of(const Side& side)
+    static std::optional<uint64_t> Of(const TiffScalar& number)
     {
-        return side.state == Side::Read ? std::optional(side.value) : std::nullopt;
+        return number.state == TiffScalar::Read ? std::optional(number.value) : std::nullopt;
     }
 
     /// At least as many strips or tiles as libtiff takes a picture of width x length to have, of
@@ -61,19 +52,19 @@ struct PieceNumbers {
         if (depth)
             return std::nullopt;
         // Without a number of rows a strip, the picture is one strip.
-        const uint64_t rows = rowsPerStrip.state == Side::Absent
+        const uint64_t rows = rowsPerStrip.state == TiffScalar::Absent
             ? UINT64_MAX
             : std::max(Of(rowsPerStrip).value_or(1), uint64_t(1));
         uint64_t pieces = HowMany(length, rows);
-        if (tileWidth.state != Side::Absent || tileLength.state != Side::Absent)
+        if (tileWidth.state != TiffScalar::Absent || tileLength.state != TiffScalar::Absent)
             pieces = std::max(pieces,
                 SaturatingMultiply(HowMany(width, std::max(Of(tileWidth).value_or(1), uint64_t(1))),
                     HowMany(length, std::max(Of(tileLength).value_or(1), uint64_t(1)))));
         // A plane a sample: libtiff takes an old-style JPEG picture without a count of samples,
         // and without a photometric interpretation, to have three.
-        if (planar.state == Side::Absent || Of(planar) == uint64_t(PLANARCONFIG_CONTIG))
+        if (planar.state == TiffScalar::Absent || Of(planar) == uint64_t(PLANARCONFIG_CONTIG))
             return pieces;
-        if (samples.state == Side::Absent)
+        if (samples.state == TiffScalar::Absent)
             return SaturatingMultiply(pieces, 3);
         if (const std::optional<uint64_t> n = Of(samples))
             return SaturatingMultiply(pieces, std::max(*n, uint64_t(1)));
@@ -86,46 +77,6 @@ bool IsPieceList(uint16_t tag)
 {
     return tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEOFFSETS
         || tag == TIFFTAG_TILEBYTECOUNTS;
-}
-
-Side ReadSide(const TiffDirectory& directory, uint64_t i, const KnownBytes& known)
-{
-    const Layout& layout = directory.Layout();
-    const bool little = directory.little;
-    const uint16_t type = directory.Type(i);
-    const uint64_t typeBytes = TiffTypeBytes(type);
-    if (directory.Count(i) != 1)
-        return { Side::Refused };
-    std::array<uint8_t, 8> value {};
-    if (typeBytes <= layout.offsetBytes) {
-        std::memcpy(value.data(), directory.Entry(i) + 4 + layout.offsetBytes, size_t(typeBytes));
-    } else if (type == TIFF_LONG8 || type == TIFF_SLONG8) {
-        // Until the pieces hold it; never, where the file does not hold it whole.
-        if (known.Held(directory.ValuesAt(i), 8, value.data()) < 8)
-            return { Side::Pending };
-    }
-    const uint64_t raw = TiffNumber(value.data(), typeBytes, little);
-    // Each type's sign bit, for the signed ones: libtiff refuses a negative side. (It refuses a
-    // side beyond 32 bits too, which the walk declares no size for.)
-    uint64_t sign = 0;
-    switch (type) {
-    case TIFF_BYTE:
-    case TIFF_SHORT:
-    case TIFF_LONG:
-    case TIFF_LONG8:
-        break;
-    case TIFF_SBYTE:
-    case TIFF_SSHORT:
-    case TIFF_SLONG:
-    case TIFF_SLONG8:
-        sign = uint64_t(1) << (8 * typeBytes - 1);
-        break;
-    default:
-        return { Side::Refused };
-    }
-    if ((raw & sign) != 0)
-        return { Side::Refused };
-    return { Side::Read, raw };
 }
 
 /// The walk of a TIFF file's headers in the byte order `little` says, of a BigTIFF file when
@@ -179,51 +130,21 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
         return FileRange { at, std::min(bytes, fileBytes - at) };
     };
 
-    // The first entry of a tag counts; libtiff passes over the others.
-    Side width, length;
-    std::array<std::optional<uint64_t>, 2> sideEntries {};
-    PieceNumbers pieces;
-    for (uint64_t i = 0; i < count; ++i) {
-        Side* number = nullptr;
-        switch (d.Tag(i)) {
-        case TIFFTAG_IMAGEWIDTH:
-            number = &width;
-            break;
-        case TIFFTAG_IMAGELENGTH:
-            number = &length;
-            break;
-        case TIFFTAG_ROWSPERSTRIP:
-            number = &pieces.rowsPerStrip;
-            break;
-        case TIFFTAG_TILEWIDTH:
-            number = &pieces.tileWidth;
-            break;
-        case TIFFTAG_TILELENGTH:
-            number = &pieces.tileLength;
-            break;
-        case TIFFTAG_SAMPLESPERPIXEL:
-            number = &pieces.samples;
-            break;
-        case TIFFTAG_PLANARCONFIG:
-            number = &pieces.planar;
-            break;
-        case TIFFTAG_IMAGEDEPTH:
-        case TIFFTAG_TILEDEPTH:
-            pieces.depth = true;
-            break;
-        default:
-            break;
-        }
-        if (!number || number->state != Side::Absent)
-            continue;
-        *number = ReadSide(d, i, known);
-        if (number == &width || number == &length)
-            sideEntries[number == &width ? 0 : 1] = i;
-    }
+    // The numbers libtiff reads of the first entry of their tags.
+    const auto number = [&](uint16_t tag) {
+        const std::optional<uint64_t> i = d.Find(tag);
+        return i ? ReadTiffScalar(d, *i, known, fileBytes) : TiffScalar {};
+    };
+    const TiffScalar width = number(TIFFTAG_IMAGEWIDTH);
+    const TiffScalar length = number(TIFFTAG_IMAGELENGTH);
+    const PieceNumbers pieces { number(TIFFTAG_ROWSPERSTRIP), number(TIFFTAG_TILEWIDTH),
+        number(TIFFTAG_TILELENGTH), number(TIFFTAG_SAMPLESPERPIXEL), number(TIFFTAG_PLANARCONFIG),
+        d.Find(TIFFTAG_IMAGEDEPTH) || d.Find(TIFFTAG_TILEDEPTH) };
     // The sides' values kept elsewhere are headers too, read before anything else is.
     uint64_t sidesEnd = entriesEnd;
     std::vector<FileRange> sidesElsewhere;
-    for (const std::optional<uint64_t> i : sideEntries) {
+    for (const uint16_t tag : { TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH }) {
+        const std::optional<uint64_t> i = d.Find(tag);
         if (!i || d.Count(*i) != 1 || !d.Elsewhere(*i)
             || (d.Type(*i) != TIFF_LONG8 && d.Type(*i) != TIFF_SLONG8))
             continue;
@@ -232,76 +153,77 @@ DeclaredImage Walk(const PartialFile& file, bool big, bool little)
             sidesEnd = std::max(sidesEnd, value->offset + value->bytes);
         }
     }
-    // A file without both sides, or with one libtiff refuses, declares no size, whatever else it
-    // holds: nothing more is to be read.
-    if (width.state == Side::Absent || width.state == Side::Refused || length.state == Side::Absent
-        || length.state == Side::Refused)
+    // A file without both sides, or with one libtiff refuses (also one the file does not hold
+    // whole), declares no size, whatever else it holds: nothing more is to be read.
+    if (width.state == TiffScalar::Absent || width.state == TiffScalar::Refused
+        || length.state == TiffScalar::Absent || length.state == TiffScalar::Refused)
         return { std::nullopt, sidesEnd, {} };
     // A side kept elsewhere decides the size, and so whether anything more is read: it is read
-    // first, and alone, wherever the other values lie. One the file does not hold whole, libtiff
-    // refuses.
-    if (width.state == Side::Pending || length.state == Side::Pending) {
-        for (const FileRange& value : sidesElsewhere)
-            if (value.bytes < 8)
-                return { std::nullopt, sidesEnd, {} };
+    // first, and alone, wherever the other values lie.
+    if (width.state == TiffScalar::Pending || length.state == TiffScalar::Pending)
         return { std::nullopt, sidesEnd, known.Missing(Joined(std::move(sidesElsewhere))) };
-    }
 
-    // Every value kept elsewhere of a tag the program reads, in the tag's first entry (libtiff reads
-    // the directory of our own that holds only these, OwnTiffDirectory): libtiff reads as much of one as it
-    // needs (of the lists of the strips' or tiles' offsets and byte counts, the picture's pieces' worth), so
-    // to the file's end where it runs past it, and passes over one that starts there. (It reads the offset of
-    // a next directory too, where the file holds it, but opens the picture the same without.)
-    const std::optional<uint64_t> piecesAtMost = pieces.AtMost(width.value, length.value);
-    std::vector<FileRange> needed { { directory, entriesEnd - directory } };
-    uint64_t end = sidesEnd;
-    std::vector<uint16_t> seen;
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint16_t tag = d.Tag(i);
-        // libtiff passes over a tag's later entries.
-        if (!IsReadTiffTag(tag) || std::find(seen.begin(), seen.end(), tag) != seen.end())
-            continue;
-        seen.push_back(tag);
-        // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
-        if (!d.Elsewhere(i))
-            continue;
-        const uint64_t values = d.Count(i);
-        const uint64_t read = piecesAtMost && IsPieceList(tag) ? std::min(values, *piecesAtMost) : values;
-        if (const std::optional<FileRange> value
-            = elsewhere(i, SaturatingMultiply(read, TiffTypeBytes(d.Type(i))))) {
-            needed.push_back(*value);
-            end = std::max(end, value->offset + value->bytes);
-        }
-    }
-    DeclaredImage declared { std::nullopt, end, known.Missing(Joined(std::move(needed))) };
     // A size the directory declares is told also while values it keeps elsewhere are still to be
     // read, so that a picture too large is known before them.
+    DeclaredImage declared { std::nullopt, sidesEnd, {} };
     if (PassesSizeCheck(width.value, length.value, SizeCheck::Declared))
         declared.size = ImageSize { int32_t(width.value), int32_t(length.value) };
     else if (width.value > 0 && length.value > 0 && width.value <= UINT32_MAX && length.value <= UINT32_MAX)
         declared.oversize = Oversize { width.value, length.value };
-    // The first value of the tag's first entry of an unsigned integer type, where it is held.
-    const auto first = [&](uint16_t tag) -> std::optional<uint64_t> {
-        for (uint64_t i = 0; i < count; ++i) {
-            if (d.Tag(i) != tag)
-                continue;
-            const uint16_t type = d.Type(i);
-            const uint64_t values = d.Count(i);
-            if ((type != TIFF_BYTE && type != TIFF_SHORT && type != TIFF_LONG) || values == 0)
-                return std::nullopt;
-            const uint64_t typeBytes = TiffTypeBytes(type);
-            std::array<uint8_t, 8> value {};
-            if (!d.Elsewhere(i))
-                std::memcpy(value.data(), d.Entry(i) + 4 + layout.offsetBytes, size_t(typeBytes));
-            else if (values > UINT32_MAX || known.Held(d.ValuesAt(i), typeBytes, value.data()) < typeBytes)
-                return std::nullopt;
-            return TiffNumber(value.data(), typeBytes, d.little);
+    // Next the few values kept elsewhere that decide what libtiff reads of the others, or that it
+    // refuses the file (the count of samples, the compression, the first bits a sample).
+    for (const FileRange& value : d.decidingValues)
+        declared.headerBytes = std::max(declared.headerBytes, value.offset + value.bytes);
+    if (!d.deciding.empty()) {
+        declared.missing = known.Missing(Joined(d.deciding));
+        return declared;
+    }
+    // A file whose entries show that libtiff refuses it, or cannot decode it, is refused from
+    // them: nothing of its values is read.
+    if (const std::optional<TiffFault> fault = TiffDirectoryFault(d)) {
+        switch (fault->kind) {
+        case TiffFault::Kind::Damaged:
+            declared.damage = fault->what;
+            break;
+        case TiffFault::Kind::Compression:
+            declared.unreadCompression = fault->what;
+            break;
+        case TiffFault::Kind::Samples:
+            declared.unreadSamples = fault->what;
+            break;
         }
-        return std::nullopt;
-    };
-    declared.unreadSamples = TiffUnreadSamples(first(TIFFTAG_BITSPERSAMPLE).value_or(1),
-        first(TIFFTAG_SAMPLEFORMAT).value_or(SAMPLEFORMAT_UINT),
-        first(TIFFTAG_PHOTOMETRIC).value_or(PHOTOMETRIC_MINISBLACK));
+        return declared;
+    }
+
+    // Every value kept elsewhere that libtiff reads through the directory of our own
+    // (OwnTiffDirectory), as much of each as it reads (of the lists of the strips' or tiles'
+    // offsets and byte counts, the picture's pieces' worth): to the file's end where it runs past
+    // it; one that starts there it passes over. (It reads the offset of a next directory too,
+    // where the file holds it, but opens the picture the same without.)
+    const std::optional<uint64_t> piecesAtMost = pieces.AtMost(width.value, length.value);
+    std::vector<FileRange> needed { { directory, entriesEnd - directory } };
+    uint64_t end = declared.headerBytes;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t reads = d.reads[i].value_or(0);
+        // Whether the values lie in the entry: as many as it lists, also of those it reads fewer.
+        if (reads == 0 || !d.Elsewhere(i))
+            continue;
+        const uint16_t tag = d.Tag(i);
+        const uint64_t typeBytes = TiffTypeBytes(d.Type(i));
+        const uint64_t values = piecesAtMost && IsPieceList(tag) ? std::min(reads, *piecesAtMost) : reads;
+        if (const std::optional<FileRange> value = elsewhere(i, SaturatingMultiply(values, typeBytes))) {
+            needed.push_back(*value);
+            end = std::max(end, value->offset + value->bytes);
+        }
+        // Of values libtiff reads whole where the program takes a few (one a sample), the file
+        // must hold them all: the headers reach to their end, though only the few are read.
+        if (reads < d.Count(i) && !IsPieceList(tag))
+            if (const std::optional<FileRange> whole
+                = elsewhere(i, SaturatingMultiply(d.Count(i), typeBytes)))
+                end = std::max(end, whole->offset + whole->bytes);
+    }
+    declared.headerBytes = end;
+    declared.missing = known.Missing(Joined(std::move(needed)));
     return declared;
 }
 
@@ -354,8 +276,12 @@ std::optional<ImageSize> TiffReadSize(const PartialFile& file)
     piece.known = &known;
     piece.knownBytes = std::max<uint64_t>(file.fileBytes, file.start.size());
     // Through the directory of our own: libtiff reads the values the walk asked for and no others.
-    if (const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, piece.knownBytes))
+    // A file its entries show to be refused, or not to decode, libtiff does not open.
+    if (const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, piece.knownBytes)) {
+        if (TiffDirectoryFault(*directory) || !directory->deciding.empty())
+            return std::nullopt;
         piece.appendix = OwnTiffDirectory(*directory, piece.knownBytes);
+    }
     // The decoder's limit: a strip or tile larger than the largest picture is a damaged file.
     const TiffPtr tif = OpenTiff(piece, "rm");
     if (!tif)

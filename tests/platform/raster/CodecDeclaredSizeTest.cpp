@@ -640,18 +640,19 @@ TEST(CodecDeclaredSize, ATiffSideBeyondWhatASizeHoldsIsDeclaredTooLarge)
 }
 
 // A TIFF file's values a few bytes apart (as libtiff aligns them, or a writer leaves them) are
-// read as one piece, not a piece each: values of the tags the program reads 64 bytes apart and
-// beyond the directory's reach ask for one range; the 2,000 values of 5 bytes, 8 bytes apart, of
-// tags it does not read (libtiff reads a directory of our own without them) ask for none.
+// read as one piece, not a piece each: values libtiff reads 64 bytes apart and beyond the
+// directory's reach ask for one range; the 2,000 values of 5 bytes, 8 bytes apart, of tags the
+// program does not read (libtiff reads a directory of our own without them) ask for none, nor do
+// the values after them that libtiff passes over (JPEG tables of a file in no JPEG).
 TEST(CodecDeclaredSize, ATiffsValuesAFewBytesApartAreReadAsOnePiece)
 {
     namespace ts = testsupport;
     constexpr uint64_t kValuesAt = 1 << 16;
     constexpr uint64_t kUnreadAt = 1 << 17;
     std::vector<TiffEntry> entries = ts::GreyTiffEntries(4, 4);
-    // Tags, types and counts of 16 bytes each.
-    const TiffEntry read[] = { { 318, ts::kTiffRational, 2 }, { 319, ts::kTiffRational, 2 },
-        { 347, ts::kTiffUndefined, 16 }, { 529, ts::kTiffRational, 2 }, { 532, ts::kTiffRational, 2 } };
+    // Tags, types and counts of 16 to 48 bytes each, as libtiff reads them.
+    const TiffEntry read[] = { { 318, ts::kTiffRational, 2 }, { 319, ts::kTiffRational, 6 },
+        { 529, ts::kTiffRational, 3 }, { 532, ts::kTiffRational, 6 }, { 347, ts::kTiffUndefined, 16 } };
     for (size_t i = 0; i < std::size(read); ++i)
         entries.push_back({ read[i].tag, read[i].type, read[i].count, {}, kValuesAt + i * 64 });
     for (uint16_t i = 0; i < 2000; ++i)
@@ -663,7 +664,7 @@ TEST(CodecDeclaredSize, ATiffsValuesAFewBytesApartAreReadAsOnePiece)
     EXPECT_EQ(Text(declared.size), "4 x 4");
     ASSERT_EQ(declared.missing.size(), 1u);
     EXPECT_EQ(declared.missing[0].offset, kValuesAt);
-    EXPECT_EQ(declared.missing[0].bytes, 4u * 64 + 16);
+    EXPECT_EQ(declared.missing[0].bytes, 3u * 64 + 48);
 }
 
 // Every picture of the decoders' own tests declares, from the start its headers take, what the

@@ -298,6 +298,39 @@ TEST(TiffOwnDirectory, UnknownTagsAreNeitherReadNorKept)
     }
 }
 
+// libtiff reads every value of a tag it reads whole, as it opens a file through the file's own
+// directory, though it takes one value a sample of it, and keeps every value of a tag it does
+// not know: a 24 MB file of a 100 x 100 picture whose 16 tags the program reads name the same
+// 24 MB of values had a decode cancelled at 100 ms return 0.73 to 1.16 s later, libtiff reading
+// and copying them before its first question. The directory of our own lists of each tag what
+// libtiff takes of it: a decode cancelled before it starts returns at its first question, having
+// taken a few kilobytes, and never succeeds; not cancelled, it decodes the picture.
+TEST(TiffOwnDirectory, TagsNamingHugeValuesKeepNoDecodeFromItsFirstQuestion)
+{
+    ASSERT_TRUE(ts::PeakAllocation::Counting()) << "built without the sanitizer";
+    const std::vector<uint8_t> file = ts::TiffOfTagsNamingOneHugeValue(uint64_t(24) << 20);
+    const std::optional<Image> image = DecodeImage(file);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, 100);
+    // The first row's first byte, 0, and the second's first bits, 1110 0001 (13 bytes a row).
+    EXPECT_EQ(image->pixels[0], 0xFF000000u);
+    EXPECT_EQ(image->pixels[102], 0xFFFFFFFFu);
+    EXPECT_EQ(image->pixels[103], 0xFF000000u);
+
+    const CancelPollHook previous = SetCancelPollHook(AskAndCount);
+    std::vector<uint32_t> pixels(100 * 100);
+    const PixelTarget target = [&pixels](ImageSize) { return pixels.data(); };
+    std::atomic<bool> flag { true };
+    g_flag = nullptr;
+    g_asked = 0;
+    ts::PeakAllocation::Start();
+    EXPECT_FALSE(DecodeImage(file, target, &flag));
+    EXPECT_LT(ts::PeakAllocation::Peak(), int64_t(1) << 20) << "bytes held by a cancelled decode";
+    // One for each read of the few values libtiff reads, and the decode's first.
+    EXPECT_LE(g_asked.load(), 4) << "questions of the flag";
+    SetCancelPollHook(previous);
+}
+
 // The walk of a file's headers asked for every value its directory keeps elsewhere, since
 // libtiff read them all: an unknown tag naming 512 MB of a 1 GB file had a size read ask for
 // them. It asks only for values of tags the program reads, and the size reads from those.
