@@ -421,6 +421,10 @@ bool TiffDecode(Bytes data, const PixelTarget& target, const std::atomic<bool>* 
     // than it lets libtiff keep.
     const KnownBytes known(PartialFile { data, {}, data.size() });
     const std::optional<TiffDirectory> directory = ReadTiffDirectory(known, data.size());
+    // A directory whose entries show that libtiff refuses the file, or cannot decode it, is
+    // refused before libtiff opens it: libtiff would first read every value it keeps.
+    if (directory && TiffDirectoryFault(*directory))
+        return false;
     std::shared_ptr<const Appendix> own = directory && route.directory != TiffRoute::Directory::Files
         ? OwnTiffDirectory(*directory, data.size())
         : nullptr;
