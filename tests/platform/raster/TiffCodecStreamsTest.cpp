@@ -5,6 +5,7 @@
 // that ends early or runs on. The codecs' streams are crafted here and placed in files libtiff
 // writes around them.
 
+#include "platform/raster/testing/TiffReference.h"
 #include "tests/platform/raster/TiffWritten.h"
 #include "tests/support/CraftedPictures.h"
 
@@ -586,19 +587,36 @@ void Count(const std::atomic<bool>*)
         *g_flag = true;
 }
 
-/// Decodes `file`, raising the flag at the question numbered `raiseAt` (none at 0): whether it
-/// reported success, and how many questions it asked.
-std::pair<bool, int> Questioned(const std::vector<uint8_t>& file, int raiseAt)
+/// What a decode raising its flag at a question did.
+struct Questions {
+    bool decoded = false;
+    int asked = 0; // questions asked
+    size_t pixelsWritten = 0;
+};
+
+/// Decodes `file`, raising the flag at the question numbered `raiseAt` (none at 0), into memory
+/// that holds none of the picture's pixels before.
+Questions Questioned(const std::vector<uint8_t>& file, int raiseAt)
 {
+    static constexpr uint32_t kUnwritten = 0x12345678;
     std::atomic<bool> flag { false };
     g_questions = 0;
     g_raiseAt = raiseAt;
     g_flag = &flag;
+    std::vector<uint32_t> pixels;
+    const PixelTarget target = [&pixels](ImageSize size) {
+        pixels.assign(size_t(size.width) * size_t(size.height), kUnwritten);
+        return pixels.data();
+    };
     const CancelPollHook previous = SetCancelPollHook(Count);
-    const bool decoded = DecodeThrough(file, {}, &flag).has_value();
+    Questions q;
+    q.decoded = detail::TiffDecode(file, target, &flag, {});
     SetCancelPollHook(previous);
     g_flag = nullptr;
-    return { decoded, g_questions.load() };
+    q.asked = g_questions.load();
+    q.pixelsWritten
+        = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != kUnwritten; }));
+    return q;
 }
 
 } // namespace
@@ -649,11 +667,85 @@ TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
         w.layout.compressed = true;
         w.pieces = { c.data };
         const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
-        const auto [decoded, asked] = Questioned(file, 0);
-        ASSERT_TRUE(decoded);
-        EXPECT_GE(asked, int(kFiller / (size_t(64) << 10))) << "questions over the data that gives no pixels";
-        const auto [stopped, askedWhenStopped] = Questioned(file, 5);
-        EXPECT_FALSE(stopped);
-        EXPECT_LE(askedWhenStopped, 6) << "read on after the flag";
+        const Questions whole = Questioned(file, 0);
+        ASSERT_TRUE(whole.decoded);
+        EXPECT_GE(whole.asked, int(kFiller / (size_t(64) << 10)))
+            << "questions over the data that gives no pixels";
+        // The first question comes before the first band's data is read, the second within the
+        // data that gives no pixels: raised there, the decode stops before any row is written.
+        const Questions stopped = Questioned(file, 2);
+        EXPECT_FALSE(stopped.decoded);
+        EXPECT_LE(stopped.asked, 3) << "read on after the flag";
+        EXPECT_EQ(stopped.pixelsWritten, 0u) << "read on after the flag to the first rows";
+    }
+}
+
+// Deflate data of a strip larger than 4 MB inflates as its rows are read, with zlib: refused, as
+// libtiff refuses it, where its checksum is wrong or its stream ends before the strip does.
+TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
+{
+    const Written picture = Grey(2048, 2100, kDeflate);
+    const std::vector<uint8_t>& raw = picture.pieces[0];
+    ASSERT_GT(raw.size(), size_t(4) << 20);
+    // Stored blocks of `data`, and its checksum.
+    const auto stored = [](const std::vector<uint8_t>& data, bool rightSum) {
+        std::vector<uint8_t> z { 0x78, 0x01 };
+        for (size_t at = 0; at < data.size(); at += 65535) {
+            const size_t n = std::min<size_t>(65535, data.size() - at);
+            const bool last = at + n == data.size();
+            z.insert(z.end(),
+                { uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8) });
+            z.insert(z.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+        }
+        ts::AppendBe32(z, ts::Adler32(1, data.data(), data.size()) ^ (rightSum ? 0u : 1u));
+        return z;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "stored blocks", stored(raw, true), true },
+        { "a wrong checksum", stored(raw, false), false },
+        { "data that ends before the strip", stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), true),
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Written w = picture;
+        w.layout.compressed = true;
+        w.pieces = { c.data };
+        const std::optional<Image> image = DecodeThrough(TiffWriteRaw(w.layout, w.pieces).value(), {});
+        ASSERT_EQ(image.has_value(), c.taken);
+        if (image) {
+            EXPECT_EQ(WrongPixels(*image, picture.expected, 0), 0u);
+        }
+    }
+}
+
+// libtiff decides the kind of a picture's LZW by the first strip it decodes, and reads every strip
+// so: a strip of the old kind after one of the current kind is read as the current kind, and one
+// of the current kind after one of the old kind as the old kind. The decode agrees with libtiff.
+TEST(TiffCodecStreams, TheFirstStripDecidesTheKindOfEveryStripsLzw)
+{
+    const std::vector<uint8_t> noise = Noise(300 * 20, 11);
+    for (const bool oldFirst : { false, true }) {
+        SCOPED_TRACE(oldFirst ? "the old kind first" : "the current kind first");
+        Written w = LzwGrey(300, 40, noise, {});
+        w.layout.rowsPerStrip = 20;
+        const std::vector<uint8_t> top(noise.begin(), noise.begin() + 300 * 20);
+        w.pieces = { LzwOf(top, { .old = oldFirst }), LzwOf(top, { .old = !oldFirst }) };
+        const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
+        const platform::raster::testing::TiffReference reference
+            = platform::raster::testing::TiffDecodeReference(file);
+        using Verdict = platform::raster::testing::TiffReference::Verdict;
+        ASSERT_NE(reference.verdict, Verdict::Unjudged);
+        const bool libtiffTakes = reference.verdict == Verdict::Decoded;
+        const std::optional<Image> image = DecodeEveryRoute(file, false);
+        ASSERT_EQ(image.has_value(), libtiffTakes);
+        if (image) {
+            EXPECT_EQ(image->pixels, reference.pixels);
+        }
     }
 }
