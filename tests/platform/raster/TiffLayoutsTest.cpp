@@ -272,6 +272,17 @@ TEST(TiffLayouts, EveryLayoutDecodesToWhatItsSamplesSay)
         { "YCbCr 4x4 of 301 x 257 in strips of 8 rows", ycbcr(301, 257, 4, 4, 0, 0, 1, 8), 2 },
         { "YCbCr 4x2 of 301 x 257 in one strip, Deflate", ycbcr(301, 257, 4, 2, 0, 0, kDeflate), 2 },
         { "YCbCr 2x1 of 301 x 257 in strips of 5 rows", ycbcr(301, 257, 2, 1, 0, 0, 1, 5), 2 },
+        // libtiff adds up the predictor's differences in a subsampled strip as if its blocks were
+        // rows of samples; so does its writer.
+        { "YCbCr 2x2 of 37 x 23 in strips of 8 rows, LZW, predictor",
+            Subsampled({ .width = 37,
+                .height = 23,
+                .compression = kLzw,
+                .rowsPerStrip = 8,
+                .subsamplingAcross = 2,
+                .subsamplingDown = 2,
+                .predictor = 2 }),
+            2 },
         { "16-bit grey of 300 x 200 in tiles of 48 x 48, LZW", grey16(300, 200, 48, kLzw), 0 },
         { "16-bit grey of 300 x 700 in one tile of 512 x 512 a column", grey16(300, 700, 512, kLzw), 0 },
         { "RGB of 300 x 200 in tiles of 48 x 48, LZW", rgb(300, 200, kLzw, 48), 2 },

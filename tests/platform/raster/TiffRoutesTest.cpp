@@ -4,9 +4,11 @@
 // where the flag was raised, and never reports success once it was.
 
 #include "tests/platform/raster/TiffWritten.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 using namespace tiffwritten;
+namespace ts = testsupport;
 
 namespace {
 
@@ -44,20 +47,42 @@ void CountAndRaise(const std::atomic<bool>*)
         *g_flag = true;
 }
 
-/// Decodes `file` through `route`, the flag raised at question `raiseAt` (none at 0); whether it
-/// reported success, and how many questions it asked.
-std::pair<bool, int> DecodeRaisingAt(const std::vector<uint8_t>& file, detail::TiffRoute route, int raiseAt)
+/// What a decode raising its flag at a question did.
+struct Raised {
+    bool decoded = false;
+    int asked = 0; // questions asked
+    size_t written = 0; // pixels written
+    size_t pixels = 0;
+};
+
+/// Decodes `file` through `route`, the flag raised at question `raiseAt` (none at 0), into memory
+/// that holds none of the picture's pixels before.
+Raised DecodeRaisingAt(const std::vector<uint8_t>& file, detail::TiffRoute route, int raiseAt)
 {
+    static constexpr uint32_t kUnwritten = 0x12345678;
     std::atomic<bool> flag { false };
     g_asked = 0;
     g_raiseAt = raiseAt;
     g_flag = &flag;
+    std::vector<uint32_t> pixels;
+    const PixelTarget target = [&pixels](ImageSize size) {
+        pixels.assign(size_t(size.width) * size_t(size.height), kUnwritten);
+        return pixels.data();
+    };
     const CancelPollHook previous = SetCancelPollHook(CountAndRaise);
-    const bool decoded = DecodeThrough(file, route, &flag).has_value();
+    Raised raised;
+    raised.decoded = detail::TiffDecode(file, target, &flag, route);
     SetCancelPollHook(previous);
     g_flag = nullptr;
-    return { decoded, g_asked.load() };
+    raised.asked = g_asked.load();
+    raised.pixels = pixels.size();
+    raised.written
+        = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != kUnwritten; }));
+    return raised;
 }
+
+constexpr uint16_t kNext = 32766;
+constexpr uint16_t kLzma = 34925;
 
 } // namespace
 
@@ -147,10 +172,11 @@ TEST(TiffRoutes, JpegTilesShorterThanTheirTilesAreReadAsTilesWhateverTheRoute)
 
 // libtiff's tile reader decodes a tile whole and refuses a last tile damaged in its rows beyond the
 // picture; a column of such tiles read as strips reads those rows too, a scanline at a time, and
-// refuses the same file.
+// refuses the same file. (LZMA data decodes a row at a time as far as it goes; ZSTD's blocks hold
+// many rows each.)
 TEST(TiffRoutes, ATileDamagedBeyondThePictureIsRefusedOnEveryRoute)
 {
-    for (const uint16_t compression : { kZstd, kDeflate, kLzw }) {
+    for (const uint16_t compression : { kLzma, kZstd, kDeflate, kLzw }) {
         SCOPED_TRACE(compression);
         const TiffRawLayout layout {
             .width = 300, .height = 300, .compression = compression, .tileWidth = 304, .tileLength = 512
@@ -164,7 +190,8 @@ TEST(TiffRoutes, ATileDamagedBeyondThePictureIsRefusedOnEveryRoute)
         std::vector<uint8_t> file = TiffWriteRaw(layout, { data }).value();
         for (const Route& route : RoutesOf(true))
             EXPECT_TRUE(DecodeThrough(file, route.route).has_value()) << route.name;
-        // The tile's byte count, halved: its data ends within the rows beyond the picture.
+        // The tile's byte count, cut to the picture's rows and a little: its data ends within
+        // the rows beyond the picture.
         const size_t count = EntryOf(file, 325) + 8;
         PutLe(file, count, Le(file, count, 4) / 2, 4);
         for (const Route& route : RoutesOf(true))
@@ -174,30 +201,85 @@ TEST(TiffRoutes, ATileDamagedBeyondThePictureIsRefusedOnEveryRoute)
 
 // Read through a directory of our own, a file is not mapped: libtiff copies a strip's data through
 // the read procedure, which copies it a megabyte at a time and asks the flag between. A read
-// that finds the flag raised ends there, and the decode with it, the rest not copied.
+// that finds the flag raised ends there, and the decode with it: the rest is not copied, and no
+// row of what libtiff makes of the data not copied is shown (NeXT's literal rows decode from any
+// bytes).
 TEST(TiffRoutes, AReadOfAFileNotMappedEndsWhereTheFlagIsRaised)
 {
-    constexpr uint32_t kSide = 2048;
-    const TiffRawLayout layout { .width = kSide, .height = kSide, .compression = kZstd };
-    std::vector<uint8_t> noise(size_t(kSide) * kSide);
-    uint32_t seed = 5;
-    for (uint8_t& b : noise) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 24);
+    constexpr uint32_t kWidth = 4096, kHeight = 2048, kRowBytes = kWidth / 4; // 2 bits a sample
+    TiffRawLayout layout {
+        .width = kWidth, .height = kHeight, .bits = 2, .compression = kNext, .compressed = true
+    };
+    std::vector<uint8_t> strip;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        strip.push_back(0x00); // a literal row
+        for (uint32_t x = 0; x < kRowBytes; ++x)
+            strip.push_back(uint8_t(x * 7 + y));
     }
-    const std::vector<uint8_t> file = TiffWriteRaw(layout, { noise }).value();
-    ASSERT_GT(file.size(), size_t(3) << 20) << "a strip of a few megabytes";
+    const std::vector<uint8_t> file = TiffWriteRaw(layout, { strip }).value();
     const detail::TiffRoute own { detail::TiffRoute::Directory::Own, detail::TiffRoute::Tiles::Chosen };
-    const auto [decoded, asked] = DecodeRaisingAt(file, own, 0);
-    ASSERT_TRUE(decoded);
+    const Raised whole = DecodeRaisingAt(file, own, 0);
+    ASSERT_TRUE(whole.decoded);
+    ASSERT_EQ(whole.written, whole.pixels);
     // The first question is the band's, then the read's, a megabyte apart.
-    const auto [stopped, askedWhenStopped] = DecodeRaisingAt(file, own, 2);
-    EXPECT_FALSE(stopped);
-    EXPECT_LE(askedWhenStopped, 3) << "of " << asked << ": the read went on after the flag";
+    const Raised stopped = DecodeRaisingAt(file, own, 2);
+    EXPECT_FALSE(stopped.decoded);
+    EXPECT_LE(stopped.asked, 3) << "of " << whole.asked << ": the read went on after the flag";
+    EXPECT_EQ(stopped.written, 0u) << "rows of data not read were shown";
 }
 
-// However far it got, a decode is no success once its flag is raised: raised at its last question,
-// on every route and in every reader, it reports failure.
+// A column of tiles read as strips is read through a directory of our own, from a file not mapped,
+// and libtiff copies each strip's data whole: a byte count far beyond what the tile's samples
+// compress to is read as the tiles are, from the file's memory, and sizes no buffer.
+TEST(TiffRoutes, ATileWhoseByteCountFarExceedsItsSamplesIsNotReadAsAStrip)
+{
+    if (!ts::LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
+    const TiffRawLayout layout {
+        .width = 300, .height = 500, .compression = kZstd, .tileWidth = 304, .tileLength = 512
+    };
+    std::vector<uint8_t> file = TiffWriteRaw(layout, { std::vector<uint8_t>(304 * 512, 77) }).value();
+    const size_t tileBytes = 304 * 512;
+    const size_t offset = Le(file, EntryOf(file, 324) + 8, 4);
+    file.resize(std::max(file.size(), offset + 9 * tileBytes), 0);
+    PutLe(file, EntryOf(file, 325) + 8, uint32_t(9 * tileBytes), 4);
+    // What the tiles take read as they are (the codec's own memory among it), and as strips.
+    const auto largest = [&file](detail::TiffRoute::Tiles tiles) {
+        ts::LargestAllocation::Start();
+        const std::optional<Image> image
+            = DecodeThrough(file, { detail::TiffRoute::Directory::Files, tiles });
+        EXPECT_TRUE(image.has_value());
+        EXPECT_EQ(image ? image->pixels[0] : 0, 0xFF4D4D4Du);
+        return ts::LargestAllocation::Largest();
+    };
+    const size_t asTiles = largest(detail::TiffRoute::Tiles::AsTiles);
+    EXPECT_LE(largest(detail::TiffRoute::Tiles::AsStrips), std::max(asTiles, 2 * tileBytes))
+        << "a buffer sized by the byte count";
+}
+
+// libtiff refuses a tile whose data leaves the file as it reaches it; the decode takes a tile's
+// buffer for a codec libtiff decodes first, and refuses such a file before it does.
+TEST(TiffRoutes, ATileWhoseDataLeavesTheFileIsRefusedBeforeItsBufferIsTaken)
+{
+    if (!ts::LargestAllocation::Counting())
+        GTEST_SKIP() << "allocations are counted only under the sanitizer";
+    const TiffRawLayout layout {
+        .width = 8192, .height = 1024, .compression = kZstd, .tileWidth = 4096, .tileLength = 1024
+    };
+    std::vector<uint8_t> file
+        = TiffWriteRaw(layout, std::vector<std::vector<uint8_t>>(2, std::vector<uint8_t>(4096 * 1024, 5)))
+              .value();
+    ASSERT_TRUE(DecodeThrough(file, {}).has_value());
+    const size_t counts = Le(file, EntryOf(file, 325) + 8, 4); // two LONGs elsewhere
+    PutLe(file, counts + 4, uint32_t(file.size()), 4);
+    ts::LargestAllocation::Start();
+    EXPECT_FALSE(DecodeThrough(file, {}).has_value());
+    EXPECT_LT(ts::LargestAllocation::Largest(), size_t(1) << 20) << "a tile's buffer taken for nothing";
+}
+
+// However far it got, a decode is no success once its flag is raised: it asks once more when its
+// work is done, and raised at that last question, on every route and in every reader, it reports
+// failure.
 TEST(TiffRoutes, ADecodeRaisedAtItsLastQuestionReportsNoSuccess)
 {
     const std::vector<LayoutCase> cases {
@@ -219,10 +301,13 @@ TEST(TiffRoutes, ADecodeRaisedAtItsLastQuestionReportsNoSuccess)
         const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
         for (const Route& route : RoutesOf(c.written.layout.tileWidth > 0)) {
             SCOPED_TRACE(route.name);
-            const auto [decoded, asked] = DecodeRaisingAt(file, route.route, 0);
-            ASSERT_TRUE(decoded);
-            ASSERT_GT(asked, 0);
-            EXPECT_FALSE(DecodeRaisingAt(file, route.route, asked).first);
+            const Raised whole = DecodeRaisingAt(file, route.route, 0);
+            ASSERT_TRUE(whole.decoded);
+            ASSERT_GT(whole.asked, 0);
+            // The last question comes once every row is shown.
+            const Raised last = DecodeRaisingAt(file, route.route, whole.asked);
+            EXPECT_FALSE(last.decoded);
+            EXPECT_EQ(last.written, last.pixels);
         }
     }
 }
