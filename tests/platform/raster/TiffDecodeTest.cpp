@@ -352,11 +352,37 @@ TEST(TiffDecode, TheLargestPictureOfSixteenBitRgbaInOneDeflateStripDecodes)
 // by the file's layout, 8 bytes a pixel for 16-bit RGBA. As 32-bit pixels would have it (256 MB),
 // a tile of 8192 x 4112 such pixels (263 MB, each of two in the same 3 MB of Deflate data) was
 // more than a decode may take, and the picture "damaged".
-TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes)
+namespace {
+
+constexpr uint16_t kZstd = 50000;
+
+/// A ZSTD frame of `total` bytes that all are `byte`: blocks of 128 KB, each one byte repeated.
+std::vector<uint8_t> RepeatingZstd(uint8_t byte, uint64_t total)
+{
+    constexpr uint32_t kBlock = 128 << 10;
+    std::vector<uint8_t> z { 0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x38 }; // a window of 128 KB
+    for (uint64_t done = 0; done < total;) {
+        const auto n = uint32_t(std::min<uint64_t>(kBlock, total - done));
+        done += n;
+        const uint32_t header = (n << 3) | (1u << 1) | (done == total ? 1u : 0u); // repeat, last
+        z.insert(z.end(), { uint8_t(header), uint8_t(header >> 8), uint8_t(header >> 16), byte });
+    }
+    return z;
+}
+
+/// A picture two tiles wide of 16-bit RGBA, whose tile holds more than the largest picture's
+/// 32-bit pixels, in Deflate (decoded as it is read) or ZSTD (decoded whole by libtiff, in a
+/// buffer as large as the layout's samples of the largest picture allow).
+void ExpectATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes(uint16_t compression)
 {
     constexpr uint32_t kTileWidth = 8192, kTileLength = 4112, kWidth = kTileWidth + 16;
-    const std::vector<uint8_t> pixel { 0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x66, 0x66 };
-    const std::vector<uint8_t> tile = RepeatingZlib(pixel, uint64_t(kTileWidth) * kTileLength * pixel.size());
+    const uint8_t sample = compression == kZstd ? 0x66 : 0;
+    const std::vector<uint8_t> pixel = compression == kZstd
+        ? std::vector<uint8_t>(8, sample)
+        : std::vector<uint8_t> { 0x80, 0x80, 0x40, 0x40, 0xFF, 0xFF, 0x66, 0x66 };
+    const uint64_t tileBytes = uint64_t(kTileWidth) * kTileLength * pixel.size();
+    const std::vector<uint8_t> tile
+        = compression == kZstd ? RepeatingZstd(sample, tileBytes) : RepeatingZlib(pixel, tileBytes);
     const auto entry = [](uint16_t tag, ts::TiffType type, uint32_t count, std::vector<uint8_t> value) {
         return ts::TiffEntry { tag, type, count, std::move(value) };
     };
@@ -368,7 +394,7 @@ TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDec
             entry(256, ts::kTiffLong, 1, ts::LeBytes(kWidth, 4)),
             entry(257, ts::kTiffLong, 1, ts::LeBytes(kTileLength, 4)),
             entry(258, ts::kTiffShort, 4, { 16, 0, 16, 0, 16, 0, 16, 0 }),
-            entry(259, ts::kTiffShort, 1, ts::LeBytes(kDeflate, 2)),
+            entry(259, ts::kTiffShort, 1, ts::LeBytes(compression, 2)),
             entry(262, ts::kTiffShort, 1, ts::LeBytes(2, 2)), // RGB
             entry(277, ts::kTiffShort, 1, ts::LeBytes(4, 2)),
             entry(322, ts::kTiffLong, 1, ts::LeBytes(kTileWidth, 4)),
@@ -379,13 +405,23 @@ TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDec
         tile);
     const std::optional<Image> image = DecodeImage(file);
     ASSERT_TRUE(image.has_value()) << "refused";
-    const uint32_t expected
-        = 0x66000000u | ((0x80u * 0x66 / 255) << 16) | ((0x40u * 0x66 / 255) << 8) | 0x66u;
+    const uint32_t expected = compression == kZstd
+        ? 0x66000000u | ((0x66u * 0x66 / 255) * 0x010101u)
+        : 0x66000000u | ((0x80u * 0x66 / 255) << 16) | ((0x40u * 0x66 / 255) << 8) | 0x66u;
     const auto wrong = size_t(std::count_if(
         image->pixels.begin(), image->pixels.end(), [expected](uint32_t p) { return p != expected; }));
     EXPECT_EQ(wrong, 0u);
 }
 
+} // namespace
+
+TEST(TiffDecode, ATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes)
+{
+    for (const uint16_t compression : { kDeflate, kZstd }) {
+        SCOPED_TRACE(compression);
+        ExpectATileOfSixteenBitRgbaLargerThanThePicturesThirtyTwoBitPixelsDecodes(compression);
+    }
+}
 namespace {
 
 std::atomic<int> g_asked { 0 };
