@@ -687,29 +687,37 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
     const Written picture = Grey(2048, 2100, kDeflate);
     const std::vector<uint8_t>& raw = picture.pieces[0];
     ASSERT_GT(raw.size(), size_t(4) << 20);
-    // Stored blocks of `data`, and its checksum.
-    const auto stored = [](const std::vector<uint8_t>& data, bool rightSum) {
+    // `blocks` stored blocks of `data`, and its checksum.
+    const auto stored = [](const std::vector<uint8_t>& data, size_t blocks, bool rightSum) {
         std::vector<uint8_t> z { 0x78, 0x01 };
-        for (size_t at = 0; at < data.size(); at += 65535) {
-            const size_t n = std::min<size_t>(65535, data.size() - at);
-            const bool last = at + n == data.size();
+        for (size_t block = 0, at = 0; block < blocks; ++block) {
+            const size_t n = data.size() * (block + 1) / blocks - at;
+            const bool last = block + 1 == blocks;
             z.insert(z.end(),
                 { uint8_t(last ? 1 : 0), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8) });
             z.insert(z.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + n));
+            at += n;
         }
         ts::AppendBe32(z, ts::Adler32(1, data.data(), data.size()) ^ (rightSum ? 0u : 1u));
         return z;
     };
+    const size_t blocks = (raw.size() + 65534) / 65535;
+    // So many blocks (of 5 bytes of header each; 52429 is the inverse of 5 modulo 65536) that the
+    // checksum starts where a piece of 64 KB of the data does: it is read only once the strip's
+    // last byte was.
+    const size_t apart = size_t((65536 - (2 + raw.size()) % 65536) * 52429 % 65536);
+    ASSERT_EQ((2 + 5 * apart + raw.size()) % 65536, 0u);
     struct Case {
         const char* what;
         std::vector<uint8_t> data;
         bool taken;
     };
     const Case cases[] = {
-        { "stored blocks", stored(raw, true), true },
-        { "a wrong checksum", stored(raw, false), false },
-        { "data that ends before the strip", stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), true),
-            false },
+        { "stored blocks", stored(raw, blocks, true), true },
+        { "a wrong checksum", stored(raw, blocks, false), false },
+        { "a wrong checksum read after the strip's last byte", stored(raw, apart, false), false },
+        { "data that ends before the strip",
+            stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
