@@ -718,6 +718,14 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
         { "a wrong checksum read after the strip's last byte", stored(raw, apart, false), false },
         { "data that ends before the strip",
             stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true), false },
+        { "data that ends before the strip, bytes after it",
+            [&] {
+                std::vector<uint8_t> z
+                    = stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true);
+                z.resize(z.size() + 100000, 0);
+                return z;
+            }(),
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
