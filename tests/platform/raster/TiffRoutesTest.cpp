@@ -236,10 +236,10 @@ TEST(TiffRoutes, ATileWhoseByteCountFarExceedsItsSamplesIsNotReadAsAStrip)
     if (!ts::LargestAllocation::Counting())
         GTEST_SKIP() << "allocations are counted only under the sanitizer";
     const TiffRawLayout layout {
-        .width = 300, .height = 500, .compression = kZstd, .tileWidth = 304, .tileLength = 512
+        .width = 300, .height = 2000, .compression = kZstd, .tileWidth = 304, .tileLength = 2048
     };
-    std::vector<uint8_t> file = TiffWriteRaw(layout, { std::vector<uint8_t>(304 * 512, 77) }).value();
-    const size_t tileBytes = 304 * 512;
+    std::vector<uint8_t> file = TiffWriteRaw(layout, { std::vector<uint8_t>(304 * 2048, 77) }).value();
+    const size_t tileBytes = 304 * 2048;
     const size_t offset = Le(file, EntryOf(file, 324) + 8, 4);
     file.resize(std::max(file.size(), offset + 9 * tileBytes), 0);
     PutLe(file, EntryOf(file, 325) + 8, uint32_t(9 * tileBytes), 4);
