@@ -366,6 +366,12 @@ TEST_F(ImageControl, AFileWhoseHeadersShowDamageIsRefusedFromThemReadingLittle)
         e[3] = { 259, ts::kTiffShort, 1, ts::LeBytes(12345, 2) };
         e.push_back({ 317, ts::kTiffShort, kValueBytes / 2, {}, kValuesAt });
     });
+    // 16-bit CMYK: samples no decoder reads, told from the headers as well.
+    const ts::TiffParts cmyk16 = picture([&](std::vector<ts::TiffEntry>& e) {
+        e[2] = { 258, ts::kTiffShort, 4, { 16, 0, 16, 0, 16, 0, 16, 0 } };
+        e[4] = { 262, ts::kTiffShort, 1, ts::LeBytes(5, 2) };
+        e[6] = { 277, ts::kTiffShort, 1, ts::LeBytes(4, 2) };
+    });
     const struct {
         const char* name;
         const ts::TiffParts& parts;
@@ -375,6 +381,8 @@ TEST_F(ImageControl, AFileWhoseHeadersShowDamageIsRefusedFromThemReadingLittle)
             "The picture of 100 x 100 pixels is damaged: its directory does not say where its strips lie." },
         { "compression-12345.tif", noCodec,
             "The picture is a TIFF compressed in a way (number 12345) the program does not read." },
+        { "cmyk16.tif", cmyk16,
+            "The picture is a TIFF of 16-bit CMYK samples, which the program does not read." },
     };
     TwzImageControl* well = AddWell();
     for (const auto& c : cases) {
