@@ -40,7 +40,8 @@ bool OneChannel(const TIFFRGBAImage& image)
 std::optional<GreyAlpha> GreyAlphaOf(const TIFFRGBAImage& image)
 {
     if ((image.photometric != PHOTOMETRIC_MINISBLACK && image.photometric != PHOTOMETRIC_MINISWHITE)
-        || (!HasAlphaSample(image) && image.isContig) || (image.bitspersample != 8 && image.bitspersample != 16))
+        || (!HasAlphaSample(image) && image.isContig)
+        || (image.bitspersample != 8 && image.bitspersample != 16))
         return std::nullopt;
     return GreyAlpha { image.bitspersample == 16, image.photometric == PHOTOMETRIC_MINISWHITE,
         image.alpha == EXTRASAMPLE_UNASSALPHA, HasAlphaSample(image),
