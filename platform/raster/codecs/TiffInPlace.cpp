@@ -48,15 +48,15 @@ public:
 private:
     template <typename Sample> void AddSamples(Sample* at, uint32_t columns, bool first)
     {
-        const size_t count = size_t(columns) * m_samples;
-        for (size_t i = 0; i < count; ++i) {
-            if (i >= m_samples)
-                at[i] = Sample(at[i] + at[i - m_samples]);
-            else if (!first)
-                at[i] = Sample(at[i] + m_last[i]);
-        }
-        for (uint32_t s = 0; s < m_samples; ++s)
-            m_last[s] = at[count - m_samples + s];
+        const size_t stride = m_samples;
+        const size_t count = size_t(columns) * stride;
+        if (!first)
+            for (size_t s = 0; s < stride; ++s)
+                at[s] = Sample(at[s] + m_last[s]);
+        for (size_t i = stride; i < count; ++i)
+            at[i] = Sample(at[i] + at[i - stride]);
+        for (size_t s = 0; s < stride; ++s)
+            m_last[s] = at[count - stride + s];
     }
 
     uint32_t m_samples;

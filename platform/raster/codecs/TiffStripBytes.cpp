@@ -46,13 +46,16 @@ struct StripBytes::Lzw {
     static constexpr uint32_t kWidest = 12;
     /// No entry may be added: before the first clear code, and once the table is full.
     static constexpr uint32_t kNone = UINT32_MAX;
-    /// The data ended before a code's last bit.
-    static constexpr uint32_t kOutOfData = UINT32_MAX;
 
-    std::array<uint16_t, kTableSize> prefix {};
-    std::array<uint8_t, kTableSize> last {}; // a string's last byte
-    std::array<uint8_t, kTableSize> first {}; // its first byte
-    std::array<uint16_t, kTableSize> length {};
+    /// A string of the table: the code of all but its last byte, that byte, its first, and its
+    /// length, side by side, as a string's bytes are found from its last back to its first.
+    struct Entry {
+        uint16_t prefix = 0;
+        uint16_t length = 0;
+        uint8_t last = 0;
+        uint8_t first = 0;
+    };
+    std::array<Entry, kTableSize> table {};
     bool old = false;
     uint32_t next = kNone; // the entry the next code adds
     uint32_t width = 9;
@@ -68,17 +71,21 @@ struct StripBytes::Lzw {
     explicit Lzw(bool oldKind)
         : old(oldKind)
     {
-        for (uint32_t c = 0; c < 256; ++c) {
-            last[c] = first[c] = uint8_t(c);
-            length[c] = 1;
-        }
+        for (uint32_t c = 0; c < 256; ++c)
+            table[c] = { 0, 1, uint8_t(c), uint8_t(c) };
     }
 
-    /// Writes the string of `code` (length[code] bytes) to `to`, back to front.
+    /// Writes the string of `code` (its length of bytes) to `to`, back to front.
     void Write(uint32_t code, uint8_t* to) const
     {
-        for (size_t i = length[code]; i-- > 0; code = prefix[code])
-            to[i] = last[code];
+        const Entry& string = table[code];
+        // The string's first byte is known without going back through it.
+        to[0] = string.first;
+        for (size_t i = string.length; --i > 0;) {
+            const Entry& entry = table[code];
+            to[i] = entry.last;
+            code = entry.prefix;
+        }
     }
 
     /// Adds the entry that `code` makes after `previous`; false where libtiff refuses the code.
@@ -86,10 +93,9 @@ struct StripBytes::Lzw {
     {
         if (next == kNone || (!old && code >= kFirstFree && code > next))
             return false;
-        prefix[next] = uint16_t(previous);
-        first[next] = first[previous];
-        length[next] = uint16_t(length[previous] + 1);
-        last[next] = code < next ? first[code] : first[previous];
+        const Entry& before = table[previous];
+        table[next] = { uint16_t(previous), uint16_t(before.length + 1),
+            code < next ? table[code].first : before.first, before.first };
         ++next;
         // The current kind widens its codes one entry before the old kind does.
         if (next > (1u << width) - (old ? 1 : 2))
@@ -187,6 +193,20 @@ bool StripBytes::Read(unsigned char* to, size_t count)
 bool StripBytes::Expand(unsigned char* to, size_t count)
 {
     Lzw& lzw = *m_lzw;
+    // The code reader's state, kept here while codes are read (stores through `to` may alias
+    // the table's bytes, which would have it read anew after each), and given back on the way out.
+    const uint8_t* const data = m_data.data();
+    const size_t size = m_data.size();
+    const bool reversed = m_options.reversed;
+    size_t at = m_at;
+    uint64_t bits = lzw.bits;
+    uint32_t bitCount = lzw.bitCount;
+    const auto giveBack = [&](bool result) {
+        m_at = at;
+        lzw.bits = bits;
+        lzw.bitCount = bitCount;
+        return result;
+    };
     while (count > 0) {
         if (lzw.stringAt < lzw.stringEnd) {
             const size_t n = std::min(count, lzw.stringEnd - lzw.stringAt);
@@ -196,27 +216,32 @@ bool StripBytes::Expand(unsigned char* to, size_t count)
             count -= n;
             continue;
         }
-        if (!GoOn())
-            return false;
+        if (at - m_askedAt >= kStripQuestionBytes) {
+            m_at = at;
+            if (!GoOn())
+                return giveBack(false);
+        }
         // The next code's bits.
-        uint32_t code = Lzw::kOutOfData;
-        while (lzw.bitCount < lzw.width && m_at < m_data.size()) {
-            const uint64_t byte = Next();
-            lzw.bits = lzw.old ? lzw.bits | (byte << lzw.bitCount) : (lzw.bits << 8) | byte;
-            lzw.bitCount += 8;
+        const uint32_t width = lzw.width;
+        while (bitCount < width && at < size) {
+            const uint64_t byte = reversed ? kReversed[data[at]] : data[at];
+            ++at;
+            bits = lzw.old ? bits | (byte << bitCount) : (bits << 8) | byte;
+            bitCount += 8;
         }
-        if (lzw.bitCount >= lzw.width) {
-            const uint32_t mask = (1u << lzw.width) - 1;
-            lzw.bitCount -= lzw.width;
-            if (lzw.old) {
-                code = uint32_t(lzw.bits) & mask;
-                lzw.bits >>= lzw.width;
-            } else {
-                code = uint32_t(lzw.bits >> lzw.bitCount) & mask;
-            }
+        if (bitCount < width)
+            return giveBack(false); // the data ends before the code does
+        const uint32_t mask = (1u << width) - 1;
+        bitCount -= width;
+        uint32_t code = 0;
+        if (lzw.old) {
+            code = uint32_t(bits) & mask;
+            bits >>= width;
+        } else {
+            code = uint32_t(bits >> bitCount) & mask;
         }
-        if (code == Lzw::kOutOfData || code == Lzw::kEnd)
-            return false;
+        if (code == Lzw::kEnd)
+            return giveBack(false);
         if (code == Lzw::kClear) {
             lzw.next = Lzw::kFirstFree;
             lzw.width = 9;
@@ -226,13 +251,13 @@ bool StripBytes::Expand(unsigned char* to, size_t count)
         if (lzw.afterClear) {
             // The first code since a clear is a byte of its own.
             if (code > Lzw::kEnd)
-                return false;
+                return giveBack(false);
             lzw.afterClear = false;
         } else if (!lzw.Add(code)) {
-            return false;
+            return giveBack(false);
         }
         lzw.previous = code;
-        const size_t length = lzw.length[code];
+        const size_t length = lzw.table[code].length;
         if (length <= count) {
             lzw.Write(code, to);
             to += length;
@@ -243,7 +268,7 @@ bool StripBytes::Expand(unsigned char* to, size_t count)
             lzw.stringEnd = length;
         }
     }
-    return true;
+    return giveBack(true);
 }
 
 bool StripBytes::Unpack(unsigned char* to, size_t count)
