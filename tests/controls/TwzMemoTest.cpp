@@ -488,6 +488,29 @@ TEST_F(MemoTest, CaretMovesScrollTheTextIntoView)
     EXPECT_GT(memo->VScrollValue(), 0);
 }
 
+TEST_F(MemoTest, ATextSetWhileScrolledIsShownFromItsStart)
+{
+    std::u16string text;
+    for (int i = 0; i < 20; ++i)
+        text += u"line " + rtl::Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+    text += u"the last line, which is much wider than the memo is, so that it scrolls sideways";
+    TwzMemo* memo = Memo(text, 180, 80);
+    Focus(*memo);
+    Key(vk::kEnd, Ctrl());
+    ASSERT_GT(memo->VScrollValue(), 0);
+    ASSERT_GT(memo->HScrollValue(), 0);
+
+    // A value set from outside, as a form's field is, fits the box: none of it may be left
+    // scrolled out of view.
+    memo->SetText(u"2048");
+    EXPECT_FLOAT_EQ(memo->VScrollValue(), 0);
+    EXPECT_FLOAT_EQ(memo->HScrollValue(), 0);
+    const TwzPoint start = memo->PositionToPoint({ 0, 0 });
+    const TwzRect content = memo->ContentRect();
+    EXPECT_GE(start.X, content.Left);
+    EXPECT_GE(start.Y, content.Top);
+}
+
 TEST_F(MemoTest, WheelScrollsTheLines)
 {
     std::u16string text;
