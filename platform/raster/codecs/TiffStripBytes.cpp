@@ -316,6 +316,24 @@ bool StripBytes::Unpack(unsigned char* to, size_t count)
     return true;
 }
 
+bool StripBytes::FeedInflater()
+{
+    // Data a question's worth at a time: empty blocks give nothing for any length.
+    const size_t piece = std::min(m_data.size() - m_at, kStripQuestionBytes);
+    if (piece == 0 || !GoOn())
+        return false;
+    const uint8_t* in = m_data.data() + m_at;
+    if (m_options.reversed) {
+        for (size_t i = 0; i < piece; ++i)
+            m_inflater->reversed[i] = kReversed[in[i]];
+        in = m_inflater->reversed.get();
+    }
+    m_inflater->stream.next_in = const_cast<Bytef*>(in); // zlib only reads it
+    m_inflater->stream.avail_in = uInt(piece);
+    m_at += piece;
+    return true;
+}
+
 bool StripBytes::Inflate(unsigned char* to, size_t count)
 {
     if (!m_inflater->open)
@@ -326,21 +344,8 @@ bool StripBytes::Inflate(unsigned char* to, size_t count)
         stream.next_out = to;
         stream.avail_out = uInt(out);
         while (stream.avail_out > 0) {
-            if (stream.avail_in == 0) {
-                // Data a question's worth at a time: empty blocks give nothing for any length.
-                const size_t piece = std::min(m_data.size() - m_at, kStripQuestionBytes);
-                if (piece == 0 || !GoOn())
-                    return false;
-                const uint8_t* in = m_data.data() + m_at;
-                if (m_options.reversed) {
-                    for (size_t i = 0; i < piece; ++i)
-                        m_inflater->reversed[i] = kReversed[in[i]];
-                    in = m_inflater->reversed.get();
-                }
-                stream.next_in = const_cast<Bytef*>(in); // zlib only reads it
-                stream.avail_in = uInt(piece);
-                m_at += piece;
-            }
+            if (stream.avail_in == 0 && !FeedInflater())
+                return false;
             const int result = inflate(&stream, Z_NO_FLUSH);
             if (result == Z_STREAM_END && stream.avail_out > 0)
                 return false;
@@ -398,20 +403,10 @@ bool StripBytes::Finish()
         stream.next_out = &none;
         stream.avail_out = 0;
         if (stream.avail_in == 0) {
-            const size_t piece = std::min(m_data.size() - m_at, kStripQuestionBytes);
-            if (piece == 0)
+            if (m_at == m_data.size())
                 return true;
-            if (!GoOn())
+            if (!FeedInflater())
                 return false;
-            const uint8_t* in = m_data.data() + m_at;
-            if (m_options.reversed) {
-                for (size_t i = 0; i < piece; ++i)
-                    m_inflater->reversed[i] = kReversed[in[i]];
-                in = m_inflater->reversed.get();
-            }
-            stream.next_in = const_cast<Bytef*>(in); // zlib only reads it
-            stream.avail_in = uInt(piece);
-            m_at += piece;
         }
         const uInt before = stream.avail_in;
         const int result = inflate(&stream, Z_NO_FLUSH);

@@ -66,6 +66,9 @@ private:
     struct Lzw;
     [[nodiscard]] bool Inflate(unsigned char* to, size_t count);
     [[nodiscard]] bool InflateWhole();
+    /// Gives zlib the data's next question's worth, its bits reversed where the options say;
+    /// false where none is left or the flag is raised.
+    [[nodiscard]] bool FeedInflater();
     [[nodiscard]] bool Unpack(unsigned char* to, size_t count);
     [[nodiscard]] bool Expand(unsigned char* to, size_t count);
     /// The data's next byte as the codec reads it; callers check that one is left.

@@ -223,6 +223,28 @@ std::optional<Image> DecodeEveryRoute(const std::vector<uint8_t>& file, bool til
     return first;
 }
 
+/// A picture whose data libtiff takes or refuses.
+struct TakenCase {
+    std::string what;
+    Written written;
+    bool taken;
+};
+
+/// Decodes each case's file through every route: taken or refused as the case says, and where
+/// taken, every pixel as written.
+void ExpectTakenAsWritten(const std::vector<TakenCase>& cases)
+{
+    for (const TakenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
+        const std::optional<Image> image = DecodeEveryRoute(file, c.written.layout.tileWidth > 0);
+        ASSERT_EQ(image.has_value(), c.taken);
+        if (image) {
+            EXPECT_EQ(WrongPixels(*image, c.written.expected, 0), 0u);
+        }
+    }
+}
+
 } // namespace
 
 // libtiff reverses the bits of each byte of a file that says FillOrder 2 before it decodes it,
@@ -353,12 +375,7 @@ TEST(TiffCodecStreams, PackBitsDataThatEndsEarlyIsRefused)
 TEST(TiffCodecStreams, LzwGoesOnPastAFullTableAsFarAsLibtiffDoes)
 {
     const std::vector<uint8_t> noise = Noise(20000, 7);
-    struct Case {
-        std::string what;
-        Written written;
-        bool taken;
-    };
-    std::vector<Case> cases;
+    std::vector<TakenCase> cases;
     for (const uint32_t past : { 40u, 1023u, 1024u }) {
         const std::string codes = std::to_string(past) + " codes past a full table";
         const LzwOptions options { .pastFull = past };
@@ -369,15 +386,7 @@ TEST(TiffCodecStreams, LzwGoesOnPastAFullTableAsFarAsLibtiffDoes)
         cases.push_back({ "old kind, 300 x 40, " + codes,
             LzwGrey(300, 40, noise, { .old = true, .pastFull = past }), past <= 1023 });
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
-        const std::optional<Image> image = DecodeEveryRoute(file, c.written.layout.tileWidth > 0);
-        ASSERT_EQ(image.has_value(), c.taken);
-        if (image) {
-            EXPECT_EQ(WrongPixels(*image, c.written.expected, 0), 0u);
-        }
-    }
+    ExpectTakenAsWritten(cases);
 }
 
 // LZW data as libtiff reads and refuses it: of the old kind (its codes' bits from the lowest,
@@ -403,12 +412,7 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
         return Encoded(
             LzwGrey(30, 30, flat, { .old = old }), [&](const auto&) { return with(index, code, old); });
     };
-    struct Case {
-        std::string what;
-        Written written;
-        bool taken;
-    };
-    const std::vector<Case> cases {
+    const std::vector<TakenCase> cases {
         { "the old kind", LzwGrey(300, 30, noise, { .old = true }), true },
         { "the old kind, a flat picture", LzwGrey(300, 30, flat, { .old = true }), true },
         { "the old kind, in a row of 70001", LzwGrey(70001, 1, noise, { .old = true }), true },
@@ -445,15 +449,7 @@ TEST(TiffCodecStreams, LzwOfEveryKindReadsOrIsRefusedAsLibtiffReadsIt)
                 }),
             false },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> file = TiffWriteRaw(c.written.layout, c.written.pieces).value();
-        const std::optional<Image> image = DecodeEveryRoute(file, c.written.layout.tileWidth > 0);
-        ASSERT_EQ(image.has_value(), c.taken);
-        if (image) {
-            EXPECT_EQ(WrongPixels(*image, c.written.expected, 0), 0u);
-        }
-    }
+    ExpectTakenAsWritten(cases);
 }
 
 // libtiff inflates a whole strip or tile in one call (with libdeflate), which takes data that
@@ -575,52 +571,6 @@ TEST(TiffCodecStreams, APredictorLibtiffRefusesIsRefused)
     }
 }
 
-namespace {
-
-std::atomic<int> g_questions { 0 };
-std::atomic<int> g_raiseAt { 0 };
-std::atomic<bool>* g_flag = nullptr;
-
-void Count(const std::atomic<bool>*)
-{
-    if (++g_questions == g_raiseAt && g_flag)
-        *g_flag = true;
-}
-
-/// What a decode raising its flag at a question did.
-struct Questions {
-    bool decoded = false;
-    int asked = 0; // questions asked
-    size_t pixelsWritten = 0;
-};
-
-/// Decodes `file`, raising the flag at the question numbered `raiseAt` (none at 0), into memory
-/// that holds none of the picture's pixels before.
-Questions Questioned(const std::vector<uint8_t>& file, int raiseAt)
-{
-    static constexpr uint32_t kUnwritten = 0x12345678;
-    std::atomic<bool> flag { false };
-    g_questions = 0;
-    g_raiseAt = raiseAt;
-    g_flag = &flag;
-    std::vector<uint32_t> pixels;
-    const PixelTarget target = [&pixels](ImageSize size) {
-        pixels.assign(size_t(size.width) * size_t(size.height), kUnwritten);
-        return pixels.data();
-    };
-    const CancelPollHook previous = SetCancelPollHook(Count);
-    Questions q;
-    q.decoded = detail::TiffDecode(file, target, &flag, {});
-    SetCancelPollHook(previous);
-    g_flag = nullptr;
-    q.asked = g_questions.load();
-    q.pixelsWritten
-        = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != kUnwritten; }));
-    return q;
-}
-
-} // namespace
-
 // Data that gives no pixels was read without a question of the flag: a strip whose first hundreds
 // of megabytes are LZW clear codes, PackBits no-ops or empty Deflate blocks read on for seconds
 // once it was raised. The codecs ask it after each 64 KB of data, whatever it gives.
@@ -667,16 +617,16 @@ TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
         w.layout.compressed = true;
         w.pieces = { c.data };
         const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
-        const Questions whole = Questioned(file, 0);
+        const Raised whole = DecodeRaisingAt(file, {}, 0);
         ASSERT_TRUE(whole.decoded);
         EXPECT_GE(whole.asked, int(kFiller / (size_t(64) << 10)))
             << "questions over the data that gives no pixels";
         // The first question comes before the first band's data is read, the second within the
         // data that gives no pixels: raised there, the decode stops before any row is written.
-        const Questions stopped = Questioned(file, 2);
+        const Raised stopped = DecodeRaisingAt(file, {}, 2);
         EXPECT_FALSE(stopped.decoded);
         EXPECT_LE(stopped.asked, 3) << "read on after the flag";
-        EXPECT_EQ(stopped.pixelsWritten, 0u) << "read on after the flag to the first rows";
+        EXPECT_EQ(stopped.written, 0u) << "read on after the flag to the first rows";
     }
 }
 

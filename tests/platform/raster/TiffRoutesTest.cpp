@@ -36,51 +36,6 @@ Written Oriented(Written written, uint16_t orientation)
     return written;
 }
 
-/// Counts the questions of the cancel flag and raises it at the one numbered `g_raiseAt`.
-std::atomic<int> g_asked { 0 };
-std::atomic<int> g_raiseAt { 0 };
-std::atomic<bool>* g_flag = nullptr;
-
-void CountAndRaise(const std::atomic<bool>*)
-{
-    if (++g_asked == g_raiseAt && g_flag)
-        *g_flag = true;
-}
-
-/// What a decode raising its flag at a question did.
-struct Raised {
-    bool decoded = false;
-    int asked = 0; // questions asked
-    size_t written = 0; // pixels written
-    size_t pixels = 0;
-};
-
-/// Decodes `file` through `route`, the flag raised at question `raiseAt` (none at 0), into memory
-/// that holds none of the picture's pixels before.
-Raised DecodeRaisingAt(const std::vector<uint8_t>& file, detail::TiffRoute route, int raiseAt)
-{
-    static constexpr uint32_t kUnwritten = 0x12345678;
-    std::atomic<bool> flag { false };
-    g_asked = 0;
-    g_raiseAt = raiseAt;
-    g_flag = &flag;
-    std::vector<uint32_t> pixels;
-    const PixelTarget target = [&pixels](ImageSize size) {
-        pixels.assign(size_t(size.width) * size_t(size.height), kUnwritten);
-        return pixels.data();
-    };
-    const CancelPollHook previous = SetCancelPollHook(CountAndRaise);
-    Raised raised;
-    raised.decoded = detail::TiffDecode(file, target, &flag, route);
-    SetCancelPollHook(previous);
-    g_flag = nullptr;
-    raised.asked = g_asked.load();
-    raised.pixels = pixels.size();
-    raised.written
-        = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != kUnwritten; }));
-    return raised;
-}
-
 constexpr uint16_t kNext = 32766;
 constexpr uint16_t kLzma = 34925;
 

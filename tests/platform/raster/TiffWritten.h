@@ -1,8 +1,9 @@
 #pragma once
 
 // TIFF files written by libtiff (TiffWriteRaw) from samples that tell their place, what each
-// pixel must show, and the reading and patching of such a file's entries: what the TIFF decode's
-// tests share.
+// pixel must show, their decode through every route and with the cancel flag raised at a chosen
+// question, and the reading and patching of such a file's entries: what the TIFF decode's tests
+// share.
 
 #include "platform/raster/codecs/CodecDetail.h"
 #include "platform/raster/codecs/ImageCodecs.h"
@@ -232,6 +233,52 @@ inline void ExpectDecoded(const std::vector<LayoutCase>& cases)
             EXPECT_EQ(WrongPixels(*image, c.written.expected, c.levels), 0u) << "pixels wrong";
         }
     }
+}
+
+/// Counts the questions of the cancel flag and raises it at the one numbered `raiseAt`.
+struct RaisingHook {
+    static inline std::atomic<int> asked { 0 };
+    static inline std::atomic<int> raiseAt { 0 };
+    static inline std::atomic<bool>* flag = nullptr;
+    static void Ask(const std::atomic<bool>*)
+    {
+        if (++asked == raiseAt && flag)
+            *flag = true;
+    }
+};
+
+/// What a decode raising its flag at a question did.
+struct Raised {
+    bool decoded = false;
+    int asked = 0; // questions asked
+    size_t written = 0; // pixels written
+    size_t pixels = 0;
+};
+
+/// Decodes `file` through `route`, the flag raised at question `raiseAt` (none at 0), into memory
+/// that holds none of the picture's pixels before.
+inline Raised DecodeRaisingAt(const std::vector<uint8_t>& file, detail::TiffRoute route, int raiseAt)
+{
+    static constexpr uint32_t kUnwritten = 0x12345678;
+    std::atomic<bool> flag { false };
+    RaisingHook::asked = 0;
+    RaisingHook::raiseAt = raiseAt;
+    RaisingHook::flag = &flag;
+    std::vector<uint32_t> pixels;
+    const PixelTarget target = [&pixels](ImageSize size) {
+        pixels.assign(size_t(size.width) * size_t(size.height), kUnwritten);
+        return pixels.data();
+    };
+    const CancelPollHook previous = SetCancelPollHook(RaisingHook::Ask);
+    Raised raised;
+    raised.decoded = detail::TiffDecode(file, target, &flag, route);
+    SetCancelPollHook(previous);
+    RaisingHook::flag = nullptr;
+    raised.asked = RaisingHook::asked.load();
+    raised.pixels = pixels.size();
+    raised.written
+        = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != kUnwritten; }));
+    return raised;
 }
 
 /// The little-endian number of `bytes` bytes at `at` of a file.
