@@ -468,6 +468,29 @@ void WriteAll(Seeds& seeds)
     seeds.Encoded("wide-rows-packbits-fill-order-2",
         With(Grey(66000, 2, 8, kPackBits), [](auto& l) { l.fillOrder = 2; }), Smooth(8), PackBitsAcrossRows);
 
+    // Deflate strips and tiles of more than 4 MB, inflated as they are read: a tile far larger
+    // than its small picture (of fill order 2 too), and a strip of 16-bit RGBA.
+    const auto bigTile = [](auto& l) {
+        l.tileWidth = 1280;
+        l.tileLength = 1280;
+    };
+    seeds.Sampled("deflate-streamed-tile", With(Rgb(40, 30, 8, kDeflate), bigTile), Smooth(8));
+    seeds.Sampled("deflate-streamed-tile-fill-order-2",
+        With(Rgb(40, 30, 8, kDeflate),
+            [&bigTile](auto& l) {
+                bigTile(l);
+                l.fillOrder = 2;
+            }),
+        Smooth(8));
+    seeds.Sampled("deflate-streamed-strip-rgba16",
+        With(Rgb(1024, 520, 16, kDeflate),
+            [](auto& l) {
+                l.samples = 4;
+                l.extra = { kUnassociated };
+                l.predictor = 2;
+            }),
+        Smooth(16));
+
     // PackBits runs across the ends of rows within a strip, as libtiff's strip reader reads them.
     seeds.Encoded(
         "packbits-across-rows", With(Grey(20, 12, 8, kPackBits), [](auto& l) { l.rowsPerStrip = 6; }),

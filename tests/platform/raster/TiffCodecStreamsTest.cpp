@@ -631,7 +631,8 @@ TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
 }
 
 // Deflate data of a strip larger than 4 MB inflates as its rows are read, with zlib: refused, as
-// libtiff refuses it, where its checksum is wrong or its stream ends before the strip does.
+// libtiff refuses it, where its checksum is wrong or missing or its stream ends before the strip
+// does.
 TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
 {
     const Written picture = Grey(2048, 2100, kDeflate);
@@ -666,6 +667,20 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
         { "stored blocks", stored(raw, blocks, true), true },
         { "a wrong checksum", stored(raw, blocks, false), false },
         { "a wrong checksum read after the strip's last byte", stored(raw, apart, false), false },
+        { "a checksum cut short",
+            [&] {
+                std::vector<uint8_t> z = stored(raw, blocks, true);
+                z.resize(z.size() - 2);
+                return z;
+            }(),
+            false },
+        { "no checksum after the strip's last byte",
+            [&] {
+                std::vector<uint8_t> z = stored(raw, apart, true);
+                z.resize(z.size() - 4);
+                return z;
+            }(),
+            false },
         { "data that ends before the strip",
             stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true), false },
         { "data that ends before the strip, bytes after it",
@@ -682,7 +697,13 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
         Written w = picture;
         w.layout.compressed = true;
         w.pieces = { c.data };
-        const std::optional<Image> image = DecodeThrough(TiffWriteRaw(w.layout, w.pieces).value(), {});
+        const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
+        namespace reference = platform::raster::testing;
+        EXPECT_EQ(reference::TiffDecodeReference(file, { .pixels = 8u << 20 }).verdict
+                == reference::TiffReference::Verdict::Decoded,
+            c.taken)
+            << "by libtiff";
+        const std::optional<Image> image = DecodeThrough(file, {});
         ASSERT_EQ(image.has_value(), c.taken);
         if (image) {
             EXPECT_EQ(WrongPixels(*image, picture.expected, 0), 0u);
