@@ -505,9 +505,9 @@ TEST(CodecDeclaredSize, ATiffSideKeptElsewhereIsReadFirstAndAlone)
 TEST(CodecDeclaredSize, ATiffsListsOfPiecesAreReadForThePicturesPiecesOnly)
 {
     namespace ts = testsupport;
-    constexpr uint32_t kListed = 1000;
-    constexpr uint64_t kOffsetsAt = 64 << 10;
-    constexpr uint64_t kCountsAt = 128 << 10;
+    static constexpr uint32_t kListed = 1000;
+    static constexpr uint64_t kOffsetsAt = 64 << 10;
+    static constexpr uint64_t kCountsAt = 128 << 10;
     struct Layout {
         uint32_t side;
         uint16_t samples;

@@ -351,7 +351,7 @@ TEST(CodecMemory, EveryJpegLayoutDecodesAtTheLargestSize)
             ADD_FAILURE() << "refused";
             continue;
         }
-        EXPECT_EQ(ImageSize(image->width, image->height), size);
+        EXPECT_EQ((ImageSize { image->width, image->height }), size);
         if (c.whole) {
             // Every coefficient 0: mid-grey ink on every plate.
             EXPECT_EQ(image->pixels.front(), 0xFF3F3F3Fu) << std::hex << image->pixels.front();
