@@ -394,14 +394,21 @@ bool StripBytes::Finish()
     if (m_codec != StripCodec::Deflate || !m_inflater->open || m_whole)
         return true;
     // libtiff inflates a whole piece in one call that takes data decoding to more than the
-    // piece, and refuses data that ends it with a damaged or missing checksum or block: what
-    // follows the piece's last byte is read on (nothing is written) until the stream ends, needs
-    // room for more bytes, or the data runs out before its end.
+    // piece, and refuses data that ends it with a damaged checksum or block: what follows the
+    // piece's last byte is read on (nothing is written) until it ends, needs room for more bytes,
+    // or the data runs out. Data whose every byte of the piece was inflated and that ends before
+    // its checksum is taken: libtiff refuses it or takes it by how its last block is coded.
     z_stream& stream = m_inflater->stream;
     unsigned char none = 0;
     for (;;) {
         stream.next_out = &none;
         stream.avail_out = 0;
+        if (stream.avail_in == 0) {
+            if (m_at == m_data.size())
+                return true;
+            if (!FeedInflater())
+                return false;
+        }
         const uInt before = stream.avail_in;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result == Z_STREAM_END)
@@ -411,8 +418,6 @@ bool StripBytes::Finish()
         // Stuck with data left: it decodes to more bytes than the piece holds.
         if (stream.avail_in > 0 && stream.avail_in == before)
             return true;
-        if (stream.avail_in == 0 && !FeedInflater())
-            return false;
     }
 }
 

@@ -631,8 +631,11 @@ TEST(TiffCodecStreams, DataThatGivesNoPixelsIsReadAskingTheFlag)
 }
 
 // Deflate data of a strip larger than 4 MB inflates as its rows are read, with zlib: refused, as
-// libtiff refuses it, where its checksum is wrong or missing or its stream ends before the strip
-// does.
+// libtiff refuses it, where its checksum is wrong or its stream ends before the strip does. Data
+// whose every byte of the strip is there but whose checksum is missing is taken: libtiff inflates
+// the data before its last four bytes and takes them for the checksum, which refuses a last block
+// stored and may take one coded, and a read that refuses what libtiff reads is worse than one that
+// shows a whole picture libtiff refuses.
 TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
 {
     const Written picture = Grey(2048, 2100, kDeflate);
@@ -658,31 +661,24 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
     // last byte was.
     const size_t apart = size_t((65536 - (2 + raw.size()) % 65536) * 52429 % 65536);
     ASSERT_EQ((2 + 5 * apart + raw.size()) % 65536, 0u);
+    const auto cut = [](std::vector<uint8_t> z, size_t bytes) {
+        z.resize(z.size() - bytes);
+        return z;
+    };
     struct Case {
         const char* what;
         std::vector<uint8_t> data;
         bool taken;
+        bool byLibtiff;
     };
     const Case cases[] = {
-        { "stored blocks", stored(raw, blocks, true), true },
-        { "a wrong checksum", stored(raw, blocks, false), false },
-        { "a wrong checksum read after the strip's last byte", stored(raw, apart, false), false },
-        { "a checksum cut short",
-            [&] {
-                std::vector<uint8_t> z = stored(raw, blocks, true);
-                z.resize(z.size() - 2);
-                return z;
-            }(),
-            false },
-        { "no checksum after the strip's last byte",
-            [&] {
-                std::vector<uint8_t> z = stored(raw, apart, true);
-                z.resize(z.size() - 4);
-                return z;
-            }(),
-            false },
+        { "stored blocks", stored(raw, blocks, true), true, true },
+        { "a wrong checksum", stored(raw, blocks, false), false, false },
+        { "a wrong checksum read after the strip's last byte", stored(raw, apart, false), false, false },
+        { "a checksum cut short", cut(stored(raw, blocks, true), 2), true, false },
+        { "no checksum after the strip's last byte", cut(stored(raw, apart, true), 4), true, false },
         { "data that ends before the strip",
-            stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true), false },
+            stored(std::vector<uint8_t>(raw.begin(), raw.end() - 10), blocks, true), false, false },
         { "data that ends before the strip, bytes after it",
             [&] {
                 std::vector<uint8_t> z
@@ -690,7 +686,7 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
                 z.resize(z.size() + 100000, 0);
                 return z;
             }(),
-            false },
+            false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -699,16 +695,37 @@ TEST(TiffCodecStreams, DeflateDataInflatedAsItIsReadIsRefusedWhereItIsDamaged)
         w.pieces = { c.data };
         const std::vector<uint8_t> file = TiffWriteRaw(w.layout, w.pieces).value();
         namespace reference = platform::raster::testing;
-        EXPECT_EQ(reference::TiffDecodeReference(file, { .pixels = 8u << 20 }).verdict
-                == reference::TiffReference::Verdict::Decoded,
-            c.taken)
-            << "by libtiff";
+        const bool libtiff = reference::TiffDecodeReference(file, { .pixels = 8u << 20 }).verdict
+            == reference::TiffReference::Verdict::Decoded;
+        EXPECT_EQ(libtiff, c.byLibtiff) << "by libtiff";
         const std::optional<Image> image = DecodeThrough(file, {});
         ASSERT_EQ(image.has_value(), c.taken);
         if (image) {
             EXPECT_EQ(WrongPixels(*image, picture.expected, 0), 0u);
         }
     }
+
+    // libtiff's own data of a picture of few levels, which it codes in Huffman blocks, its
+    // checksum left out: libtiff takes it, the zeros it reads past the data's end decoding as
+    // samples beyond the strip. The decode takes it too, every sample as written.
+    const Written quiet = Sampled(
+        { .width = 2048, .height = 2100, .compression = kDeflate }, [](uint32_t x, uint32_t y, uint16_t) {
+            return uint16_t(((x * 2654435761u) ^ (y * 40503u)) >> 13 & 3);
+        });
+    const std::vector<uint8_t> written = TiffWriteRaw(quiet.layout, quiet.pieces).value();
+    const size_t dataAt = Le(written, EntryOf(written, 273) + 8, 4);
+    Written coded = quiet;
+    coded.layout.compressed = true;
+    coded.pieces = { std::vector<uint8_t>(written.begin() + std::ptrdiff_t(dataAt),
+        written.begin() + std::ptrdiff_t(dataAt + Le(written, EntryOf(written, 279) + 8, 4) - 4)) };
+    const std::vector<uint8_t> file = TiffWriteRaw(coded.layout, coded.pieces).value();
+    namespace reference = platform::raster::testing;
+    ASSERT_EQ(reference::TiffDecodeReference(file, { .pixels = 8u << 20 }).verdict,
+        reference::TiffReference::Verdict::Decoded)
+        << "by libtiff";
+    const std::optional<Image> image = DecodeThrough(file, {});
+    ASSERT_TRUE(image.has_value()) << "refused where libtiff reads it";
+    EXPECT_EQ(WrongPixels(*image, quiet.expected, 0), 0u);
 }
 
 // libtiff decides the kind of a picture's LZW by the first strip it decodes, and reads every strip
